@@ -1,0 +1,58 @@
+# One static library per area of the tree, built from every source file of its folder, so that adding a
+# file never means editing a list.
+
+add_library(auralin_options INTERFACE)
+target_include_directories(auralin_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(auralin_options INTERFACE -Wall -Wextra -Wpedantic
+  $<$<BOOL:${AURALIN_WERROR}>:-Werror>)
+if(AURALIN_SANITIZERS)
+  target_compile_options(auralin_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_link_options(auralin_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(AURALIN_FUZZ)
+  target_compile_options(auralin_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize-recover=all)
+  target_link_options(auralin_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# auralin_zone(<target> DEPENDS <targets>...): the library of the current folder.
+function(auralin_zone cible)
+  cmake_parse_arguments(ZONE "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB entetes CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  if(sources)
+    add_library(${cible} STATIC ${sources} ${entetes})
+    target_link_libraries(${cible} PUBLIC auralin_options ${ZONE_DEPENDS})
+  else()
+    add_library(${cible} INTERFACE ${entetes})
+    target_link_libraries(${cible} INTERFACE auralin_options ${ZONE_DEPENDS})
+  endif()
+endfunction()
+
+# auralin_tests(<area> DEPENDS <targets>...): the tests of the current folder. Files ending in
+# "Integration.cpp" talk to real peers and carry the label "integration"; the others are "unit".
+function(auralin_tests zone)
+  cmake_parse_arguments(TESTS "" "" "DEPENDS" ${ARGN})
+  file(GLOB tous CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(unitaires ${tous})
+  set(integration ${tous})
+  list(FILTER unitaires EXCLUDE REGEX "Integration\\.cpp$")
+  list(FILTER integration INCLUDE REGEX "Integration\\.cpp$")
+  foreach(genre unit integration)
+    if(genre STREQUAL unit)
+      set(fichiers ${unitaires})
+      set(cible tests_${zone})
+    else()
+      set(fichiers ${integration})
+      set(cible tests_${zone}_integration)
+    endif()
+    if(fichiers)
+      add_executable(${cible} ${fichiers})
+      target_link_libraries(${cible} PRIVATE ${TESTS_DEPENDS} auralin_tests_commun)
+      gtest_discover_tests(${cible} DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        PROPERTIES LABELS ${genre} ENVIRONMENT "AURALIN_RACINE=${PROJECT_SOURCE_DIR}")
+    endif()
+  endforeach()
+endfunction()
