@@ -11,8 +11,10 @@ if(AURALIN_SANITIZERS)
   target_link_options(auralin_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(AURALIN_FUZZ)
+  # UBSan's "function" check makes clang 14 fail on coroutines ("cannot represent a difference across
+  # sections"); the test build, under gcc, keeps it.
   target_compile_options(auralin_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-    -fno-sanitize-recover=all)
+    -fno-sanitize=function -fno-sanitize-recover=all)
   target_link_options(auralin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
