@@ -28,7 +28,8 @@ std::string texteDouble(double valeur) {
     for (char c : mantisse)
         if (c != '.') chiffres.push_back(c);
 
-    if (exposant < -4 || exposant >= 16) {
+    // Exponential below 1e-4 and above 2^53, where doubles stop holding every integer.
+    if (exposant < -4 || std::fabs(valeur) > 0x1p53) {
         std::string texte = signe + chiffres.substr(0, 1);
         if (chiffres.size() > 1) texte += "." + chiffres.substr(1);
         const int absolu = exposant < 0 ? -exposant : exposant;

@@ -1,18 +1,19 @@
 #include "airplay/Commun/Journal.hpp"
 
+#include "fondation/Caracteres.hpp"
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/Nombres.hpp"
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <memory>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace AuralinAirPlay {
@@ -41,28 +42,39 @@ bool hexSur(std::string_view texte, std::size_t debut, std::size_t n) {
     return debut + n <= texte.size() && std::all_of(texte.begin() + debut, texte.begin() + debut + n, estHex);
 }
 
-// A word character as regular expressions' \b sees it: letters, marks, decimal digits and connectors.
+// Word boundaries as the ICU regular expressions of the masking patterns see them: a boundary lies between
+// a word character and a non-word one, combining marks and format characters are looked through, and no
+// boundary falls just before one of them.
+bool estTransparent(UChar32 c) {
+    return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR;
+}
+
 bool estCaractereDeMot(UChar32 c) {
-    if (c < 0) return false;
     const auto type = u_charType(c);
-    return u_isUAlphabetic(c) || type == U_NON_SPACING_MARK || type == U_DECIMAL_DIGIT_NUMBER ||
-           type == U_CONNECTOR_PUNCTUATION || c == 0x200C || c == 0x200D;
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0 ||
+           type == U_DECIMAL_DIGIT_NUMBER || type == U_CONNECTOR_PUNCTUATION || c == 0x200C || c == 0x200D;
 }
 
-bool motAvant(std::string_view texte, std::size_t position) {
-    if (position == 0) return false;
-    int32_t i = static_cast<int32_t>(position);
-    UChar32 c = 0;
-    U8_PREV(reinterpret_cast<const uint8_t*>(texte.data()), 0, i, c);
-    return estCaractereDeMot(c);
-}
-
-bool motApres(std::string_view texte, std::size_t position) {
-    if (position >= texte.size()) return false;
-    int32_t i = static_cast<int32_t>(position);
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(texte.data()), i, static_cast<int32_t>(texte.size()), c);
-    return estCaractereDeMot(c);
+bool estFrontiereDeMot(std::string_view texte, std::size_t position) {
+    const auto* octets = reinterpret_cast<const uint8_t*>(texte.data());
+    const auto taille = static_cast<int32_t>(texte.size());
+    bool motApres = false;
+    if (position < texte.size()) {
+        int32_t i = static_cast<int32_t>(position);
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        if (c >= 0 && estTransparent(c)) return false;
+        motApres = c >= 0 && estCaractereDeMot(c);
+    }
+    bool motAvant = false;
+    for (int32_t i = static_cast<int32_t>(position); i > 0;) {
+        UChar32 c = 0;
+        U8_PREV(octets, 0, i, c);
+        if (c >= 0 && estTransparent(c)) continue;
+        motAvant = c >= 0 && estCaractereDeMot(c);
+        break;
+    }
+    return motAvant != motApres;
 }
 
 // One left-to-right pass: wherever `longueurDe` recognises a match at a position, it is replaced.
@@ -93,14 +105,41 @@ std::size_t adresseAvecDeuxPoints(std::string_view t, std::size_t i) {
 
 // \b + 12 hex digits + "@", the prefix of a RAOP service name.
 std::size_t prefixeServiceRaop(std::string_view t, std::size_t i) {
-    if (motAvant(t, i) || !hexSur(t, i, 12) || i + 12 >= t.size() || t[i + 12] != '@') return 0;
+    if (!hexSur(t, i, 12) || !estFrontiereDeMot(t, i) || i + 12 >= t.size() || t[i + 12] != '@') return 0;
     return 13;
 }
 
 // "-" + 12 hex digits + \b, the suffix of a device name.
 std::size_t suffixeNomAppareil(std::string_view t, std::size_t i) {
-    if (t[i] != '-' || !hexSur(t, i + 1, 12) || motApres(t, i + 13)) return 0;
+    if (t[i] != '-' || !hexSur(t, i + 1, 12) || !estFrontiereDeMot(t, i + 13)) return 0;
     return 13;
+}
+
+// One write per record, so that lines of concurrent writers never mix. A record that cannot be written is
+// dropped; when standard error is a pipe whose reader has gone, the SIGPIPE of that write is blocked and
+// consumed on this thread, so that it cannot end the process.
+void ecrisSurErreurStandard(std::string_view ligne) {
+    // Writing a record must not change what the caller reads in errno next.
+    const int errnoAppelant = errno;
+    sigset_t pipe{};
+    sigset_t precedents{};
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &precedents);
+    sigset_t enAttente{};
+    sigpending(&enAttente);
+    const bool dejaEnAttente = sigismember(&enAttente, SIGPIPE) == 1;
+
+    ssize_t ecrits = 0;
+    while ((ecrits = ::write(STDERR_FILENO, ligne.data(), ligne.size())) < 0 && errno == EINTR) {
+    }
+    if (ecrits < 0 && errno == EPIPE && !dejaEnAttente) {
+        const timespec immediat{};
+        while (sigtimedwait(&pipe, nullptr, &immediat) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &precedents, nullptr);
+    errno = errnoAppelant;
 }
 
 Instant origine() {
@@ -114,18 +153,8 @@ NiveauJournal niveau() noexcept { return niveauCourant.load(std::memory_order_re
 void regleNiveau(NiveauJournal niveau) noexcept { niveauCourant.store(niveau, std::memory_order_relaxed); }
 
 std::string masque(std::string_view texte) {
-    UErrorCode statut = U_ZERO_ERROR;
-    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())));
-    std::unique_ptr<icu::BreakIterator> graphemes(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), statut));
-    std::size_t n = 0;
-    if (U_SUCCESS(statut)) {
-        graphemes->setText(unicode);
-        for (auto p = graphemes->next(); p != icu::BreakIterator::DONE; p = graphemes->next()) ++n;
-    } else {
-        n = static_cast<std::size_t>(unicode.countChar32());
-    }
-    return "<" + Auralin::texteEntier(static_cast<std::int64_t>(n)) + " caractères masqués>";
+    return "<" + Auralin::texteEntier(static_cast<std::int64_t>(Auralin::nombreDeCaracteres(texte))) +
+           " caractères masqués>";
 }
 
 std::string masque(OctetsVue octets) {
@@ -161,9 +190,7 @@ void ecrisLigne(std::string_view categorie, std::string message) noexcept {
         ligne += "] ";
         ligne += masqueAdressesMaterielles(message);
         ligne += '\n';
-        // One write per record, so that lines of concurrent writers never mix; a failed write is dropped.
-        while (::write(STDERR_FILENO, ligne.data(), ligne.size()) < 0 && errno == EINTR) {
-        }
+        ecrisSurErreurStandard(ligne);
     } catch (...) {
     }
 }

@@ -1,5 +1,6 @@
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
+#include "airplay/Contrat/NomsDeCas.hpp"
 #include "fondation/Hachage.hpp"
 
 #include <array>
@@ -61,13 +62,6 @@ constexpr std::array<std::string_view, 23> phrasesFixes{
     "Opération annulée.",
     "Erreur réseau."};
 
-template <std::size_t N>
-std::optional<std::size_t> positionDe(const std::array<std::string_view, N>& noms, std::string_view texte) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (noms[i] == texte) return i;
-    return std::nullopt;
-}
-
 } // namespace
 
 std::string_view valeurBrute(RaisonNonPriseEnCharge raison) noexcept {
@@ -75,8 +69,7 @@ std::string_view valeurBrute(RaisonNonPriseEnCharge raison) noexcept {
 }
 
 std::optional<RaisonNonPriseEnCharge> raisonDepuisValeurBrute(std::string_view texte) noexcept {
-    if (auto i = positionDe(raisonsBrutes, texte)) return static_cast<RaisonNonPriseEnCharge>(*i);
-    return std::nullopt;
+    return casNomme<RaisonNonPriseEnCharge>(raisonsBrutes, texte);
 }
 
 std::string_view description(RaisonNonPriseEnCharge raison) noexcept {
@@ -93,8 +86,7 @@ std::string_view ErreurAirPlay::valeurBrute(CausePerte cause) noexcept {
 }
 
 std::optional<ErreurAirPlay::CausePerte> ErreurAirPlay::causeDepuisValeurBrute(std::string_view texte) noexcept {
-    if (auto i = positionDe(causesBrutes, texte)) return static_cast<CausePerte>(*i);
-    return std::nullopt;
+    return casNomme<CausePerte>(causesBrutes, texte);
 }
 
 ErreurAirPlay::ErreurAirPlay(Cas cas, std::string texte, int statut, RaisonNonPriseEnCharge raison,

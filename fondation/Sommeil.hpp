@@ -1,0 +1,33 @@
+#pragma once
+// Sleeping inside a coroutine, on the continuous clock.
+
+// Standard headers before Asio's: Asio chooses its allocator from what they define, and every file must see
+// the same choice.
+
+#include "fondation/HorlogeContinue.hpp"
+#include "fondation/Tache.hpp"
+
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace Auralin {
+
+// Sleeps `duree` (zero or less: no wait; an enormous one: forever), or less when the coroutine is cancelled.
+// True when the whole duration passed; false when cancellation ended it, at once if it was already asked.
+inline asio::awaitable<bool> dors(Duree duree) {
+    if (co_await estAnnulee()) co_return false;
+    Minuterie minuterie(co_await asio::this_coro::executor, duree);
+    auto [erreur] = co_await minuterie.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    co_return !erreur;
+}
+
+// Sleeps `duree` whatever happens to the coroutine meanwhile.
+inline asio::awaitable<void> dorsSansInterruption(Duree duree) {
+    Minuterie minuterie(co_await asio::this_coro::executor, duree);
+    co_await minuterie.async_wait(asio::bind_cancellation_slot(
+        asio::cancellation_slot(), asio::experimental::as_tuple(asio::use_awaitable)));
+}
+
+} // namespace Auralin
