@@ -1,0 +1,254 @@
+// GCC 12 takes Asio's recycled coroutine frames, whose large sizes fall back to the global operator new, for
+// a mismatch with their class operator delete: a false positive.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+#include "airplay/Commun/SocketUDP.hpp"
+
+#include "airplay/Commun/Journal.hpp"
+#include "airplay/Commun/RepriseUnique.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "fondation/Echeance.hpp"
+#include "fondation/Nombres.hpp"
+#include "fondation/Tache.hpp"
+
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace AuralinAirPlay {
+
+namespace {
+
+using Issue = std::variant<DatagrammeUDP, ErreurAirPlay>;
+
+std::string texteErreur(int numero) {
+    return std::error_code(numero, std::system_category()).message();
+}
+
+std::string textePort(std::uint16_t port) {
+    return Auralin::texteEntier(port);
+}
+
+// Binds `descripteur` to the wildcard address of its family; the errno of a failure.
+int lie(int descripteur, SocketUDP::Famille famille, std::uint16_t port) {
+    int resultat;
+    if (famille == SocketUDP::Famille::ipv4) {
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_port = htons(port);
+        adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+        resultat = ::bind(descripteur, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse);
+    } else {
+        sockaddr_in6 adresse{};
+        adresse.sin6_family = AF_INET6;
+        adresse.sin6_port = htons(port);
+        adresse.sin6_addr = in6addr_any;
+        resultat = ::bind(descripteur, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse);
+    }
+    return resultat == 0 ? 0 : errno;
+}
+
+} // namespace
+
+// The receiving side: shared with the readiness wait, which never holds the socket object itself, so that a
+// socket nobody uses any more is closed even while its wait is armed.
+struct SocketUDP::Etat {
+    Etat(const asio::any_io_executor& executeur, int descripteur, std::uint16_t port)
+        : serie(Auralin::nouvelleSerie(executeur)), source(serie, descripteur), descripteur(descripteur),
+          portLocal(port) {}
+
+    // Runs the drain and the readers' deadlines; the only place where `source` is touched.
+    asio::any_io_executor serie;
+    asio::posix::stream_descriptor source;
+    const int descripteur;
+    const std::uint16_t portLocal;
+
+    // The receive state. The socket's lock comes before a reader's hand-over lock, never after.
+    mutable std::mutex garde;
+    std::deque<DatagrammeUDP> file;
+    std::size_t perdus = 0;
+    std::shared_ptr<RepriseUnique<Issue>> lecteur;
+    bool fermee = false;
+
+    static void arme(std::shared_ptr<Etat> etat) {
+        // The descriptor's executor is the strand: the completion runs there.
+        auto& source = etat->source;
+        source.async_wait(asio::posix::stream_descriptor::wait_read,
+                          [etat = std::move(etat)](std::error_code erreur) mutable {
+                              if (erreur) return;
+                              etat->lisTout();
+                              arme(std::move(etat));
+                          });
+    }
+
+    // Takes every datagram waiting in the socket.
+    void lisTout() {
+        std::vector<std::uint8_t> tampon(65536);
+        for (;;) {
+            sockaddr_storage expediteur{};
+            socklen_t longueur = sizeof expediteur;
+            const ssize_t n = ::recvfrom(descripteur, tampon.data(), tampon.size(), 0,
+                                         reinterpret_cast<sockaddr*>(&expediteur), &longueur);
+            if (n < 0) return;
+            const auto recuA = Auralin::HorlogeContinue::now();
+            auto adresse = AdresseUDP::depuisBrute(reinterpret_cast<const sockaddr*>(&expediteur), longueur);
+            if (!adresse) continue;
+            range(DatagrammeUDP{Octets(tampon.begin(), tampon.begin() + n), std::move(*adresse), recuA});
+        }
+    }
+
+    // The oldest queued datagram, or none after registering `reprise` as the one waiting reader.
+    std::optional<DatagrammeUDP> prendOuInscris(const std::shared_ptr<RepriseUnique<Issue>>& reprise) {
+        std::lock_guard verrou(garde);
+        if (!file.empty()) {
+            DatagrammeUDP premier = std::move(file.front());
+            file.pop_front();
+            return premier;
+        }
+        if (fermee) throw ErreurAirPlay::connexionPerdue();
+        if (lecteur)
+            throw ErreurAirPlay::etatInvalide("deux lectures en même temps sur le port UDP " +
+                                              textePort(portLocal));
+        lecteur = reprise;
+        return std::nullopt;
+    }
+
+    // Hands the datagram to the waiting reader, else queues it, dropping the oldest beyond the capacity.
+    void range(DatagrammeUDP datagramme) {
+        std::lock_guard verrou(garde);
+        if (fermee) return;
+        if (auto attente = std::move(lecteur); attente && attente->reprend(datagramme)) return;
+        file.push_back(std::move(datagramme));
+        if (file.size() > capaciteFile) {
+            file.pop_front();
+            ++perdus;
+        }
+    }
+};
+
+SocketUDP::SocketUDP(asio::any_io_executor executeur, std::uint16_t port, Famille famille)
+    : famille_(famille) {
+    const int descripteur =
+        ::socket(famille == Famille::ipv4 ? AF_INET : AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+    if (descripteur < 0) throw ErreurAirPlay::reseau("socket : " + texteErreur(errno));
+    auto echoue = [descripteur](std::string texte) {
+        ::close(descripteur);
+        return ErreurAirPlay::reseau(std::move(texte));
+    };
+    const int drapeaux = ::fcntl(descripteur, F_GETFL);
+    if (drapeaux < 0 || ::fcntl(descripteur, F_SETFL, drapeaux | O_NONBLOCK) < 0)
+        throw echoue("fcntl : " + texteErreur(errno));
+    if (const int erreur = lie(descripteur, famille, port); erreur != 0)
+        throw echoue(erreur == EADDRINUSE ? "port UDP " + textePort(port) + " déjà utilisé"
+                                          : "bind : " + texteErreur(erreur));
+
+    // The port announced to speakers: with port 0, one the system chose, which must be read back.
+    sockaddr_storage liee{};
+    socklen_t longueur = sizeof liee;
+    std::optional<AdresseUDP> adresse;
+    int erreurLecture = 0;
+    if (::getsockname(descripteur, reinterpret_cast<sockaddr*>(&liee), &longueur) == 0)
+        adresse = AdresseUDP::depuisBrute(reinterpret_cast<const sockaddr*>(&liee), longueur);
+    else
+        erreurLecture = errno;
+    if (adresse && adresse->port() != 0)
+        portLocal_ = adresse->port();
+    else if (port != 0)
+        portLocal_ = port;
+    else
+        throw echoue("port local illisible après bind : " +
+                     (erreurLecture != 0 ? texteErreur(erreurLecture) : std::string("adresse illisible")));
+
+    try {
+        etat_ = std::make_shared<Etat>(executeur, descripteur, portLocal_);
+    } catch (const std::system_error& e) {
+        throw echoue(std::string("bind : ") + e.what());
+    }
+    Etat::arme(etat_);
+    Journal::detail("udp", [&] { return "liée sur le port " + textePort(portLocal_); });
+}
+
+SocketUDP::~SocketUDP() {
+    ferme();
+}
+
+std::size_t SocketUDP::datagrammesPerdus() const {
+    std::lock_guard verrou(etat_->garde);
+    return etat_->perdus;
+}
+
+bool SocketUDP::envoie(OctetsVue donnee, const AdresseUDP& vers) {
+    if (vers.estIPv6() != (famille_ == Famille::ipv6))
+        throw ErreurAirPlay::reseau("adresse " + vers.description() + " d'une autre famille que la socket");
+    std::lock_guard verrou(etat_->garde);
+    if (etat_->fermee) throw ErreurAirPlay::connexionPerdue();
+    const ssize_t n = ::sendto(etat_->descripteur, donnee.data(), donnee.size(), 0,
+                               reinterpret_cast<const sockaddr*>(vers.brute().data()),
+                               static_cast<socklen_t>(vers.brute().size()));
+    if (n >= 0 && static_cast<std::size_t>(n) == donnee.size()) return true;
+    switch (const int erreur = n < 0 ? errno : EMSGSIZE) {
+    case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
+    case ENOBUFS:
+        return false;
+    case ENETDOWN:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        throw ErreurAirPlay::introuvable();
+    default:
+        throw ErreurAirPlay::reseau("sendto : " + texteErreur(erreur));
+    }
+}
+
+asio::awaitable<DatagrammeUDP> SocketUDP::recois(std::optional<Auralin::Duree> delai) {
+    if (co_await Auralin::estAnnulee()) throw ErreurAirPlay::annulee();
+    auto etat = etat_;
+    auto reprise = std::make_shared<RepriseUnique<Issue>>();
+    if (auto premier = etat->prendOuInscris(reprise)) co_return std::move(*premier);
+    std::optional<Auralin::Instant> echeance;
+    if (delai) echeance = Auralin::echeanceDans(*delai);
+    Issue issue = co_await attendsJusqua(reprise, etat->serie, echeance, Issue(ErreurAirPlay::delaiDepasse()),
+                                         Issue(ErreurAirPlay::annulee()));
+    {
+        std::lock_guard verrou(etat->garde);
+        if (etat->lecteur == reprise) etat->lecteur.reset();
+    }
+    if (auto* erreur = std::get_if<ErreurAirPlay>(&issue)) throw *erreur;
+    co_return std::get<DatagrammeUDP>(std::move(issue));
+}
+
+void SocketUDP::ferme() {
+    std::shared_ptr<RepriseUnique<Issue>> lecteur;
+    {
+        std::lock_guard verrou(etat_->garde);
+        if (etat_->fermee) return;
+        etat_->fermee = true;
+        lecteur = std::move(etat_->lecteur);
+    }
+    if (lecteur) lecteur->reprend(ErreurAirPlay::connexionPerdue());
+    // Closing the descriptor ends the readiness wait; it happens where the wait lives.
+    asio::post(etat_->serie, [etat = etat_] {
+        std::error_code ignoree;
+        etat->source.close(ignoree);
+    });
+    Journal::detail("udp", [&] { return "port " + textePort(portLocal_) + " fermé"; });
+}
+
+} // namespace AuralinAirPlay
