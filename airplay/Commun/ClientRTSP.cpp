@@ -1,0 +1,200 @@
+#include "airplay/Commun/ClientRTSP.hpp"
+
+#include "airplay/Commun/Journal.hpp"
+#include "airplay/Commun/ResumeRTSP.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "fondation/Acteur.hpp"
+#include "fondation/Nombres.hpp"
+#include "fondation/Tache.hpp"
+
+#include <asio/this_coro.hpp>
+
+#include <exception>
+
+namespace AuralinAirPlay {
+
+using Auralin::Duree;
+using Auralin::HorlogeContinue;
+using Auralin::Instant;
+
+ClientRTSP::ClientRTSP(asio::any_io_executor executeur, std::shared_ptr<ConnexionTCP> connexion,
+                       std::string agent)
+    : strand_(asio::make_strand(std::move(executeur))),
+      connexion_(std::move(connexion)), entetesParDefaut_{{"User-Agent", std::move(agent)}} {}
+
+asio::awaitable<std::shared_ptr<ClientRTSP>> ClientRTSP::connecte(std::string hote, std::uint16_t port,
+                                                                  Duree delai) {
+    auto connexion = co_await ConnexionTCP::ouvre(std::move(hote), port, delai);
+    auto executeur = co_await asio::this_coro::executor;
+    co_return std::make_shared<ClientRTSP>(std::move(executeur), std::move(connexion));
+}
+
+asio::awaitable<EntetesRTSP> ClientRTSP::entetesParDefaut() {
+    return Auralin::entre(strand_, [](ClientRTSP& client) -> asio::awaitable<EntetesRTSP> {
+        co_return client.entetesParDefaut_;
+    }(*this));
+}
+
+asio::awaitable<void> ClientRTSP::regleEnteteParDefaut(std::string nom, std::optional<std::string> valeur) {
+    return Auralin::entre(
+        strand_,
+        [](ClientRTSP& client, std::string n, std::optional<std::string> v) -> asio::awaitable<void> {
+            client.entetesParDefaut_.regle(n, std::move(v));
+            co_return;
+        }(*this, std::move(nom), std::move(valeur)));
+}
+
+asio::awaitable<ReponseRTSP> ClientRTSP::envoie(RequeteRTSP requete, Duree delai, bool accepteEchec) {
+    return Auralin::entre(strand_, echange(std::move(requete), delai, accepteEchec));
+}
+
+asio::awaitable<void> ClientRTSP::installe(std::unique_ptr<TransformationFlux> transformation) {
+    return Auralin::entre(
+        strand_, [](ClientRTSP& client, std::unique_ptr<TransformationFlux> t) -> asio::awaitable<void> {
+            co_await client.prendsLeTour();
+            std::exception_ptr echec;
+            try {
+                co_await client.installeAuTour(std::move(t));
+            } catch (...) {
+                echec = std::current_exception();
+            }
+            client.rendsLeTour();
+            if (echec) std::rethrow_exception(echec);
+        }(*this, std::move(transformation)));
+}
+
+asio::awaitable<void> ClientRTSP::ferme() {
+    co_await connexion_->ferme(std::nullopt);
+}
+
+// Every exit after the turn was taken gives it back, once.
+asio::awaitable<ReponseRTSP> ClientRTSP::echange(RequeteRTSP requete, Duree delai, bool accepteEchec) {
+    co_await prendsLeTour();
+    ReponseRTSP reponse;
+    std::exception_ptr echec;
+    try {
+        auto lue = co_await echangeAuTour(std::move(requete), delai, accepteEchec);
+        reponse = std::move(lue);
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    rendsLeTour();
+    if (echec) std::rethrow_exception(echec);
+    co_return reponse;
+}
+
+asio::awaitable<ReponseRTSP> ClientRTSP::echangeAuTour(RequeteRTSP requete, Duree delai, bool accepteEchec) {
+    if (co_await Auralin::estAnnulee()) throw ErreurAirPlay::annulee();
+
+    std::optional<std::int64_t> cseq;
+    if (requete.numerotee) cseq = prochainCSeq_++;
+    requete.entetes = entetesAEnvoyer(requete, cseq);
+    Journal::detail("rtsp", [&] {
+        return "→ " + requete.methode + " " + requete.url + " " + requete.protocole + " " +
+               ResumeRTSP::entetes(requete.entetes) + ResumeRTSP::corps(requete.corps, requete.entetes);
+    });
+
+    // The deadline covers the send and the wait for the response, not the wait for the turn.
+    const Instant limite = HorlogeContinue::now() + delai;
+    std::optional<ReponseRTSP> reponse;
+    std::optional<ErreurAirPlay> echec;
+    try {
+        co_await connexion_->envoie(requete.encode(), delai);
+        // Named first: GCC 12 may destroy twice a temporary of a full expression that holds a co_await.
+        auto lue = co_await attendsReponse(cseq, limite);
+        reponse = std::move(lue);
+    } catch (const ErreurAirPlay& e) {
+        echec = e;
+    }
+    if (echec) {
+        co_await connexion_->ferme(echec);
+        Journal::detail("rtsp", [&] {
+            const auto detail = echec->detailTechnique();
+            return "✗ " + requete.methode + " " + requete.url + " : " + echec->description() +
+                   (detail ? " (" + *detail + ")" : std::string());
+        });
+        throw *echec;
+    }
+
+    Journal::detail("rtsp", [&] { return "← " + ResumeRTSP::reponse(*reponse); });
+    if (!reponse->estReussie() && !accepteEchec)
+        throw ErreurAirPlay::depuisStatut(reponse->statut, requete.methode);
+    co_return std::move(*reponse);
+}
+
+// The client's number first, then the defaults the request does not override, then the request's own
+// headers (a numbered request's own CSeq gives way to the client's).
+EntetesRTSP ClientRTSP::entetesAEnvoyer(const RequeteRTSP& requete, std::optional<std::int64_t> cseq) const {
+    EntetesRTSP entetes;
+    if (cseq) entetes.regle("CSeq", Auralin::texteEntier(*cseq));
+    for (const auto& [nom, valeur] : entetesParDefaut_)
+        if (!requete.entetes.contient(nom)) entetes.regle(nom, valeur);
+    for (const auto& [nom, valeur] : requete.entetes)
+        if (!(requete.numerotee && memeNomEntete(nom, "CSeq"))) entetes.regle(nom, valeur);
+    return entetes;
+}
+
+asio::awaitable<void> ClientRTSP::installeAuTour(std::unique_ptr<TransformationFlux> transformation) {
+    // What the speaker sent after its last response is already in the new form of the stream.
+    auto nonLus = lecteur_.retireTout();
+    const auto n = nonLus.size();
+    std::exception_ptr echec;
+    try {
+        co_await connexion_->installe(std::move(transformation), std::move(nonLus));
+    } catch (...) {
+        echec = std::current_exception();
+    }
+    if (echec) {
+        co_await connexion_->ferme(std::nullopt);
+        std::rethrow_exception(echec);
+    }
+    if (n > 0)
+        Journal::detail("rtsp", [&] {
+            return Auralin::texteEntier(static_cast<std::int64_t>(n)) +
+                   " octets reçus avant le chiffrement, confiés au déchiffrement";
+        });
+}
+
+// First come, first served: a busy client queues the caller until `rendsLeTour` hands the turn over.
+asio::awaitable<void> ClientRTSP::prendsLeTour() {
+    if (co_await Auralin::estAnnulee()) throw ErreurAirPlay::annulee();
+    if (!occupe_) {
+        occupe_ = true;
+        co_return;
+    }
+    const auto numero = prochainNumero_++;
+    auto tour = std::make_shared<RepriseUnique<bool>>();
+    enAttente_.push_back({numero, tour});
+    if (co_await tour->attends(false)) co_return;
+    std::erase_if(enAttente_, [&](const Attente& attente) { return attente.numero == numero; });
+    throw ErreurAirPlay::annulee();
+}
+
+// Hands the turn to the oldest waiter whose cancellation has not won the race already.
+void ClientRTSP::rendsLeTour() {
+    while (!enAttente_.empty()) {
+        const auto suivant = std::move(enAttente_.front());
+        enAttente_.pop_front();
+        if (suivant.tour->reprend(true)) return;
+    }
+    occupe_ = false;
+}
+
+// A response without CSeq is taken as the answer; one numbered for another request ends the exchange.
+asio::awaitable<ReponseRTSP> ClientRTSP::attendsReponse(std::optional<std::int64_t> cseq, Instant limite) {
+    for (;;) {
+        if (auto reponse = lecteur_.reponseSuivante()) {
+            const auto recu = reponse->cseq();
+            if (cseq && recu && *recu != *cseq)
+                throw ErreurAirPlay::messageIllisible("réponse au CSeq " + Auralin::texteEntier(*recu) +
+                                                      ", " + Auralin::texteEntier(*cseq) + " attendu");
+            co_return std::move(*reponse);
+        }
+        const Duree reste = limite - HorlogeContinue::now();
+        if (reste <= Duree::zero()) throw ErreurAirPlay::delaiDepasse();
+        const auto recus = co_await connexion_->recois(reste);
+        lecteur_.ajoute(recus);
+    }
+}
+
+} // namespace AuralinAirPlay

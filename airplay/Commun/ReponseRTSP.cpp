@@ -1,0 +1,33 @@
+#include "airplay/Commun/ReponseRTSP.hpp"
+
+#include "airplay/Commun/PlistBinaire.hpp"
+#include "airplay/Commun/TexteRTSP.hpp"
+#include "airplay/Commun/TypeContenu.hpp"
+#include "fondation/Nombres.hpp"
+
+namespace AuralinAirPlay {
+
+std::optional<std::int64_t> ReponseRTSP::cseq() const {
+    const auto valeur = entetes["CSeq"];
+    if (!valeur) return std::nullopt;
+    return TexteRTSP::entier(TexteRTSP::sansBlancs(*valeur));
+}
+
+Octets ReponseRTSP::encode() const {
+    auto envoyees = entetes;
+    envoyees.regle("Content-Length", Auralin::texteEntier(static_cast<std::int64_t>(corps.size())));
+    auto ligne = protocole + " " + Auralin::texteEntier(statut);
+    if (!raison.empty()) ligne += " " + raison;
+    return assembleMessageRTSP(ligne, envoyees, corps);
+}
+
+void ReponseRTSP::metCorpsPlist(const DictionnairePlist& dictionnaire) {
+    corps = PlistBinaire::encode(dictionnaire);
+    entetes.regle("Content-Type", std::string(TypeContenu::plistBinaire));
+}
+
+DictionnairePlist ReponseRTSP::plist() const {
+    return PlistBinaire::decode(corps);
+}
+
+} // namespace AuralinAirPlay

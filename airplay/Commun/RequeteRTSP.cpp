@@ -1,0 +1,27 @@
+#include "airplay/Commun/RequeteRTSP.hpp"
+
+#include "airplay/Commun/PlistBinaire.hpp"
+#include "airplay/Commun/TypeContenu.hpp"
+#include "fondation/Nombres.hpp"
+
+namespace AuralinAirPlay {
+
+Octets RequeteRTSP::encode() const {
+    auto envoyees = entetes;
+    envoyees.regle("Content-Length",
+                   corps.empty()
+                       ? std::nullopt
+                       : std::optional(Auralin::texteEntier(static_cast<std::int64_t>(corps.size()))));
+    return assembleMessageRTSP(methode + " " + url + " " + protocole, envoyees, corps);
+}
+
+void RequeteRTSP::metCorpsPlist(const DictionnairePlist& dictionnaire) {
+    corps = PlistBinaire::encode(dictionnaire);
+    entetes.regle("Content-Type", std::string(TypeContenu::plistBinaire));
+}
+
+DictionnairePlist RequeteRTSP::plist() const {
+    return PlistBinaire::decode(corps);
+}
+
+} // namespace AuralinAirPlay
