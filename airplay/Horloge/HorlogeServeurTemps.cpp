@@ -1,0 +1,206 @@
+#include "airplay/Horloge/HorlogeServeurTemps.hpp"
+
+#include "airplay/Commun/Journal.hpp"
+#include "airplay/Horloge/DetailErreur.hpp"
+
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace AuralinAirPlay {
+
+using Auralin::Instant;
+
+namespace {
+
+// The record of one answered request, after its "demande …" head.
+std::string recit(const HorlogePaquetTemps& requete, const HorlogePaquetTemps& reponse, bool parti,
+                  const std::optional<ErreurAirPlay>& erreur) {
+    std::string texte = requete.entete() + ", référence " + requete.reference.hex() + ", réception " +
+                        requete.reception.hex() + ", envoi " + requete.emission.hex() + " (" +
+                        requete.emission.description() + ") → réponse " + reponse.entete() + ", réception " +
+                        reponse.reception.hex() + ", émission " + reponse.emission.hex();
+    if (erreur)
+        texte += " ; réponse en échec : " + detailOuPhrase(*erreur);
+    else if (!parti)
+        texte += " ; réponse non partie (file d'envoi pleine)";
+    return texte;
+}
+
+} // namespace
+
+std::shared_ptr<HorlogeServeurTemps> HorlogeServeurTemps::cree(asio::any_io_executor executeur,
+                                                               std::shared_ptr<SocketUDP> socket,
+                                                               std::shared_ptr<const HorlogeCommune> horloge) {
+    return std::shared_ptr<HorlogeServeurTemps>(
+        new HorlogeServeurTemps(std::move(executeur), std::move(socket), std::move(horloge)));
+}
+
+HorlogeServeurTemps::HorlogeServeurTemps(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
+                                         std::shared_ptr<const HorlogeCommune> horloge)
+    : executeur_(std::move(executeur)), socket_(std::move(socket)), horloge_(std::move(horloge)) {}
+
+HorlogeServeurTemps::~HorlogeServeurTemps() { arrete(); }
+
+void HorlogeServeurTemps::demarre() {
+    {
+        std::lock_guard garde(verrou_);
+        if (etat_.tache.valide()) return;
+        auto precedente = std::exchange(etat_.precedente, {});
+        const std::uint64_t generation = ++etat_.generation;
+        etat_.tache = Auralin::lance(executeur_, ecoute(weak_from_this(), socket_, std::move(precedente), generation));
+    }
+    Journal::info("temps", [&] { return "serveur de temps à l'écoute sur le port UDP " + std::to_string(port()); });
+}
+
+void HorlogeServeurTemps::arrete() {
+    Auralin::Tache<> tache;
+    {
+        std::lock_guard garde(verrou_);
+        ++etat_.generation;
+        tache = std::exchange(etat_.tache, {});
+        if (tache.valide()) etat_.precedente = tache;
+    }
+    if (!tache.valide()) return;
+    tache.annule();
+    Journal::detail("temps", [&] { return "serveur de temps arrêté (port " + std::to_string(port()) + ")"; });
+}
+
+bool HorlogeServeurTemps::estActif() const {
+    std::lock_guard garde(verrou_);
+    return etat_.tache.valide();
+}
+
+HorlogeBilanTemps HorlogeServeurTemps::bilan() const {
+    std::lock_guard garde(verrou_);
+    return etat_.bilan;
+}
+
+asio::awaitable<void> HorlogeServeurTemps::ecoute(std::weak_ptr<HorlogeServeurTemps> faible,
+                                                  std::shared_ptr<SocketUDP> socket, Auralin::Tache<> precedente,
+                                                  std::uint64_t generation) {
+    // Never run inside demarre(), which holds the lock that the end of this task takes.
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    // One reader of the socket at a time: the task stopped last must have let go of it.
+    if (precedente.valide()) co_await precedente.resultat();
+    precedente = {};
+
+    for (;;) {
+        std::optional<DatagrammeUDP> datagramme;
+        std::optional<ErreurAirPlay> echec;
+        try {
+            datagramme.emplace(co_await socket->recois(std::nullopt));
+        } catch (const ErreurAirPlay& e) {
+            echec = e;
+        }
+        if (echec) {
+            if (echec->cas() != ErreurAirPlay::Cas::annulee)
+                Journal::erreur("temps", [&] {
+                    return "lecture du port " + std::to_string(socket->portLocal()) +
+                           " interrompue : " + detailOuPhrase(*echec);
+                });
+            if (const auto serveur = faible.lock()) {
+                std::lock_guard garde(serveur->verrou_);
+                // A server stopped and started again meanwhile keeps its new task.
+                if (serveur->etat_.generation == generation) serveur->etat_.tache = {};
+            }
+            co_return;
+        }
+        const auto serveur = faible.lock();
+        if (!serveur) co_return;
+        serveur->repond(*datagramme);
+    }
+}
+
+void HorlogeServeurTemps::ignore(const DatagrammeUDP& d) {
+    std::optional<int> omis;
+    {
+        std::lock_guard garde(verrou_);
+        ++etat_.bilan.ignorees;
+        omis = etat_.journalIgnorees.autorise(d.recuA);
+    }
+    if (omis)
+        Journal::info("temps", [&] {
+            return "datagramme de " + d.expediteur.description() + " ignoré : " + std::to_string(d.donnee.size()) +
+                   " octets, " + std::to_string(HorlogePaquetTemps::taille) + " attendus" +
+                   LimiteurJournal::suffixe(*omis);
+        });
+}
+
+HorlogeSourceTemps* HorlogeServeurTemps::source(const std::string& hote, Instant a) {
+    auto& sources = etat_.bilan.sources;
+    if (const auto it = sources.find(hote); it != sources.end()) return &it->second;
+    if (sources.size() >= sourcesMax) {
+        const auto plusAncienne = std::min_element(sources.begin(), sources.end(), [](const auto& x, const auto& y) {
+            return x.second.derniere < y.second.derniere;
+        });
+        if (a - plusAncienne->second.derniere < oubliApres) return nullptr;
+        etat_.journaux.erase(plusAncienne->first);
+        sources.erase(plusAncienne);
+    }
+    etat_.journaux.emplace(hote, LimiteurJournal(intervalleJournal));
+    auto& nouvelle = sources[hote];
+    nouvelle.premiere = a;
+    return &nouvelle;
+}
+
+void HorlogeServeurTemps::repond(const DatagrammeUDP& d) {
+    if (d.donnee.size() < HorlogePaquetTemps::taille) return ignore(d);
+    const auto requete = HorlogePaquetTemps::lecture(d.donnee);
+
+    HorlogePaquetTemps reponse{
+        .octet0 = requete.octet0,
+        .type = HorlogePaquetTemps::typeReponse,
+        .sequence = 7,
+        .reference = requete.emission,
+        .reception = horloge_->ntp(d.recuA),
+        .emission = {},
+    };
+    Octets octets = reponse.encode();
+    // The emission time is read as late as possible, right before the send.
+    reponse.emission = horloge_->maintenant();
+    ecrit(std::span(octets), HorlogePaquetTemps::positionEmission, reponse.emission.brut, OrdreOctets::grosBoutiste);
+    bool parti = false;
+    std::optional<ErreurAirPlay> erreur;
+    try {
+        parti = socket_->envoie(octets, d.expediteur);
+    } catch (const ErreurAirPlay& e) {
+        erreur = e;
+    }
+
+    std::string tete;
+    std::optional<int> omis;
+    {
+        std::lock_guard garde(verrou_);
+        auto& bilan = etat_.bilan;
+        ++bilan.requetes;
+        if (erreur)
+            ++bilan.erreursEnvoi;
+        else if (!parti)
+            ++bilan.reponsesNonParties;
+        const std::string& hote = d.expediteur.hote();
+        if (auto* s = source(hote, d.recuA)) {
+            ++s->requetes;
+            s->derniere = d.recuA;
+            s->derniereRequete = requete;
+            s->derniereReponse = reponse;
+            omis = etat_.journaux.at(hote).autorise(d.recuA);
+            if (omis) tete = "demande n°" + std::to_string(s->requetes) + " de ";
+        } else {
+            ++bilan.horsSources;
+            omis = etat_.journalHorsSources.autorise(d.recuA);
+            if (omis) tete = "demande (hôte non suivi, table pleine) de ";
+        }
+    }
+    if (omis)
+        Journal::info("temps", [&] {
+            return tete + d.expediteur.description() + " : " + recit(requete, reponse, parti, erreur) +
+                   LimiteurJournal::suffixe(*omis);
+        });
+}
+
+} // namespace AuralinAirPlay
