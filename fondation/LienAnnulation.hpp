@@ -35,8 +35,9 @@ public:
     // Any thread: asks the child to stop. Idempotent; the request is permanent.
     void annule() {
         demandee_.store(true);
-        asio::post(executeur_,
-                   [lien = shared_from_this()] { lien->signal_.emit(asio::cancellation_type::terminal); });
+        asio::post(executeur_, [lien = shared_from_this()] {
+            if (lien->demarre_) lien->signal_.emit(asio::cancellation_type::terminal);
+        });
     }
 
     // Before the child starts: it will begin cancelled.
@@ -46,8 +47,10 @@ public:
     // The slot to bind to the child's completion handler.
     asio::cancellation_slot slot() noexcept { return signal_.slot(); }
 
-    // The child's first step, on its own executor.
-    void appliqueSiDemandee() {
+    // The child's first step, on its own executor. Until then a request is only recorded: a signal emitted
+    // before the child's cancellation state is in place would be lost, or would make Asio throw at its start.
+    void demarre() {
+        demarre_ = true;
         if (demandee_.load()) signal_.emit(asio::cancellation_type::terminal);
     }
 
@@ -55,6 +58,7 @@ private:
     asio::any_io_executor executeur_;
     asio::cancellation_signal signal_;
     std::atomic<bool> demandee_{false};
+    bool demarre_ = false; // touched only on the child's executor
 };
 
 // Forwards the running coroutine's cancellation to `lien` while it waits for the child, and passes on a
@@ -77,7 +81,7 @@ asio::awaitable<void> enveloppe(asio::awaitable<T> corps, std::shared_ptr<LienAn
                                 Sortie<T>* sortie) {
     co_await asio::this_coro::throw_if_cancelled(false);
     co_await asio::this_coro::reset_cancellation_state(asio::enable_total_cancellation());
-    if (lien) lien->appliqueSiDemandee();
+    if (lien) lien->demarre();
     if constexpr (std::is_void_v<T>)
         co_await std::move(corps);
     else

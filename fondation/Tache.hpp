@@ -46,12 +46,20 @@ inline asio::awaitable<bool> estAnnulee() {
     co_return (co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none;
 }
 
+// A new strand on the io_context behind `executeur`, made over the context's own executor (never a strand of
+// a strand, never of the type-erased executor), for an actor or a task of its own.
+inline asio::any_io_executor nouvelleSerie(const asio::any_io_executor& executeur) {
+    using Brut = asio::io_context::executor_type;
+    if (const auto* brut = executeur.target<Brut>()) return asio::make_strand(*brut);
+    if (const auto* serie = executeur.target<asio::strand<Brut>>())
+        return asio::make_strand(serie->get_inner_executor());
+    return asio::make_strand(executeur);
+}
+
 // The executor a task runs on: serial, so that its cancellation signal is emitted where the task runs.
 inline asio::any_io_executor executeurSerie(const asio::any_io_executor& executeur) {
-    if (executeur.target<asio::strand<asio::io_context::executor_type>>() != nullptr ||
-        executeur.target<asio::strand<asio::any_io_executor>>() != nullptr)
-        return executeur;
-    return asio::make_strand(executeur);
+    if (executeur.target<asio::strand<asio::io_context::executor_type>>() != nullptr) return executeur;
+    return nouvelleSerie(executeur);
 }
 
 template <typename T = void> class Tache {

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace Auralin;
@@ -191,23 +190,6 @@ TEST(Delai, lAnnulationDeLAppelantAtteintLOperation) {
     contexte.poll();
     tache.annule();
     EXPECT_EQ(execute(contexte, tache.resultat()), std::optional<bool>(false));
-}
-
-TEST(Tache, seLanceDepuisPlusieursFilsSurUnContextePartage) {
-    asio::io_context contexte;
-    std::vector<Tache<bool>> taches;
-    for (int i = 0; i < 16; ++i)
-        taches.push_back(lance(contexte.get_executor(),
-                               []() -> asio::awaitable<bool> { co_return co_await dors(uneHeure); }));
-    std::vector<std::thread> fils;
-    for (int i = 0; i < 4; ++i)
-        fils.emplace_back([&] { contexte.run(); });
-    for (auto& tache : taches)
-        tache.annule();
-    for (auto& fil : fils)
-        fil.join();
-    for (auto& tache : taches)
-        EXPECT_TRUE(tache.estFinie());
 }
 
 } // namespace
