@@ -11,7 +11,11 @@ pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavcodec libavutil)
 find_path(ASIO_INCLUDE_DIR asio.hpp REQUIRED)
 add_library(asio INTERFACE)
 target_include_directories(asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
-target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio picks its aligned allocator from macros of the standard headers included before it: fix the choice so
+# that every file agrees (ASan reports a mismatch otherwise). Recycled coroutine frames make gcc 12 report
+# a false new/delete mismatch; plain frames cost one allocation per coroutine call, off the audio path.
+target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_STD_ALIGNED_ALLOC=1
+  ASIO_DISABLE_AWAITABLE_FRAME_RECYCLING)
 target_link_libraries(asio INTERFACE Threads::Threads)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 # Asio only detects C++20 coroutines on GCC; clang 14 with libstdc++ supports them as well.

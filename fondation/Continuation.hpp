@@ -7,8 +7,6 @@
 // keeps its executor's work counted, as an outstanding Asio operation does, so that `run()` does not return
 // under a waiting coroutine.
 
-// Standard headers before Asio's: Asio chooses its allocator from what they define, and every file must see
-// the same choice.
 #include <memory>
 #include <tuple>
 #include <type_traits>

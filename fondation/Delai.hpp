@@ -1,8 +1,6 @@
 #pragma once
 // Racing an operation against a deadline on the continuous clock.
 
-// Standard headers before Asio's: Asio chooses its allocator from what they define, and every file must see
-// the same choice.
 #include <exception>
 #include <memory>
 #include <optional>

@@ -2,8 +2,6 @@
 // The instant at which a deadline of `delai` from now falls, without overflow: zero or less is now (already
 // passed), and a delay beyond the clock's range is the end of time (never passes).
 
-// Standard headers before Asio's: Asio chooses its allocator from what they define, and every file must see
-// the same choice.
 
 #include "fondation/HorlogeContinue.hpp"
 

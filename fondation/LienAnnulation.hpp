@@ -8,8 +8,6 @@
 // at each later co_await (Asio's default), every kind of cancellation is let through, and a cancellation
 // asked for before the start is applied at once, so that it reads as cancelled from its first step.
 
-// Standard headers before Asio's: Asio chooses its allocator from what they define, and every file must see
-// the same choice.
 #include <atomic>
 #include <memory>
 #include <optional>

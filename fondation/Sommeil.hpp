@@ -1,8 +1,6 @@
 #pragma once
 // Sleeping inside a coroutine, on the continuous clock.
 
-// Standard headers before Asio's: Asio chooses its allocator from what they define, and every file must see
-// the same choice.
 
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/Tache.hpp"

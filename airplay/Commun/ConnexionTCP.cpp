@@ -1,9 +1,3 @@
-// GCC 12 takes Asio's recycled coroutine frames, whose large sizes fall back to the global operator new, for
-// a mismatch with their class operator delete: a false positive.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 #include "airplay/Commun/ConnexionTCP.hpp"
 
 #include "airplay/Commun/Journal.hpp"

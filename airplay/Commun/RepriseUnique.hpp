@@ -116,10 +116,6 @@ private:
 
 // GCC 12 takes Asio's recycled coroutine frames, whose large sizes fall back to the global operator new, for
 // a mismatch with their class operator delete: a false positive.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 // Waits on `reprise`; with a deadline, a timer on `executeur` delivers `siEchue` when it passes.
 template <typename T>
 asio::awaitable<T> attendsJusqua(std::shared_ptr<RepriseUnique<T>> reprise, asio::any_io_executor executeur,
@@ -134,8 +130,5 @@ asio::awaitable<T> attendsJusqua(std::shared_ptr<RepriseUnique<T>> reprise, asio
     minuterie.cancel();
     co_return valeur;
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 } // namespace AuralinAirPlay

@@ -73,10 +73,6 @@ struct Issue {
 };
 
 // GCC 12 takes Asio's recycled coroutine frames for a mismatch of operator new and delete: a false positive.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
 // Sends `avant` in clear, pairs with the receiver, then sends `requetes` (over the encrypted channel when the
 // pairing succeeded).
 Issue appaireEtEchange(RecepteurAirPlay2& recepteur, std::vector<RequeteRTSP> requetes = {},
@@ -101,9 +97,6 @@ Issue appaireEtEchange(RecepteurAirPlay2& recepteur, std::vector<RequeteRTSP> re
         co_return issue;
     });
 }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 bool contient(const std::vector<std::string>& evenements, std::string_view debut) {
     return std::any_of(evenements.begin(), evenements.end(),
