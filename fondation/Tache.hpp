@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -48,17 +49,24 @@ inline asio::awaitable<bool> estAnnulee() {
 
 // A new strand on the io_context behind `executeur`, made over the context's own executor (never a strand of
 // a strand, never of the type-erased executor), for an actor or a task of its own.
+// The executor of type `Cible` behind a type-erased one, or null. Asio 1.22's `target<T>()` casts without
+// checking the type, so the check is ours.
+template <typename Cible> const Cible* executeurDeType(const asio::any_io_executor& executeur) {
+    return executeur.target_type() == typeid(Cible) ? executeur.target<Cible>() : nullptr;
+}
+
 inline asio::any_io_executor nouvelleSerie(const asio::any_io_executor& executeur) {
     using Brut = asio::io_context::executor_type;
-    if (const auto* brut = executeur.target<Brut>()) return asio::make_strand(*brut);
-    if (const auto* serie = executeur.target<asio::strand<Brut>>())
+    if (const auto* brut = executeurDeType<Brut>(executeur)) return asio::make_strand(*brut);
+    if (const auto* serie = executeurDeType<asio::strand<Brut>>(executeur))
         return asio::make_strand(serie->get_inner_executor());
     return asio::make_strand(executeur);
 }
 
 // The executor a task runs on: serial, so that its cancellation signal is emitted where the task runs.
 inline asio::any_io_executor executeurSerie(const asio::any_io_executor& executeur) {
-    if (executeur.target<asio::strand<asio::io_context::executor_type>>() != nullptr) return executeur;
+    if (executeurDeType<asio::strand<asio::io_context::executor_type>>(executeur) != nullptr)
+        return executeur;
     return nouvelleSerie(executeur);
 }
 

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
 using namespace Auralin;
@@ -83,6 +85,33 @@ TEST(Tache, annuleeAvantSonPremierPasElleLeSaitDesLeDebut) {
     lance(contexte.get_executor(), [&]() -> asio::awaitable<void> { vu = co_await tache.resultat(); });
     contexte.run();
     EXPECT_TRUE(vu);
+}
+
+TEST(Tache, chaqueTacheAUnStrandSurLeContexteDeSonExecuteur) {
+    asio::io_context contexte;
+    using Serie = asio::strand<asio::io_context::executor_type>;
+    const auto serie = executeurSerie(contexte.get_executor());
+    EXPECT_EQ(serie.target_type(), typeid(Serie));
+    EXPECT_EQ(executeurSerie(serie), serie);
+    const auto autre = nouvelleSerie(serie);
+    EXPECT_EQ(autre.target_type(), typeid(Serie));
+    EXPECT_NE(autre, serie);
+}
+
+// Several threads running one context: a task cancelled right after its launch still ends, whichever thread
+// its first step and the cancellation land on.
+TEST(Tache, annuleeSurUnContexteAPlusieursFilsElleSeTermine) {
+    asio::io_context contexte;
+    std::vector<Tache<bool>> taches;
+    for (int i = 0; i < 500; ++i) {
+        taches.push_back(
+            lance(contexte.get_executor(), []() -> asio::awaitable<bool> { co_return co_await dors(uneHeure); }));
+        taches.back().annule();
+    }
+    std::vector<std::thread> fils;
+    for (int i = 0; i < 4; ++i) fils.emplace_back([&] { contexte.run(); });
+    for (auto& f : fils) f.join();
+    EXPECT_TRUE(std::all_of(taches.begin(), taches.end(), [](const auto& t) { return t.estFinie(); }));
 }
 
 TEST(Tache, unSommeilSansInterruptionVaJusquauBout) {
