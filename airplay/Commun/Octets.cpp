@@ -1,13 +1,13 @@
 #include "airplay/Commun/Octets.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
 namespace AuralinAirPlay {
 
 namespace {
-
-bool estBlanc(unsigned char c) {
-    // The ASCII white space and the Unicode blanks that a pasted hex dump may carry.
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 int chiffreHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -16,33 +16,21 @@ int chiffreHex(char c) {
     return -1;
 }
 
-// Length of a multi-byte UTF-8 white space at the start of `reste` (U+0085, U+00A0, U+1680, U+2000–U+200A,
-// U+2028, U+2029, U+202F, U+205F, U+3000), or 0.
-std::size_t blancUnicode(std::string_view reste) {
-    auto octet = [&](std::size_t i) { return i < reste.size() ? static_cast<unsigned char>(reste[i]) : 0u; };
-    if (octet(0) == 0xC2 && (octet(1) == 0x85 || octet(1) == 0xA0)) return 2;
-    if (octet(0) == 0xE1 && octet(1) == 0x9A && octet(2) == 0x80) return 3;
-    if (octet(0) == 0xE2 && octet(1) == 0x80 && (octet(2) <= 0x8A || octet(2) == 0xA8 || octet(2) == 0xA9 ||
-                                                 octet(2) == 0xAF))
-        return octet(2) >= 0x80 ? 3 : 0;
-    if (octet(0) == 0xE2 && octet(1) == 0x81 && octet(2) == 0x9F) return 3;
-    if (octet(0) == 0xE3 && octet(1) == 0x80 && octet(2) == 0x80) return 3;
-    return 0;
-}
-
 } // namespace
 
 std::optional<Octets> octetsDepuisHex(std::string_view texte) {
+    if (texte.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt; // beyond ICU's offsets
     std::string chiffres;
     chiffres.reserve(texte.size());
-    for (std::size_t i = 0; i < texte.size();) {
-        if (estBlanc(static_cast<unsigned char>(texte[i]))) {
-            ++i;
-        } else if (auto n = blancUnicode(texte.substr(i))) {
-            i += n;
-        } else {
-            chiffres.push_back(texte[i++]);
-        }
+    // Every Unicode white space is dropped, wherever it stands; anything else must be a digit pair.
+    const auto* octets = reinterpret_cast<const std::uint8_t*>(texte.data());
+    const auto taille = static_cast<std::int32_t>(texte.size());
+    for (std::int32_t i = 0; i < taille;) {
+        const std::int32_t debut = i;
+        UChar32 point = 0;
+        U8_NEXT(octets, i, taille, point);
+        if (point >= 0 && u_isUWhiteSpace(point)) continue;
+        chiffres.append(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut)));
     }
     if (chiffres.size() % 2 != 0) return std::nullopt;
     Octets resultat;
