@@ -1,8 +1,8 @@
 #include "airplay/Commun/ReponseRTSP.hpp"
 
+#include "airplay/Commun/CorpsPlist.hpp"
 #include "airplay/Commun/PlistBinaire.hpp"
 #include "airplay/Commun/TexteRTSP.hpp"
-#include "airplay/Commun/TypeContenu.hpp"
 #include "fondation/Nombres.hpp"
 
 namespace AuralinAirPlay {
@@ -22,8 +22,7 @@ Octets ReponseRTSP::encode() const {
 }
 
 void ReponseRTSP::metCorpsPlist(const DictionnairePlist& dictionnaire) {
-    corps = PlistBinaire::encode(dictionnaire);
-    entetes.regle("Content-Type", std::string(TypeContenu::plistBinaire));
+    AuralinAirPlay::metCorpsPlist(entetes, corps, dictionnaire);
 }
 
 DictionnairePlist ReponseRTSP::plist() const {

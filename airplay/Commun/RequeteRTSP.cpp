@@ -1,7 +1,7 @@
 #include "airplay/Commun/RequeteRTSP.hpp"
 
+#include "airplay/Commun/CorpsPlist.hpp"
 #include "airplay/Commun/PlistBinaire.hpp"
-#include "airplay/Commun/TypeContenu.hpp"
 #include "fondation/Nombres.hpp"
 
 namespace AuralinAirPlay {
@@ -16,8 +16,7 @@ Octets RequeteRTSP::encode() const {
 }
 
 void RequeteRTSP::metCorpsPlist(const DictionnairePlist& dictionnaire) {
-    corps = PlistBinaire::encode(dictionnaire);
-    entetes.regle("Content-Type", std::string(TypeContenu::plistBinaire));
+    AuralinAirPlay::metCorpsPlist(entetes, corps, dictionnaire);
 }
 
 DictionnairePlist RequeteRTSP::plist() const {

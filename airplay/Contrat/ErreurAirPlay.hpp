@@ -102,6 +102,8 @@ public:
     const char* what() const noexcept override { return description_.c_str(); }
     std::string code() const;
     std::optional<std::string> detailTechnique() const;
+    // What a log line names the error by: its technical detail, or its sentence when it has none.
+    std::string detailOuDescription() const { return detailTechnique().value_or(description_); }
     // The two failures after which a firewall may be the real cause.
     bool evoquePareFeu() const noexcept { return cas_ == Cas::erreurInterne || cas_ == Cas::delaiDepasse; }
 

@@ -1,7 +1,7 @@
 #include "airplay/Horloge/HorlogeEmetteurSynchro.hpp"
 
 #include "airplay/Commun/Journal.hpp"
-#include "airplay/Horloge/DetailErreur.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/strand.hpp>
@@ -77,7 +77,7 @@ std::optional<HorlogePaquetSynchro> HorlogeEmetteurSynchro::demarre() {
     if (issue.socketFermee())
         note = "socket de contrôle fermée : synchro non démarrée";
     else if (issue.erreur)
-        note = "premier paquet en échec (" + detailOuPhrase(*issue.erreur) +
+        note = "premier paquet en échec (" + issue.erreur->detailOuDescription() +
                ") ; le suivant, dans une seconde, sera un « premier »";
     else if (!issue.parti)
         note = "premier paquet non parti (file d'envoi pleine) ; le suivant, dans une seconde, sera un « premier »";
@@ -103,7 +103,7 @@ bool HorlogeEmetteurSynchro::envoiePeriodique(std::uint64_t generation) {
     if (issue.socketFermee())
         note = "socket de contrôle fermée, arrêt";
     else if (issue.erreur)
-        note = "envoi en échec : " + detailOuPhrase(*issue.erreur);
+        note = "envoi en échec : " + issue.erreur->detailOuDescription();
     else if (!issue.parti)
         note = "paquet non parti (file d'envoi pleine)";
     if (issue.parti)

@@ -1,7 +1,7 @@
 #include "airplay/Horloge/HorlogeServeurTemps.hpp"
 
 #include "airplay/Commun/Journal.hpp"
-#include "airplay/Horloge/DetailErreur.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
@@ -25,7 +25,7 @@ std::string recit(const HorlogePaquetTemps& requete, const HorlogePaquetTemps& r
                         requete.emission.description() + ") → réponse " + reponse.entete() + ", réception " +
                         reponse.reception.hex() + ", émission " + reponse.emission.hex();
     if (erreur)
-        texte += " ; réponse en échec : " + detailOuPhrase(*erreur);
+        texte += " ; réponse en échec : " + erreur->detailOuDescription();
     else if (!parti)
         texte += " ; réponse non partie (file d'envoi pleine)";
     return texte;
@@ -101,7 +101,7 @@ asio::awaitable<void> HorlogeServeurTemps::ecoute(std::weak_ptr<HorlogeServeurTe
             if (echec->cas() != ErreurAirPlay::Cas::annulee)
                 Journal::erreur("temps", [&] {
                     return "lecture du port " + std::to_string(socket->portLocal()) +
-                           " interrompue : " + detailOuPhrase(*echec);
+                           " interrompue : " + echec->detailOuDescription();
                 });
             if (const auto serveur = faible.lock()) {
                 std::lock_guard garde(serveur->verrou_);

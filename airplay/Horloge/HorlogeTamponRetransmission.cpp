@@ -1,7 +1,7 @@
 #include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
 
 #include "airplay/Commun/Journal.hpp"
-#include "airplay/Horloge/DetailErreur.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -124,7 +124,7 @@ std::optional<HorlogeBilanRetransmission> HorlogeTamponRetransmission::traite(Oc
             bilan.derniereErreur = e;
             Journal::detail("retransmission", [&] {
                 return "renvoi de " + std::to_string(present.numero) + " vers " + de.description() +
-                       " en échec : " + detailOuPhrase(e);
+                       " en échec : " + e.detailOuDescription();
             });
         }
     }
