@@ -1,5 +1,5 @@
 # The front door: make deps | build | test | run | bench
-.PHONY: deps build test run bench fuzz clean
+.PHONY: deps build test run bench fuzz tsan clean
 
 JOBS ?= $(shell nproc)
 
@@ -11,15 +11,25 @@ build: deps
 	cmake --build --preset test -j $(JOBS)
 	@ln -sf build/test/compile_commands.json compile_commands.json
 
-# Unit and integration tests under the sanitizers, then every fuzz target for a short while.
+# Unit and integration tests under the sanitizers, the unit tests once more under a French locale (its decimal
+# comma must never reach a protocol body), the stress tests under ThreadSanitizer, then every fuzz target for
+# a short while.
 test: build
 	ctest --preset test
+	LC_ALL=fr_FR.UTF-8 ctest --preset test -L unit
+	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz
 
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz
+
+# The multi-threaded stress tests (names holding "Concurrence") under ThreadSanitizer.
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
 
 run: deps
 	@echo "Auralin has no program to run yet: only the sender library's foundations are built." >&2

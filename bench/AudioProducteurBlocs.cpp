@@ -1,7 +1,7 @@
 // How fast 48 kHz stereo float audio becomes blocks, in seconds of audio per second of CPU, through the block
 // producer (PCM and ALAC) and through the two libraries alone, so that the cost of our layer shows as the
-// ratio between them. Input comes in 10 ms runs, as a capture hands it over. The producer's runs also count
-// the C++ allocations made per block once it is created (the libraries' own mallocs are not counted).
+// ratio between them. Input comes in 10 ms runs, as a capture hands it over. The producer's runs and the
+// encoder alone also count the allocations made per block once they are set up, the libraries' included.
 
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 
@@ -15,25 +15,54 @@ extern "C" {
 
 #include <atomic>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <numbers>
 #include <vector>
 
+// Every allocation of the process, ours and the libraries' (libavcodec allocates through posix_memalign),
+// counted by taking the C library's allocator in place of its own entry points.
 namespace {
 std::atomic<std::int64_t> allocations{0};
-}
+void compte() noexcept { allocations.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
 
-// Out of line: inlined into a caller, gcc takes the free() below for a mismatched deallocation.
-[[gnu::noinline]] void* operator new(std::size_t taille) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memoire = std::malloc(taille == 0 ? 1 : taille)) return memoire;
-    throw std::bad_alloc();
+extern "C" {
+void* __libc_malloc(std::size_t taille) noexcept;
+void* __libc_calloc(std::size_t nombre, std::size_t taille) noexcept;
+void* __libc_realloc(void* memoire, std::size_t taille) noexcept;
+void* __libc_memalign(std::size_t alignement, std::size_t taille) noexcept;
+
+void* malloc(std::size_t taille) noexcept {
+    compte();
+    return __libc_malloc(taille);
 }
-[[gnu::noinline]] void operator delete(void* memoire) noexcept { std::free(memoire); }
-[[gnu::noinline]] void operator delete(void* memoire, std::size_t) noexcept { std::free(memoire); }
+void* calloc(std::size_t nombre, std::size_t taille) noexcept {
+    compte();
+    return __libc_calloc(nombre, taille);
+}
+void* realloc(void* memoire, std::size_t taille) noexcept {
+    compte();
+    return __libc_realloc(memoire, taille);
+}
+void* memalign(std::size_t alignement, std::size_t taille) noexcept {
+    compte();
+    return __libc_memalign(alignement, taille);
+}
+void* aligned_alloc(std::size_t alignement, std::size_t taille) noexcept {
+    compte();
+    return __libc_memalign(alignement, taille);
+}
+int posix_memalign(void** resultat, std::size_t alignement, std::size_t taille) noexcept {
+    compte();
+    void* memoire = __libc_memalign(alignement, taille);
+    if (memoire == nullptr) return ENOMEM;
+    *resultat = memoire;
+    return 0;
+}
+}
 
 using namespace AuralinAirPlay;
 
@@ -121,6 +150,7 @@ void ALACSeul(benchmark::State& etat) {
     AVPacket* paquet = av_packet_alloc();
     const auto& signal = uneSeconde();
     constexpr int trames = 44100 / 352;
+    const std::int64_t allocationsAvant = allocations.load();
     for (auto _ : etat) {
         for (int t = 0; t < trames; ++t) {
             av_frame_make_writable(trame);
@@ -134,6 +164,8 @@ void ALACSeul(benchmark::State& etat) {
             av_packet_unref(paquet);
         }
     }
+    etat.counters["allocations_par_bloc"] = static_cast<double>(allocations.load() - allocationsAvant) /
+                                            static_cast<double>(etat.iterations() * trames);
     av_packet_free(&paquet);
     av_frame_free(&trame);
     avcodec_free_context(&contexte);

@@ -17,7 +17,8 @@ target_include_directories(asio SYSTEM INTERFACE ${ASIO_INCLUDE_DIR})
 target_compile_definitions(asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_HAS_STD_ALIGNED_ALLOC=1
   ASIO_DISABLE_AWAITABLE_FRAME_RECYCLING)
 target_link_libraries(asio INTERFACE Threads::Threads)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 # Asio only detects C++20 coroutines on GCC; clang 14 with libstdc++ supports them as well.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_definitions(asio INTERFACE ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)

@@ -10,6 +10,11 @@ if(AURALIN_SANITIZERS)
     -fno-omit-frame-pointer)
   target_link_options(auralin_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(AURALIN_TSAN)
+  # Asio's std::atomic_thread_fence, which ThreadSanitizer does not model, makes gcc warn.
+  target_compile_options(auralin_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer -Wno-tsan)
+  target_link_options(auralin_options INTERFACE -fsanitize=thread)
+endif()
 if(AURALIN_FUZZ)
   # UBSan's "function" check makes clang 14 fail on coroutines ("cannot represent a difference across
   # sections"); the test build, under gcc, keeps it.

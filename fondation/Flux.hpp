@@ -76,10 +76,18 @@ template <typename T> class Flux {
 
     // Releases a wait with "no more values" and runs the termination callback; called outside the lock, as
     // the callback may come back into the stream.
+    // gcc 12 warns that the vector inside the empty optional may be moved uninitialised; it is never read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
     static void acheve(Continuation<std::optional<T>> attente, std::function<void()> surFin) {
         if (attente) attente.reprends(std::nullopt);
         if (surFin) surFin();
     }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 public:
     class Abonnement {

@@ -10,12 +10,7 @@
 // and nothing is thrown by itself: a cancelled coroutine goes on running until it looks and returns. Inside a
 // task, Asio's throw-on-co_await after cancellation is off and every kind of cancellation gets through.
 //
-// The helpers that go with it:
-//   fondation/Sommeil.hpp  `dors` (ends early on cancellation), `dorsSansInterruption`
-//   fondation/Acteur.hpp   `entre(strand, corps)`, entering an actor's strand with the caller's cancellation;
-//                          `jusquauBout(strand, corps)`, an exchange that runs to its end even when the
-//                          caller is cancelled
-//   fondation/Delai.hpp    `avecDelai(delai, operation)`, racing an operation against a deadline
+// The helpers that go with it, one per need, are listed in fondation/LISEZMOI.md.
 
 #include <exception>
 #include <memory>
@@ -47,14 +42,14 @@ inline asio::awaitable<bool> estAnnulee() {
     co_return (co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none;
 }
 
-// A new strand on the io_context behind `executeur`, made over the context's own executor (never a strand of
-// a strand, never of the type-erased executor), for an actor or a task of its own.
 // The executor of type `Cible` behind a type-erased one, or null. Asio 1.22's `target<T>()` casts without
 // checking the type, so the check is ours.
 template <typename Cible> const Cible* executeurDeType(const asio::any_io_executor& executeur) {
     return executeur.target_type() == typeid(Cible) ? executeur.target<Cible>() : nullptr;
 }
 
+// A new strand on the io_context behind `executeur`, made over the context's own executor (never a strand of
+// a strand, never of the type-erased executor), for an actor or a task of its own.
 inline asio::any_io_executor nouvelleSerie(const asio::any_io_executor& executeur) {
     using Brut = asio::io_context::executor_type;
     if (const auto* brut = executeurDeType<Brut>(executeur)) return asio::make_strand(*brut);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace AuralinAirPlay::AtomeALAC {
+namespace AuralinPlateforme::AtomeALAC {
 
 inline constexpr std::size_t tailleConfiguration = 24;
 inline constexpr std::size_t debutConfiguration = 12;
@@ -20,4 +20,4 @@ inline std::array<std::uint8_t, taille> enveloppe(std::span<const std::uint8_t, 
     return atome;
 }
 
-} // namespace AuralinAirPlay::AtomeALAC
+} // namespace AuralinPlateforme::AtomeALAC

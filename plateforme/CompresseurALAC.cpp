@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/macros.h>
 }
 
 #include <algorithm>
@@ -13,7 +14,7 @@ extern "C" {
 #include <limits>
 #include <new>
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 namespace {
 
@@ -27,6 +28,8 @@ constexpr std::size_t positionPlusLongueSerie = 10;
 constexpr std::size_t positionTailleMaximale = 12;
 constexpr std::size_t positionDebitMoyen = 16;
 constexpr std::uint32_t plusLongueSerieUsuelle = 255;
+// What libavcodec's own frame buffers give each plane.
+constexpr int alignementPlan = 64;
 
 } // namespace
 
@@ -70,7 +73,19 @@ StatutAudio CompresseurALAC::ouvre(double frequence, int canaux, int imagesParPa
     trame_->sample_rate = contexte_->sample_rate;
     trame_->nb_samples = imagesParPaquet;
     if (const int statut = av_channel_layout_copy(&trame_->ch_layout, &contexte_->ch_layout); statut < 0) return statut;
-    if (const int statut = av_frame_get_buffer(trame_, 0); statut < 0) return statut;
+    return alloueTrame();
+}
+
+// Every plane in one buffer: the encoder takes a reference to each buffer of the frame it is sent, one
+// allocation per buffer and per block.
+StatutAudio CompresseurALAC::alloueTrame() noexcept {
+    const int plan = FFALIGN(trame_->nb_samples * static_cast<int>(sizeof(std::int16_t)), alignementPlan);
+    trame_->buf[0] = av_buffer_alloc(static_cast<std::size_t>(plan * canaux_));
+    if (trame_->buf[0] == nullptr) return AVERROR(ENOMEM);
+    for (int canal = 0; canal < canaux_; ++canal)
+        trame_->data[canal] = trame_->buf[0]->data + plan * canal;
+    trame_->extended_data = trame_->data;
+    trame_->linesize[0] = plan;
     return Statut::succes;
 }
 
@@ -134,4 +149,4 @@ Remplissage CompresseurALAC::encode(std::span<std::uint8_t> sortie, std::size_t&
     return {1, Statut::succes};
 }
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

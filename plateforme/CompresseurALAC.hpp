@@ -16,7 +16,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 class CompresseurALAC {
 public:
@@ -53,6 +53,7 @@ public:
 private:
     CompresseurALAC() = default;
     StatutAudio ouvre(double frequence, int canaux, int imagesParPaquet) noexcept;
+    StatutAudio alloueTrame() noexcept;
     void range(const std::int16_t* images, std::size_t nombre) noexcept;
     Remplissage encode(std::span<std::uint8_t> sortie, std::size_t& taillePaquet) noexcept;
 
@@ -64,4 +65,4 @@ private:
     std::array<std::uint8_t, tailleCookie> cookie_{};
 };
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

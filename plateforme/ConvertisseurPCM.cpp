@@ -6,7 +6,7 @@
 #include <cmath>
 #include <new>
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 namespace {
 
@@ -131,4 +131,4 @@ void ConvertisseurPCM::reinitialise() noexcept {
     entreeFinie_ = false;
 }
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

@@ -15,7 +15,7 @@
 
 struct soxr;
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 class ConvertisseurPCM {
 public:
@@ -58,4 +58,4 @@ private:
     bool entreeFinie_ = false;
 };
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

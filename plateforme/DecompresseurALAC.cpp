@@ -10,7 +10,7 @@ extern "C" {
 #include <cstring>
 #include <new>
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 StatutAudio DecompresseurALAC::cree(std::unique_ptr<DecompresseurALAC>& resultat) noexcept {
     std::unique_ptr<DecompresseurALAC> decompresseur(new (std::nothrow) DecompresseurALAC);
@@ -95,4 +95,4 @@ void DecompresseurALAC::reinitialise() noexcept {
     if (ouvert_) avcodec_flush_buffers(contexte_);
 }
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

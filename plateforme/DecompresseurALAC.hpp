@@ -14,7 +14,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 class DecompresseurALAC {
 public:
@@ -52,4 +52,4 @@ private:
     std::vector<std::uint8_t> tampon_;
 };
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 // Interleaved frames of `Echantillon`, as many channels per frame as the converter was created with.
 template <typename Echantillon> struct ApportImages {
@@ -48,4 +48,4 @@ struct Remplissage {
     StatutAudio statut = Statut::succes;
 };
 
-} // namespace AuralinAirPlay
+} // namespace AuralinPlateforme

@@ -4,8 +4,10 @@
 // text; codes passed on from libavcodec are its own negative error numbers.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
-namespace AuralinAirPlay {
+namespace AuralinPlateforme {
 
 using StatutAudio = std::int32_t;
 
@@ -30,4 +32,8 @@ inline constexpr StatutAudio codecIndisponible = statutQuatreCaracteres("cod?");
 inline constexpr StatutAudio reechantillonnageRefuse = statutQuatreCaracteres("rsp?");
 } // namespace Statut
 
-} // namespace AuralinAirPlay
+// libavcodec's sentence for one of its negative error numbers ("Invalid data found when processing
+// input"), or none for any other status.
+std::optional<std::string> explicationStatut(StatutAudio statut);
+
+} // namespace AuralinPlateforme

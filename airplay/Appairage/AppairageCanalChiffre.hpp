@@ -8,7 +8,7 @@
 #include "airplay/Appairage/CleSymetrique.hpp"
 #include "airplay/Commun/ChaCha20Poly1305.hpp"
 #include "airplay/Commun/Octets.hpp"
-#include "airplay/Commun/TransformationFlux.hpp"
+#include "airplay/Transport/TransformationFlux.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -94,36 +94,29 @@ bool AppairageModule::estInferieur(std::span<const std::uint64_t> a,
     return false;
 }
 
-// Coarsely integrated operand scanning: one pass per limb of b adds a·bᵢ, then adds the multiple of N
-// that clears the lowest limb and shifts down by one limb, so t (n+2 limbs) never grows.
+// Coarsely integrated operand scanning, both halves in one pass: for each limb bᵢ, t ← (t + a·bᵢ + m·N) /
+// 2^64 with m chosen so that the division is exact. t stays below 2N, so n+1 limbs hold it.
 void AppairageModule::multiplie(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b,
                                 std::span<std::uint64_t> resultat,
                                 std::span<std::uint64_t> t) const noexcept {
     const std::size_t n = nombreMots_;
     const std::uint64_t* const modulus = motsModulus_.data();
-    std::fill(t.begin(), t.end(), 0);
+    std::fill_n(t.begin(), n + 1, 0);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t bi = b[i];
-        std::uint64_t retenue = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            const u128 s = u128{a[j]} * bi + t[j] + retenue;
-            t[j] = static_cast<std::uint64_t>(s);
-            retenue = static_cast<std::uint64_t>(s >> 64);
-        }
-        u128 s = u128{t[n]} + retenue;
-        t[n] = static_cast<std::uint64_t>(s);
-        t[n + 1] = static_cast<std::uint64_t>(s >> 64);
-
-        const std::uint64_t m = t[0] * inverse_;
-        retenue = static_cast<std::uint64_t>((u128{m} * modulus[0] + t[0]) >> 64);
+        u128 produit = u128{a[0]} * bi + t[0];
+        const std::uint64_t m = static_cast<std::uint64_t>(produit) * inverse_;
+        u128 reduction = u128{m} * modulus[0] + static_cast<std::uint64_t>(produit);
         for (std::size_t j = 1; j < n; ++j) {
-            s = u128{m} * modulus[j] + t[j] + retenue;
-            t[j - 1] = static_cast<std::uint64_t>(s);
-            retenue = static_cast<std::uint64_t>(s >> 64);
+            produit = u128{a[j]} * bi + t[j] + static_cast<std::uint64_t>(produit >> 64);
+            reduction = u128{m} * modulus[j] + static_cast<std::uint64_t>(produit) +
+                        static_cast<std::uint64_t>(reduction >> 64);
+            t[j - 1] = static_cast<std::uint64_t>(reduction);
         }
-        s = u128{t[n]} + retenue;
-        t[n - 1] = static_cast<std::uint64_t>(s);
-        t[n] = t[n + 1] + static_cast<std::uint64_t>(s >> 64);
+        const u128 haut = u128{t[n]} + static_cast<std::uint64_t>(produit >> 64) +
+                          static_cast<std::uint64_t>(reduction >> 64);
+        t[n - 1] = static_cast<std::uint64_t>(haut);
+        t[n] = static_cast<std::uint64_t>(haut >> 64);
     }
     std::copy_n(t.begin(), n, resultat.begin());
     if (t[n] != 0 || !estInferieur(resultat, motsModulus_)) soustrait(resultat, motsModulus_);
@@ -132,9 +125,58 @@ void AppairageModule::multiplie(std::span<const std::uint64_t> a, std::span<cons
 AppairageModule::Mots AppairageModule::multiplie(std::span<const std::uint64_t> a,
                                                  std::span<const std::uint64_t> b) const {
     Mots resultat(nombreMots_);
-    Mots travail(nombreMots_ + 2);
+    Mots travail(nombreMots_ + 1);
     multiplie(a, b, resultat, travail);
     return resultat;
+}
+
+// The square in full (2n limbs): the products aᵢ·aⱼ with i < j once, doubled by a shift, then the squares
+// aᵢ² on the diagonal. Then n reduction steps, each adding the multiple of N that clears the lowest limb
+// left; the carry out of each step's top limb is kept for the next, one limb higher.
+void AppairageModule::eleveAuCarre(std::span<const std::uint64_t> a, std::span<std::uint64_t> resultat,
+                                   std::span<std::uint64_t> t) const noexcept {
+    const std::size_t n = nombreMots_;
+    const std::uint64_t* const modulus = motsModulus_.data();
+    std::fill(t.begin(), t.end(), 0);
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        std::uint64_t retenue = 0;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const u128 s = u128{a[i]} * a[j] + t[i + j] + retenue;
+            t[i + j] = static_cast<std::uint64_t>(s);
+            retenue = static_cast<std::uint64_t>(s >> 64);
+        }
+        t[i + n] = retenue;
+    }
+    // The cross products sum to less than a²/2 < 2^(128n−1): doubling them loses no bit.
+    for (std::size_t k = 2 * n - 1; k > 0; --k)
+        t[k] = (t[k] << 1) | (t[k - 1] >> 63);
+    t[0] <<= 1;
+    std::uint64_t retenue = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const u128 carre = u128{a[i]} * a[i];
+        u128 s = u128{t[2 * i]} + static_cast<std::uint64_t>(carre) + retenue;
+        t[2 * i] = static_cast<std::uint64_t>(s);
+        s = u128{t[2 * i + 1]} + static_cast<std::uint64_t>(carre >> 64) +
+            static_cast<std::uint64_t>(s >> 64);
+        t[2 * i + 1] = static_cast<std::uint64_t>(s);
+        retenue = static_cast<std::uint64_t>(s >> 64);
+    }
+
+    std::uint64_t haut = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t m = t[i] * inverse_;
+        std::uint64_t r = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const u128 s = u128{m} * modulus[j] + t[i + j] + r;
+            t[i + j] = static_cast<std::uint64_t>(s);
+            r = static_cast<std::uint64_t>(s >> 64);
+        }
+        const u128 s = u128{t[i + n]} + r + haut;
+        t[i + n] = static_cast<std::uint64_t>(s);
+        haut = static_cast<std::uint64_t>(s >> 64);
+    }
+    std::copy_n(t.begin() + static_cast<std::ptrdiff_t>(n), n, resultat.begin());
+    if (haut != 0 || !estInferieur(resultat, motsModulus_)) soustrait(resultat, motsModulus_);
 }
 
 AppairageEntier AppairageModule::reduit(const AppairageEntier& x) const {
@@ -157,7 +199,8 @@ AppairageEntier AppairageModule::puissance(const AppairageEntier& base,
     const Mots baseMontgomery = multiplie(elargi(base), carre_);
     Mots acc = un_;
     Mots suivant(nombreMots_);
-    Mots travail(nombreMots_ + 2);
+    Mots travail(2 * nombreMots_); // a square in full; a product needs n+1 limbs
+
     const auto& bits = exposant.mots();
     for (std::size_t i = bits.size(); i-- > 0;) {
         const std::uint64_t mot = bits[i];
@@ -166,7 +209,7 @@ AppairageEntier AppairageModule::puissance(const AppairageEntier& base,
             while (((mot >> bit) & 1) == 0)
                 --bit;
         for (; bit >= 0; --bit) {
-            multiplie(acc, acc, suivant, travail);
+            eleveAuCarre(acc, suivant, travail);
             if ((mot >> bit) & 1)
                 multiplie(suivant, baseMontgomery, acc, travail);
             else

@@ -95,8 +95,11 @@ Calcul calcule(std::string_view code, OctetsVue sel, OctetsVue clePubliqueServeu
 }
 
 Calcul calcule(std::string_view code, OctetsVue sel, OctetsVue clePubliqueServeur) {
-    const CleSymetrique prive = CleSymetrique::aleatoire(32);
-    return calcule(code, sel, clePubliqueServeur, prive.octets());
+    return calcule(code, sel, clePubliqueServeur, secretAleatoire().octets());
+}
+
+CleSymetrique secretAleatoire() {
+    return CleSymetrique::aleatoire(32);
 }
 
 } // namespace AuralinAirPlay::AppairageSRP

@@ -33,7 +33,10 @@ struct Calcul {
 
 // Fails with messageIllisible when B is longer than 384 bytes (leading zeros counted), zero, or not below N.
 Calcul calcule(std::string_view code, OctetsVue sel, OctetsVue clePubliqueServeur, OctetsVue prive);
-// The same with 32 fresh random private bytes.
+// The same with a fresh private value from `secretAleatoire`.
 Calcul calcule(std::string_view code, OctetsVue sel, OctetsVue clePubliqueServeur);
+
+// 32 fresh random bytes, the private value of one computation.
+CleSymetrique secretAleatoire();
 
 } // namespace AuralinAirPlay::AppairageSRP

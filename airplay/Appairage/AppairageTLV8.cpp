@@ -1,6 +1,9 @@
 #include "airplay/Appairage/AppairageTLV8.hpp"
 
 #include "airplay/Commun/LecteurOctets.hpp"
+#include "airplay/Commun/Utf8.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "fondation/Hexadecimal.hpp"
 
 #include <algorithm>
 #include <array>
@@ -42,8 +45,7 @@ bool estLisible(std::uint8_t type) noexcept {
 std::string nomDuType(std::uint8_t type) {
     for (const Nom& nom : noms)
         if (static_cast<std::uint8_t>(nom.genre) == type) return std::string(nom.texte);
-    static constexpr char chiffres[] = "0123456789ABCDEF";
-    return {'0', 'x', chiffres[type >> 4], chiffres[type & 0xF]};
+    return "0x" + Auralin::texteHex(std::span(&type, 1), Auralin::CasseHex::majuscules);
 }
 
 std::string texteValeur(const AppairageTLV8::Element& element) {
@@ -131,6 +133,9 @@ AppairageTLV8 AppairageTLV8::decode(OctetsVue corps) {
             Octets& suite = liste.elements_.back().valeur;
             suite.insert(suite.end(), valeur.begin(), valeur.end());
         } else {
+            if (liste.elements_.size() == elementsMax)
+                throw ErreurAirPlay::messageIllisible("message TLV8 de plus de " +
+                                                      std::to_string(elementsMax) + " éléments");
             liste.elements_.push_back({type, std::move(valeur)});
         }
         precedentPlein = longueur == longueurMaxItem;
@@ -141,10 +146,11 @@ AppairageTLV8 AppairageTLV8::decode(OctetsVue corps) {
 std::string AppairageTLV8::resume() const {
     std::string texte;
     for (const Element& element : elements_) {
+        if (texte.size() > Utf8::longueurApercu) break;
         if (!texte.empty()) texte += ", ";
         texte += nomDuType(element.type) + "=" + texteValeur(element);
     }
-    return texte;
+    return Utf8::apercu(texte);
 }
 
 } // namespace AuralinAirPlay

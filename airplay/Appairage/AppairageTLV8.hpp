@@ -5,6 +5,7 @@
 
 #include "airplay/Commun/Octets.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -54,11 +55,17 @@ public:
     // The single byte of the first element of that type, when its value is exactly one byte long.
     std::optional<std::uint8_t> octet(Genre genre) const;
 
+    // Pair-setup bodies hold about a dozen elements; a body that makes more is refused rather than expanded
+    // (a 16 MiB body of empty items would otherwise become 8 million elements).
+    static constexpr std::size_t elementsMax = 256;
+
     Octets encode() const;
-    // Fails with messageIllisible when the body ends inside an item; never returns a partial list.
+    // Fails with messageIllisible when the body ends inside an item or makes more than `elementsMax`
+    // elements; never returns a partial list.
     static AppairageTLV8 decode(OctetsVue corps);
 
-    // One line for the log, e.g. "SeqNo=2, Salt=16 octets, PublicKey=384 octets".
+    // One line for the log and error texts, e.g. "SeqNo=2, Salt=16 octets, PublicKey=384 octets"; cut with
+    // "…" after Utf8::longueurApercu bytes, since the list may come from a peer.
     std::string resume() const;
 
     friend bool operator==(const AppairageTLV8&, const AppairageTLV8&) = default;

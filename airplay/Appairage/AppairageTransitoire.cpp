@@ -1,15 +1,15 @@
 #include "airplay/Appairage/AppairageTransitoire.hpp"
 
 #include "airplay/Appairage/AppairageCanalChiffre.hpp"
-#include "airplay/Appairage/AppairageSRP.hpp"
 #include "airplay/Appairage/AppairageTLV8.hpp"
 #include "airplay/Commun/Journal.hpp"
-#include "airplay/Commun/ProtocoleRTSP.hpp"
+#include "airplay/Commun/Utf8.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "airplay/Rtsp/ProtocoleRTSP.hpp"
+#include "fondation/NettoieSiEchec.hpp"
 
 #include <openssl/crypto.h>
 
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +33,7 @@ std::string nombre(std::size_t n) {
 }
 
 RequeteRTSP requete(std::string chemin, Octets corps) {
-    return RequeteRTSP("POST", std::move(chemin), std::string(ProtocoleRTSP::http),
+    return RequeteRTSP("POST", std::move(chemin), std::string(ProtocoleRTSP::rtsp),
                        EntetesRTSP{{"User-Agent", "AirPlay/320.20"},
                                    {"Connection", "keep-alive"},
                                    {"X-Apple-HKP", "4"},
@@ -67,7 +67,7 @@ asio::awaitable<AppairageTLV8> echange(ClientRTSP& client, const AppairageTLV8& 
                                                                  : reponseTLV8->resume();
     Journal::info(categorie, [&] {
         return "POST /pair-setup (" + etape + ") refusé : statut " + std::to_string(reponse.statut) + " " +
-               reponse.raison + ", " + detail;
+               Utf8::apercu(reponse.raison) + ", " + detail;
     });
     throw ErreurAirPlay::appairageRefuse();
 }
@@ -89,11 +89,14 @@ bool estComplet(std::size_t longueur) {
     return longueur == tailleGroupe;
 }
 
-AppairageSRP::Calcul calculeAvecLongueursPleines(OctetsVue sel, OctetsVue clePubliqueServeur) {
-    AppairageSRP::Calcul c = AppairageSRP::calcule(codeTransitoire, sel, clePubliqueServeur);
-    for (int tirage = 0; tirage < tiragesSupplementaires; ++tirage)
-        if (!estComplet(c.longueurs.a) || !estComplet(c.longueurs.s))
-            c = AppairageSRP::calcule(codeTransitoire, sel, clePubliqueServeur);
+AppairageSRP::Calcul calculeAvecLongueursPleines(OctetsVue sel, OctetsVue clePubliqueServeur,
+                                                 const TiragePrive& tirage) {
+    const auto calcule = [&] {
+        return AppairageSRP::calcule(codeTransitoire, sel, clePubliqueServeur, tirage().octets());
+    };
+    AppairageSRP::Calcul c = calcule();
+    for (int essai = 0; essai < tiragesSupplementaires; ++essai)
+        if (!estComplet(c.longueurs.a) || !estComplet(c.longueurs.s)) c = calcule();
     return c;
 }
 
@@ -105,12 +108,12 @@ bool preuvesEgales(OctetsVue recue, OctetsVue calculee) {
     return recue.size() == calculee.size() && CRYPTO_memcmp(recue.data(), calculee.data(), recue.size()) == 0;
 }
 
-asio::awaitable<AppairageSecret> deroule(ClientRTSP& client, Duree delai) {
+asio::awaitable<AppairageSecret> deroule(ClientRTSP& client, Duree delai, TiragePrive tirage) {
     const ReponseRTSP pin = co_await client.envoie(requete("/pair-pin-start", {}), delai, true);
     if (!pin.estReussie())
         Journal::info(categorie, [&] {
-            return "POST /pair-pin-start : statut " + std::to_string(pin.statut) + " " + pin.raison +
-                   ", on continue";
+            return "POST /pair-pin-start : statut " + std::to_string(pin.statut) + " " +
+                   Utf8::apercu(pin.raison) + ", on continue";
         });
 
     bool premierEssai = true;
@@ -127,7 +130,7 @@ asio::awaitable<AppairageSecret> deroule(ClientRTSP& client, Duree delai) {
             throw ErreurAirPlay::messageIllisible("pair-setup M2 sans sel ou sans clé publique (" +
                                                   m2.resume() + ")");
 
-        const AppairageSRP::Calcul c = calculeAvecLongueursPleines(*sel, *clePubliqueServeur);
+        const AppairageSRP::Calcul c = calculeAvecLongueursPleines(*sel, *clePubliqueServeur, tirage);
         const AppairageTLV8 m3{
             {Genre::seqNo, Octets{3}}, {Genre::publicKey, c.clePublique}, {Genre::proof, c.preuveClient}};
         const AppairageTLV8 m4 = co_await echange(client, m3, "M3", delai);
@@ -167,15 +170,9 @@ asio::awaitable<AppairageSecret> deroule(ClientRTSP& client, Duree delai) {
 
 } // namespace
 
-asio::awaitable<AppairageSecret> appaire(ClientRTSP& client, Duree delai) {
-    std::exception_ptr echec;
-    try {
-        co_return co_await deroule(client, delai);
-    } catch (...) {
-        echec = std::current_exception();
-    }
-    co_await client.ferme();
-    std::rethrow_exception(echec);
+asio::awaitable<AppairageSecret> appaire(ClientRTSP& client, Duree delai, TiragePrive tirage) {
+    return Auralin::nettoieSiEchec(deroule(client, delai, std::move(tirage)),
+                                   [&client] { return client.ferme(); });
 }
 
 } // namespace AuralinAirPlay::AppairageTransitoire

@@ -8,13 +8,15 @@
 // redrawn (at most four times) while A or S is short, and a refusal with Authentication after a short A, B or
 // S gets one second attempt from M1.
 
+#include "airplay/Appairage/AppairageSRP.hpp"
 #include "airplay/Appairage/AppairageSecret.hpp"
-#include "airplay/Commun/ClientRTSP.hpp"
+#include "airplay/Rtsp/ClientRTSP.hpp"
 #include "fondation/HorlogeContinue.hpp"
 
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <functional>
 #include <string_view>
 
 namespace AuralinAirPlay::AppairageTransitoire {
@@ -24,9 +26,13 @@ inline constexpr Auralin::Duree delaiParDefaut = std::chrono::seconds(10);
 // Every AirPlay 2 receiver accepts transient pairing with this code and refuses any other.
 inline constexpr std::string_view codeTransitoire = "3939";
 
-// `delai` bounds each HTTP exchange, not the whole pairing. On any failure the client's connection is closed
+// Where each SRP private value comes from; a test passes its own to force a short A.
+using TiragePrive = std::function<CleSymetrique()>;
+
+// `delai` bounds each exchange, not the whole pairing. On any failure the client's connection is closed
 // before the error (`appairageRefuse`, `messageIllisible`, or the client's own) is passed on: a new pairing
 // needs a new connection.
-asio::awaitable<AppairageSecret> appaire(ClientRTSP& client, Auralin::Duree delai = delaiParDefaut);
+asio::awaitable<AppairageSecret> appaire(ClientRTSP& client, Auralin::Duree delai = delaiParDefaut,
+                                         TiragePrive tirage = AppairageSRP::secretAleatoire);
 
 } // namespace AuralinAirPlay::AppairageTransitoire

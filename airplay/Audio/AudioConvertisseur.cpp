@@ -16,9 +16,9 @@ AudioConvertisseur::AudioConvertisseur(const FormatEntree& format) : format_(for
         format.frequence > AudioFormatAirPlay::frequenceEntreeMaximale)
         throw ErreurAirPlay::audio("fréquence d'entrée " + Auralin::texteDouble(format.frequence) +
                                    " Hz hors de 8 000 à 192 000 Hz");
-    const StatutAudio statut =
-        ConvertisseurPCM::cree(format.frequence, static_cast<int>(format.canaux), convertisseur_);
-    if (statut != Statut::succes)
+    const AuralinPlateforme::StatutAudio statut = AuralinPlateforme::ConvertisseurPCM::cree(
+        format.frequence, static_cast<int>(format.canaux), convertisseur_);
+    if (statut != AuralinPlateforme::Statut::succes)
         throw ErreurAirPlay::audio("création du convertisseur : statut " + AudioToolboxCommun::texte(statut));
     if (!convertisseur_) throw ErreurAirPlay::audio("création du convertisseur : aucun convertisseur rendu");
 }
@@ -47,7 +47,8 @@ ResultatAudio<AudioConvertisseur::Production> AudioConvertisseur::produis(std::i
     const auto [images, statut] = convertisseur_->remplis(*this, vers, static_cast<std::size_t>(capacite));
     const auto n = static_cast<std::int64_t>(images);
     if (statut == AudioToolboxCommun::statutAttente) return Production{n, true};
-    if (statut != Statut::succes) return echoue("conversion : statut " + AudioToolboxCommun::texte(statut));
+    if (statut != AuralinPlateforme::Statut::succes)
+        return echoue("conversion : statut " + AudioToolboxCommun::texte(statut));
     if (finDeFlux_ && n < capacite) {
         reinitialise();
         return Production{n, true};
@@ -61,17 +62,17 @@ ErreurAirPlay AudioConvertisseur::echoue(std::string quoi) noexcept {
     return ErreurAirPlay::audio(std::move(quoi));
 }
 
-ApportImages<float> AudioConvertisseur::fournis(std::size_t imagesDemandees) noexcept {
+AuralinPlateforme::ApportImages<float> AudioConvertisseur::fournis(std::size_t imagesDemandees) noexcept {
     if (imagesRestantes_ >= 1 && entree_ != nullptr) {
         const auto k = std::min(imagesRestantes_, static_cast<std::int64_t>(imagesDemandees));
         const float* donnees = entree_;
         entree_ += k * format_.canaux;
         imagesRestantes_ -= k;
-        return {Statut::succes, donnees, static_cast<std::size_t>(k)};
+        return {AuralinPlateforme::Statut::succes, donnees, static_cast<std::size_t>(k)};
     }
     // With no input pending, an empty answer with success ends the stream; the wait status keeps the
     // resampler's state for the next input.
-    return {finDeFlux_ ? Statut::succes : AudioToolboxCommun::statutAttente, nullptr, 0};
+    return {finDeFlux_ ? AuralinPlateforme::Statut::succes : AudioToolboxCommun::statutAttente, nullptr, 0};
 }
 
 } // namespace AuralinAirPlay

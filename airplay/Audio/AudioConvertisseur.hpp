@@ -14,7 +14,7 @@
 
 namespace AuralinAirPlay {
 
-class AudioConvertisseur final : private SourceImages<float> {
+class AudioConvertisseur final : private AuralinPlateforme::SourceImages<float> {
 public:
     struct Production {
         std::int64_t images = 0;
@@ -43,11 +43,11 @@ public:
     ResultatAudio<Production> produis(std::int16_t* vers, std::int64_t capacite) noexcept;
 
 private:
-    ApportImages<float> fournis(std::size_t imagesDemandees) noexcept override;
+    AuralinPlateforme::ApportImages<float> fournis(std::size_t imagesDemandees) noexcept override;
     ErreurAirPlay echoue(std::string quoi) noexcept;
 
     FormatEntree format_;
-    std::unique_ptr<ConvertisseurPCM> convertisseur_;
+    std::unique_ptr<AuralinPlateforme::ConvertisseurPCM> convertisseur_;
     const float* entree_ = nullptr;
     std::int64_t imagesRestantes_ = 0;
     bool finDeFlux_ = false;

@@ -24,10 +24,12 @@ void AudioDecodeur::decode(OctetsVue charge, std::vector<std::int16_t>& echantil
     if (charge.size() != AudioFormatAirPlay::octetsPCMParPaquet)
         throw ErreurAirPlay::audio("audio PCM de " + std::to_string(charge.size()) + " octets, " +
                                    std::to_string(AudioFormatAirPlay::octetsPCMParPaquet) + " attendus");
-    echantillons.reserve(echantillons.size() + echantillonsParPaquet);
+    // resize grows the capacity geometrically; reserving just enough would copy the whole array each time.
+    const std::size_t debut = echantillons.size();
+    echantillons.resize(debut + echantillonsParPaquet);
     for (std::size_t i = 0; i < echantillonsParPaquet; ++i)
-        echantillons.push_back(
-            *lit<std::int16_t>(charge, static_cast<std::ptrdiff_t>(2 * i), OrdreOctets::grosBoutiste));
+        echantillons[debut + i] =
+            *lit<std::int16_t>(charge, static_cast<std::ptrdiff_t>(2 * i), OrdreOctets::grosBoutiste);
 }
 
 } // namespace AuralinAirPlay

@@ -10,7 +10,7 @@
 
 namespace AuralinAirPlay {
 
-class AudioDecodeurALAC final : private SourcePaquets {
+class AudioDecodeurALAC final : private AuralinPlateforme::SourcePaquets {
 public:
     // Fails with audio when the decoder cannot be made or refuses the configuration.
     explicit AudioDecodeurALAC(const AudioConfigurationALAC& configuration);
@@ -20,9 +20,9 @@ public:
     std::int64_t decode(OctetsVue trame, std::int16_t* vers);
 
 private:
-    ApportPaquet fournis() noexcept override;
+    AuralinPlateforme::ApportPaquet fournis() noexcept override;
 
-    std::unique_ptr<DecompresseurALAC> decompresseur_;
+    std::unique_ptr<AuralinPlateforme::DecompresseurALAC> decompresseur_;
     // The frame not yet given to the decoder.
     std::optional<OctetsVue> trame_;
 };

@@ -13,9 +13,10 @@ constexpr std::int64_t capaciteMinimale = 1472;
 }
 
 AudioEncodeurALAC::AudioEncodeurALAC() {
-    const StatutAudio statut = CompresseurALAC::cree(AudioFormatAirPlay::frequence, AudioFormatAirPlay::canaux,
-                                                     AudioFormatAirPlay::imagesParPaquet, compresseur_);
-    if (statut != Statut::succes)
+    const AuralinPlateforme::StatutAudio statut =
+        AuralinPlateforme::CompresseurALAC::cree(AudioFormatAirPlay::frequence, AudioFormatAirPlay::canaux,
+                                                 AudioFormatAirPlay::imagesParPaquet, compresseur_);
+    if (statut != AuralinPlateforme::Statut::succes)
         throw ErreurAirPlay::audio("création de l'encodeur ALAC : statut " + AudioToolboxCommun::texte(statut));
     if (!compresseur_) throw ErreurAirPlay::audio("création de l'encodeur ALAC : aucun convertisseur rendu");
     if (compresseur_->imagesParPaquet() != AudioFormatAirPlay::imagesParPaquet)
@@ -38,7 +39,7 @@ ResultatAudio<OctetsVue> AudioEncodeurALAC::encode(const std::int16_t* bloc) noe
 ResultatAudio<OctetsVue> AudioEncodeurALAC::encodeBloc() noexcept {
     std::size_t taille = 0;
     const auto [paquets, statut] = compresseur_->remplis(*this, sortie_, taille);
-    if (statut != Statut::succes && statut != AudioToolboxCommun::statutAttente) {
+    if (statut != AuralinPlateforme::Statut::succes && statut != AudioToolboxCommun::statutAttente) {
         compresseur_->reinitialise();
         return ErreurAirPlay::audio("encodage ALAC : statut " + AudioToolboxCommun::texte(statut));
     }
@@ -52,13 +53,14 @@ ResultatAudio<OctetsVue> AudioEncodeurALAC::encodeBloc() noexcept {
     return OctetsVue(sortie_).first(taille);
 }
 
-ApportImages<std::int16_t> AudioEncodeurALAC::fournis(std::size_t imagesDemandees) noexcept {
+AuralinPlateforme::ApportImages<std::int16_t>
+AudioEncodeurALAC::fournis(std::size_t imagesDemandees) noexcept {
     if (imagesRestantes_ < 1 || bloc_ == nullptr) return {AudioToolboxCommun::statutAttente, nullptr, 0};
     const auto k = std::min(imagesRestantes_, static_cast<std::int64_t>(imagesDemandees));
     const std::int16_t* donnees = bloc_;
     bloc_ += k * AudioFormatAirPlay::canaux;
     imagesRestantes_ -= k;
-    return {Statut::succes, donnees, static_cast<std::size_t>(k)};
+    return {AuralinPlateforme::Statut::succes, donnees, static_cast<std::size_t>(k)};
 }
 
 } // namespace AuralinAirPlay

@@ -11,7 +11,7 @@
 
 namespace AuralinAirPlay {
 
-class AudioEncodeurALAC final : private SourceImages<std::int16_t> {
+class AudioEncodeurALAC final : private AuralinPlateforme::SourceImages<std::int16_t> {
 public:
     // Fails with audio when the encoder cannot be made or does not make 352-frame frames, or with the
     // cookie reading's failure.
@@ -30,10 +30,10 @@ public:
     void reinitialise() noexcept { compresseur_->reinitialise(); }
 
 private:
-    ApportImages<std::int16_t> fournis(std::size_t imagesDemandees) noexcept override;
+    AuralinPlateforme::ApportImages<std::int16_t> fournis(std::size_t imagesDemandees) noexcept override;
     ResultatAudio<OctetsVue> encodeBloc() noexcept;
 
-    std::unique_ptr<CompresseurALAC> compresseur_;
+    std::unique_ptr<AuralinPlateforme::CompresseurALAC> compresseur_;
     AudioConfigurationALAC configuration_;
     Octets sortie_;
     const std::int16_t* bloc_ = nullptr;

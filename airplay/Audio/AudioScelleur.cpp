@@ -2,8 +2,8 @@
 
 namespace AuralinAirPlay {
 
-EchecAudio AudioScelleur::scelle(const AudioBloc& bloc, AudioPaquet& paquet) {
-    paquet.enTete = AudioEnTeteRTP{.marqueur = paquetsScelles_ == 0 || bloc.debutDeFlux,
+EchecAudio AudioScelleur::scelle(const AudioBloc& bloc, bool debutDeFlux, AudioPaquet& paquet) {
+    paquet.enTete = AudioEnTeteRTP{.marqueur = paquetsScelles_ == 0 || debutDeFlux,
                                    .numeroSequence = prochainNumeroSequence_,
                                    .horodatage = bloc.horodatage,
                                    .ssrc = ssrc_};

@@ -18,7 +18,9 @@ public:
 
     // Fills `paquet` (its buffer is reused) or fails with the sealer's error; then neither the sequence
     // number nor the count moves.
-    EchecAudio scelle(const AudioBloc& bloc, AudioPaquet& paquet);
+    EchecAudio scelle(const AudioBloc& bloc, AudioPaquet& paquet) { return scelle(bloc, bloc.debutDeFlux, paquet); }
+    // The same with the block's start-of-stream flag replaced by `debutDeFlux`.
+    EchecAudio scelle(const AudioBloc& bloc, bool debutDeFlux, AudioPaquet& paquet);
 
     std::uint32_t ssrc() const noexcept { return ssrc_; }
     std::uint16_t prochainNumeroSequence() const noexcept { return prochainNumeroSequence_; }

@@ -1,5 +1,7 @@
 #include "airplay/Commun/Octets.hpp"
 
+#include "fondation/Hexadecimal.hpp"
+
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -45,14 +47,7 @@ std::optional<Octets> octetsDepuisHex(std::string_view texte) {
 }
 
 std::string hexAbrege(OctetsVue donnee, std::size_t max) {
-    static constexpr char chiffres[] = "0123456789abcdef";
-    const std::size_t montres = std::min(max, donnee.size());
-    std::string texte;
-    texte.reserve(2 * montres + 24);
-    for (std::size_t i = 0; i < montres; ++i) {
-        texte.push_back(chiffres[donnee[i] >> 4]);
-        texte.push_back(chiffres[donnee[i] & 0x0F]);
-    }
+    std::string texte = Auralin::texteHex(donnee.first(std::min(max, donnee.size())));
     if (donnee.size() > max) texte += "…";
     texte += " (" + std::to_string(donnee.size()) + " octets)";
     return texte;

@@ -21,16 +21,6 @@ enum class OrdreOctets : std::uint8_t { grosBoutiste, petitBoutiste };
 template <typename T>
 concept EntierFixe = std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8;
 
-// Appends the sizeof(T) bytes of `valeur` in the given order.
-template <EntierFixe T> void ajoute(Octets& donnee, T valeur, OrdreOctets ordre) {
-    using U = std::make_unsigned_t<T>;
-    const auto bits = static_cast<U>(valeur);
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-        const std::size_t k = ordre == OrdreOctets::grosBoutiste ? sizeof(T) - 1 - i : i;
-        donnee.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
-    }
-}
-
 // The integer whose first byte is at `position`, or none when it does not fit in the buffer.
 template <EntierFixe T> std::optional<T> lit(OctetsVue donnee, std::ptrdiff_t position, OrdreOctets ordre) {
     if (position < 0 || static_cast<std::size_t>(position) > donnee.size() ||
@@ -53,6 +43,13 @@ template <EntierFixe T> void ecrit(std::span<std::uint8_t> donnee, std::size_t p
         const std::size_t k = ordre == OrdreOctets::grosBoutiste ? sizeof(T) - 1 - i : i;
         donnee[position + i] = static_cast<std::uint8_t>(bits >> (8 * k));
     }
+}
+
+// Appends the sizeof(T) bytes of `valeur` in the given order.
+template <EntierFixe T> void ajoute(Octets& donnee, T valeur, OrdreOctets ordre) {
+    const std::size_t position = donnee.size();
+    donnee.resize(position + sizeof(T));
+    ecrit(donnee, position, valeur, ordre);
 }
 
 // The bytes that a hexadecimal text writes out (white space ignored), or none when it is not one.

@@ -49,4 +49,13 @@ void ajoute(std::string& texte, char32_t point) {
     texte.append(tampon, n);
 }
 
+std::string apercu(std::string_view texte, std::size_t octetsMax) {
+    if (texte.size() <= octetsMax) return std::string(texte);
+    // A character is at most four bytes: in text that is not UTF-8, stop looking for its start after three.
+    std::size_t fin = octetsMax;
+    for (int pas = 0; pas < 3 && fin > 0 && U8_IS_TRAIL(static_cast<std::uint8_t>(texte[fin])); ++pas)
+        --fin;
+    return std::string(texte.substr(0, fin)) + "…";
+}
+
 } // namespace AuralinAirPlay::Utf8

@@ -9,71 +9,83 @@ namespace AuralinAirPlay {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> raisonsBrutes{
-    "accesRestreintMaison", "accesUtilisateurCourant", "chiffrementRSA",
-    "chiffrementFairPlayOuMFi", "airPlay1Seul", "appairageFairPlayOuMFi"};
+// A case's raw name and its text, in declaration order.
+struct NomEtTexte {
+    std::string_view nom;
+    std::string_view texte;
+};
 
-constexpr std::array<std::string_view, 6> raisonsClauses{
-    "l'accès est réservé à certaines personnes dans l'app Maison",
-    "l'accès est réservé à l'utilisateur courant de l'appareil",
-    "l'appareil exige le chiffrement RSA de l'ancien protocole AirPlay",
-    "l'appareil exige un chiffrement FairPlay ou MFi",
-    "l'appareil ne parle qu'AirPlay 1",
-    "l'appareil exige un appairage FairPlay ou MFi"};
+// The text is the clause that nonPrisEnCharge puts into its sentence.
+constexpr std::array raisons{
+    NomEtTexte{"accesRestreintMaison", "l'accès est réservé à certaines personnes dans l'app Maison"},
+    NomEtTexte{"accesUtilisateurCourant", "l'accès est réservé à l'utilisateur courant de l'appareil"},
+    NomEtTexte{"chiffrementRSA", "l'appareil exige le chiffrement RSA de l'ancien protocole AirPlay"},
+    NomEtTexte{"chiffrementFairPlayOuMFi", "l'appareil exige un chiffrement FairPlay ou MFi"},
+    NomEtTexte{"airPlay1Seul", "l'appareil ne parle qu'AirPlay 1"},
+    NomEtTexte{"appairageFairPlayOuMFi", "l'appareil exige un appairage FairPlay ou MFi"},
+};
+static_assert(raisons.size() == nombreDeCas<RaisonNonPriseEnCharge::appairageFairPlayOuMFi>);
 
-constexpr std::array<std::string_view, 3> causesBrutes{"fermeeParEnceinte", "sansReponse", "coupureReseau"};
+constexpr std::array causes{
+    NomEtTexte{"fermeeParEnceinte",
+               "L'enceinte a mis fin à la lecture : un autre appareil l'a peut-être prise."},
+    NomEtTexte{"sansReponse", "L'enceinte ne répond plus."},
+    NomEtTexte{"coupureReseau", "La liaison avec l'enceinte a été coupée."},
+};
+static_assert(causes.size() == nombreDeCas<ErreurAirPlay::CausePerte::coupureReseau>);
 
-constexpr std::array<std::string_view, 3> causesPhrases{
-    "L'enceinte a mis fin à la lecture : un autre appareil l'a peut-être prise.",
-    "L'enceinte ne répond plus.",
-    "La liaison avec l'enceinte a été coupée."};
+// The text is the case's sentence, empty where the sentence depends on the payload. The two that named
+// Apple's system are worded for a Linux desktop (docs/linux.md).
+constexpr std::array tousLesCas{
+    NomEtTexte{"introuvable", "Enceinte introuvable sur le réseau."},
+    NomEtTexte{"connexionRefusee", "L'enceinte a refusé la connexion."},
+    NomEtTexte{"connexionPerdue", "La connexion avec l'enceinte a été coupée."},
+    NomEtTexte{"delaiDepasse", "L'enceinte ne répond pas."},
+    NomEtTexte{"occupee", "L'enceinte est utilisée par un autre appareil."},
+    NomEtTexte{"appairageRefuse", "L'enceinte a refusé l'appairage."},
+    NomEtTexte{"codeRequis", "Saisissez le code affiché sur l'écran de l'appareil."},
+    NomEtTexte{"motDePasseRequis",
+               "Cette enceinte est protégée par un mot de passe, ce qui n'est pas pris en charge."},
+    NomEtTexte{"accesRefuse", "L'enceinte a refusé l'accès."},
+    NomEtTexte{"erreurInterne", "L'enceinte a rencontré une erreur interne."},
+    NomEtTexte{"reponseInattendue", ""},
+    NomEtTexte{"messageIllisible", "Réponse illisible de l'enceinte."},
+    NomEtTexte{"chiffrement", "Échec du canal chiffré avec l'enceinte."},
+    NomEtTexte{"nonPrisEnCharge", ""},
+    NomEtTexte{
+        "volumeIllisible",
+        "L'enceinte n'annonce pas son volume : il n'est pas réglé, faute de pouvoir le remettre ensuite."},
+    NomEtTexte{"volumeNonApplique", "L'enceinte n'a pas appliqué le volume demandé."},
+    NomEtTexte{"reseauLocalRefuse",
+               "Le système refuse l'accès au réseau local : autorisez-le dans les réglages "
+               "de confidentialité et de pare-feu de cet ordinateur."},
+    NomEtTexte{"pareFeu", "Un pare-feu semble empêcher l'enceinte de joindre cet ordinateur : vérifiez les "
+                          "réglages du pare-feu."},
+    NomEtTexte{"sessionPerdue", ""},
+    NomEtTexte{"audio", "Échec de la préparation du son."},
+    NomEtTexte{"etatInvalide", "Opération impossible dans l'état actuel de l'envoi."},
+    NomEtTexte{"annulee", "Opération annulée."},
+    NomEtTexte{"reseau", "Erreur réseau."},
+};
+static_assert(tousLesCas.size() == nombreDeCas<ErreurAirPlay::Cas::reseau>);
 
-constexpr std::array<std::string_view, 23> nomsDesCas{
-    "introuvable", "connexionRefusee", "connexionPerdue", "delaiDepasse", "occupee", "appairageRefuse",
-    "codeRequis", "motDePasseRequis", "accesRefuse", "erreurInterne", "reponseInattendue",
-    "messageIllisible", "chiffrement", "nonPrisEnCharge", "volumeIllisible", "volumeNonApplique",
-    "reseauLocalRefuse", "pareFeu", "sessionPerdue", "audio", "etatInvalide", "annulee", "reseau"};
-
-// Sentences of the cases whose sentence does not depend on the payload (empty where it does).
-// The two that named Apple's system are worded for a Linux desktop (docs/linux.md).
-constexpr std::array<std::string_view, 23> phrasesFixes{
-    "Enceinte introuvable sur le réseau.",
-    "L'enceinte a refusé la connexion.",
-    "La connexion avec l'enceinte a été coupée.",
-    "L'enceinte ne répond pas.",
-    "L'enceinte est utilisée par un autre appareil.",
-    "L'enceinte a refusé l'appairage.",
-    "Saisissez le code affiché sur l'écran de l'appareil.",
-    "Cette enceinte est protégée par un mot de passe, ce qui n'est pas pris en charge.",
-    "L'enceinte a refusé l'accès.",
-    "L'enceinte a rencontré une erreur interne.",
-    "",
-    "Réponse illisible de l'enceinte.",
-    "Échec du canal chiffré avec l'enceinte.",
-    "",
-    "L'enceinte n'annonce pas son volume : il n'est pas réglé, faute de pouvoir le remettre ensuite.",
-    "L'enceinte n'a pas appliqué le volume demandé.",
-    "Le système refuse l'accès au réseau local : autorisez-le dans les réglages de confidentialité et de "
-    "pare-feu de cet ordinateur.",
-    "Un pare-feu semble empêcher l'enceinte de joindre cet ordinateur : vérifiez les réglages du pare-feu.",
-    "",
-    "Échec de la préparation du son.",
-    "Opération impossible dans l'état actuel de l'envoi.",
-    "Opération annulée.",
-    "Erreur réseau."};
+template <typename Enumeration, std::size_t N>
+const NomEtTexte& ligne(const std::array<NomEtTexte, N>& table, Enumeration valeur) noexcept {
+    return table[static_cast<std::size_t>(valeur)];
+}
 
 } // namespace
 
 std::string_view valeurBrute(RaisonNonPriseEnCharge raison) noexcept {
-    return raisonsBrutes[static_cast<std::size_t>(raison)];
+    return ligne(raisons, raison).nom;
 }
 
 std::optional<RaisonNonPriseEnCharge> raisonDepuisValeurBrute(std::string_view texte) noexcept {
-    return casNomme<RaisonNonPriseEnCharge>(raisonsBrutes, texte);
+    return casNomme<RaisonNonPriseEnCharge>(raisons, texte, &NomEtTexte::nom);
 }
 
 std::string_view description(RaisonNonPriseEnCharge raison) noexcept {
-    return raisonsClauses[static_cast<std::size_t>(raison)];
+    return ligne(raisons, raison).texte;
 }
 
 ErreurAirPlay::CausePerte ErreurAirPlay::causePerte(const ErreurAirPlay& echec, bool fermeeParLEnceinte) noexcept {
@@ -82,11 +94,11 @@ ErreurAirPlay::CausePerte ErreurAirPlay::causePerte(const ErreurAirPlay& echec, 
 }
 
 std::string_view ErreurAirPlay::valeurBrute(CausePerte cause) noexcept {
-    return causesBrutes[static_cast<std::size_t>(cause)];
+    return ligne(causes, cause).nom;
 }
 
 std::optional<ErreurAirPlay::CausePerte> ErreurAirPlay::causeDepuisValeurBrute(std::string_view texte) noexcept {
-    return casNomme<CausePerte>(causesBrutes, texte);
+    return casNomme<CausePerte>(causes, texte, &NomEtTexte::nom);
 }
 
 ErreurAirPlay::ErreurAirPlay(Cas cas, std::string texte, int statut, RaisonNonPriseEnCharge raison,
@@ -100,10 +112,10 @@ ErreurAirPlay::ErreurAirPlay(Cas cas, std::string texte, int statut, RaisonNonPr
         description_ = "Non pris en charge : " + std::string(AuralinAirPlay::description(raison_)) + ".";
         break;
     case Cas::sessionPerdue:
-        description_ = causesPhrases[static_cast<std::size_t>(cause_)];
+        description_ = ligne(causes, cause_).texte;
         break;
     default:
-        description_ = phrasesFixes[static_cast<std::size_t>(cas_)];
+        description_ = ligne(tousLesCas, cas_).texte;
     }
 }
 
@@ -140,7 +152,7 @@ ErreurAirPlay ErreurAirPlay::depuisStatut(int statut, std::string_view methode) 
 }
 
 std::string ErreurAirPlay::code() const {
-    std::string code(nomsDesCas[static_cast<std::size_t>(cas_)]);
+    std::string code(ligne(tousLesCas, cas_).nom);
     switch (cas_) {
     case Cas::reponseInattendue: return code + "." + std::to_string(statut_);
     case Cas::nonPrisEnCharge: return code + "." + std::string(AuralinAirPlay::valeurBrute(raison_));

@@ -52,7 +52,7 @@ public:
         audio,
         etatInvalide,
         annulee,
-        reseau,
+        reseau, // last: the table of names and sentences is checked against it
     };
 
     // Why a playing session was lost. Raw values are the case names.

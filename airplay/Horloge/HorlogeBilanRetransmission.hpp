@@ -15,10 +15,10 @@ struct HorlogeBilanRetransmission {
     // Packets found and handed to the send, in the order handed over, whatever the send's outcome.
     std::vector<std::uint16_t> renvoyes;
     // Numbers asked for and not answered.
-    int absents = 0;
+    std::int64_t absents = 0;
     // Answers the socket did not take (buffer full), and answers whose send failed.
-    int nonPartis = 0;
-    int echecs = 0;
+    std::int64_t nonPartis = 0;
+    std::int64_t echecs = 0;
     std::optional<ErreurAirPlay> derniereErreur;
 };
 

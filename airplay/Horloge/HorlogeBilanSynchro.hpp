@@ -4,15 +4,16 @@
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "airplay/Horloge/HorlogePaquetSynchro.hpp"
 
+#include <cstdint>
 #include <optional>
 
 namespace AuralinAirPlay {
 
 struct HorlogeBilanSynchro {
     // Packets the socket took, did not take (buffer full), and whose send failed.
-    int envoyes = 0;
-    int nonPartis = 0;
-    int erreurs = 0;
+    std::int64_t envoyes = 0;
+    std::int64_t nonPartis = 0;
+    std::int64_t erreurs = 0;
     std::optional<HorlogePaquetSynchro> dernier;
     std::optional<ErreurAirPlay> derniereErreur;
 };

@@ -4,7 +4,6 @@
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -26,7 +25,7 @@ std::shared_ptr<HorlogeEmetteurSynchro> HorlogeEmetteurSynchro::cree(asio::any_i
 
 HorlogeEmetteurSynchro::HorlogeEmetteurSynchro(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
                                                AdresseUDP destination, std::shared_ptr<const HorlogeCommune> horloge)
-    : file_(asio::make_strand(std::move(executeur))), socket_(std::move(socket)), destination_(std::move(destination)),
+    : file_(Auralin::nouvelleSerie(executeur)), socket_(std::move(socket)), destination_(std::move(destination)),
       horloge_(std::move(horloge)) {}
 
 HorlogeEmetteurSynchro::~HorlogeEmetteurSynchro() { arrete(); }
@@ -63,13 +62,14 @@ std::optional<HorlogePaquetSynchro> HorlogeEmetteurSynchro::demarre() {
     Issue issue;
     {
         std::lock_guard garde(verrou_);
-        ancienne = std::exchange(etat_.minuterie, {});
-        const std::uint64_t generation = ++etat_.generation;
-        etat_.premierEnAttente = true;
-        const Instant debut = HorlogeContinue::now();
-        issue = envoie();
-        if (!issue.socketFermee())
-            etat_.minuterie = Auralin::lance(file_, cadence(weak_from_this(), generation, debut));
+        // The ticks need no hand-over from the run they replace: a stale tick sends nothing.
+        ancienne = etat_.minuterie.relance([&](std::uint64_t generation, Auralin::Tache<>) {
+            etat_.premierEnAttente = true;
+            const Instant debut = HorlogeContinue::now();
+            issue = envoie();
+            if (issue.socketFermee()) return Auralin::Tache<>{};
+            return Auralin::lance(file_, cadence(weak_from_this(), generation, debut));
+        });
     }
     if (ancienne.valide()) ancienne.annule();
 
@@ -93,10 +93,10 @@ bool HorlogeEmetteurSynchro::envoiePeriodique(std::uint64_t generation) {
     Issue issue;
     {
         std::lock_guard garde(verrou_);
-        if (generation != etat_.generation) return false;
+        if (!etat_.minuterie.estCourante(generation)) return false;
         issue = envoie();
         // The timer ends with this tick; the generation stays, so a restart still starts afresh.
-        if (issue.socketFermee()) etat_.minuterie = {};
+        if (issue.socketFermee()) etat_.minuterie.finit(generation);
     }
 
     std::optional<std::string> note;
@@ -133,8 +133,7 @@ void HorlogeEmetteurSynchro::arrete() {
     Auralin::Tache<> minuterie;
     {
         std::lock_guard garde(verrou_);
-        minuterie = std::exchange(etat_.minuterie, {});
-        ++etat_.generation;
+        minuterie = etat_.minuterie.arrete();
         etat_.premierEnAttente = true;
     }
     if (!minuterie.valide()) return;
@@ -144,7 +143,7 @@ void HorlogeEmetteurSynchro::arrete() {
 
 bool HorlogeEmetteurSynchro::estActif() const {
     std::lock_guard garde(verrou_);
-    return etat_.minuterie.valide();
+    return etat_.minuterie.estActive();
 }
 
 HorlogeBilanSynchro HorlogeEmetteurSynchro::bilan() const {

@@ -7,11 +7,11 @@
 // A start or a stop advances a generation number: a tick of a replaced or stopped run sends nothing.
 // One mutex covers a whole start or tick, the send included (the socket takes its own lock inside).
 
-#include "airplay/Commun/SocketUDP.hpp"
+#include "airplay/Transport/SocketUDP.hpp"
 #include "airplay/Horloge/HorlogeBilanSynchro.hpp"
 #include "airplay/Horloge/HorlogeCommune.hpp"
 
-#include "fondation/Tache.hpp"
+#include "fondation/TacheRelancable.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -69,8 +69,7 @@ private:
                                          Auralin::Instant debut);
 
     struct Etat {
-        Auralin::Tache<> minuterie;
-        std::uint64_t generation = 0;
+        Auralin::TacheRelancable minuterie;
         bool premierEnAttente = true;
         HorlogeBilanSynchro bilan;
     };

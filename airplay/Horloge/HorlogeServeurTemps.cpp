@@ -49,10 +49,10 @@ HorlogeServeurTemps::~HorlogeServeurTemps() { arrete(); }
 void HorlogeServeurTemps::demarre() {
     {
         std::lock_guard garde(verrou_);
-        if (etat_.tache.valide()) return;
-        auto precedente = std::exchange(etat_.precedente, {});
-        const std::uint64_t generation = ++etat_.generation;
-        etat_.tache = Auralin::lance(executeur_, ecoute(weak_from_this(), socket_, std::move(precedente), generation));
+        if (etat_.tache.estActive()) return;
+        etat_.tache.relance([&](std::uint64_t generation, Auralin::Tache<> precedente) {
+            return Auralin::lance(executeur_, ecoute(weak_from_this(), socket_, std::move(precedente), generation));
+        });
     }
     Journal::info("temps", [&] { return "serveur de temps à l'écoute sur le port UDP " + std::to_string(port()); });
 }
@@ -61,9 +61,7 @@ void HorlogeServeurTemps::arrete() {
     Auralin::Tache<> tache;
     {
         std::lock_guard garde(verrou_);
-        ++etat_.generation;
-        tache = std::exchange(etat_.tache, {});
-        if (tache.valide()) etat_.precedente = tache;
+        tache = etat_.tache.arrete();
     }
     if (!tache.valide()) return;
     tache.annule();
@@ -72,7 +70,7 @@ void HorlogeServeurTemps::arrete() {
 
 bool HorlogeServeurTemps::estActif() const {
     std::lock_guard garde(verrou_);
-    return etat_.tache.valide();
+    return etat_.tache.estActive();
 }
 
 HorlogeBilanTemps HorlogeServeurTemps::bilan() const {
@@ -106,7 +104,7 @@ asio::awaitable<void> HorlogeServeurTemps::ecoute(std::weak_ptr<HorlogeServeurTe
             if (const auto serveur = faible.lock()) {
                 std::lock_guard garde(serveur->verrou_);
                 // A server stopped and started again meanwhile keeps its new task.
-                if (serveur->etat_.generation == generation) serveur->etat_.tache = {};
+                serveur->etat_.tache.finit(generation);
             }
             co_return;
         }
@@ -117,7 +115,7 @@ asio::awaitable<void> HorlogeServeurTemps::ecoute(std::weak_ptr<HorlogeServeurTe
 }
 
 void HorlogeServeurTemps::ignore(const DatagrammeUDP& d) {
-    std::optional<int> omis;
+    std::optional<std::int64_t> omis;
     {
         std::lock_guard garde(verrou_);
         ++etat_.bilan.ignorees;
@@ -127,7 +125,7 @@ void HorlogeServeurTemps::ignore(const DatagrammeUDP& d) {
         Journal::info("temps", [&] {
             return "datagramme de " + d.expediteur.description() + " ignoré : " + std::to_string(d.donnee.size()) +
                    " octets, " + std::to_string(HorlogePaquetTemps::taille) + " attendus" +
-                   LimiteurJournal::suffixe(*omis);
+                   Auralin::LimiteurJournal::suffixe(*omis);
         });
 }
 
@@ -142,7 +140,7 @@ HorlogeSourceTemps* HorlogeServeurTemps::source(const std::string& hote, Instant
         etat_.journaux.erase(plusAncienne->first);
         sources.erase(plusAncienne);
     }
-    etat_.journaux.emplace(hote, LimiteurJournal(intervalleJournal));
+    etat_.journaux.emplace(hote, Auralin::LimiteurJournal(intervalleJournal));
     auto& nouvelle = sources[hote];
     nouvelle.premiere = a;
     return &nouvelle;
@@ -173,7 +171,7 @@ void HorlogeServeurTemps::repond(const DatagrammeUDP& d) {
     }
 
     std::string tete;
-    std::optional<int> omis;
+    std::optional<std::int64_t> omis;
     {
         std::lock_guard garde(verrou_);
         auto& bilan = etat_.bilan;
@@ -182,7 +180,7 @@ void HorlogeServeurTemps::repond(const DatagrammeUDP& d) {
             ++bilan.erreursEnvoi;
         else if (!parti)
             ++bilan.reponsesNonParties;
-        const std::string& hote = d.expediteur.hote();
+        const std::string hote = AdresseUDP::hoteCanonique(d.expediteur.hote());
         if (auto* s = source(hote, d.recuA)) {
             ++s->requetes;
             s->derniere = d.recuA;
@@ -199,7 +197,7 @@ void HorlogeServeurTemps::repond(const DatagrammeUDP& d) {
     if (omis)
         Journal::info("temps", [&] {
             return tete + d.expediteur.description() + " : " + recit(requete, reponse, parti, erreur) +
-                   LimiteurJournal::suffixe(*omis);
+                   Auralin::LimiteurJournal::suffixe(*omis);
         });
 }
 

@@ -10,12 +10,12 @@
 // Network input is bounded: at most `sourcesMax` hosts are followed, and each host's request records are
 // limited to one per `intervalleJournal` (its first request always written).
 
-#include "airplay/Commun/SocketUDP.hpp"
+#include "airplay/Transport/SocketUDP.hpp"
 #include "airplay/Horloge/HorlogeBilanTemps.hpp"
 #include "airplay/Horloge/HorlogeCommune.hpp"
-#include "airplay/Horloge/LimiteurJournal.hpp"
+#include "fondation/LimiteurJournal.hpp"
 
-#include "fondation/Tache.hpp"
+#include "fondation/TacheRelancable.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -57,25 +57,25 @@ public:
     const std::shared_ptr<SocketUDP>& socket() const noexcept { return socket_; }
     const std::shared_ptr<const HorlogeCommune>& horloge() const noexcept { return horloge_; }
 
+    // Answers one received datagram, as the receive task does with each one; tests feed it directly.
+    void repond(const DatagrammeUDP& datagramme);
+
 private:
     HorlogeServeurTemps(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
                         std::shared_ptr<const HorlogeCommune> horloge);
 
     static asio::awaitable<void> ecoute(std::weak_ptr<HorlogeServeurTemps> serveur, std::shared_ptr<SocketUDP> socket,
                                         Auralin::Tache<> precedente, std::uint64_t generation);
-    void repond(const DatagrammeUDP& datagramme);
     void ignore(const DatagrammeUDP& datagramme);
     // Under the lock: the host's row, made when needed; none when the table is full of active hosts.
     HorlogeSourceTemps* source(const std::string& hote, Auralin::Instant a);
 
     struct Etat {
-        Auralin::Tache<> tache;
-        Auralin::Tache<> precedente;
-        std::uint64_t generation = 0;
+        Auralin::TacheRelancable tache;
         HorlogeBilanTemps bilan;
-        std::unordered_map<std::string, LimiteurJournal> journaux;
-        LimiteurJournal journalHorsSources{intervalleJournal};
-        LimiteurJournal journalIgnorees{intervalleJournal};
+        std::unordered_map<std::string, Auralin::LimiteurJournal> journaux;
+        Auralin::LimiteurJournal journalHorsSources{intervalleJournal};
+        Auralin::LimiteurJournal journalIgnorees{intervalleJournal};
     };
 
     asio::any_io_executor executeur_;

@@ -5,11 +5,13 @@
 
 #include "fondation/HorlogeContinue.hpp"
 
+#include <cstdint>
+
 namespace AuralinAirPlay {
 
 struct HorlogeSourceTemps {
     // Requests read from the host, whether or not their reply left.
-    int requetes = 0;
+    std::int64_t requetes = 0;
     // When the first and the latest request were taken from the socket.
     Auralin::Instant premiere;
     Auralin::Instant derniere;

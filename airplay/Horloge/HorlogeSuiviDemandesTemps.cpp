@@ -19,12 +19,11 @@ void HorlogeSuiviDemandesTemps::commence(std::string adresse, const HorlogeBilan
 }
 
 const HorlogeSourceTemps* HorlogeSuiviDemandesTemps::source(const HorlogeBilanTemps& bilan) const {
-    const auto it = bilan.sources.find(adresse_);
-    return it == bilan.sources.end() ? nullptr : &it->second;
+    return bilan.source(adresse_);
 }
 
-int HorlogeSuiviDemandesTemps::demandes(const HorlogeBilanTemps& bilan) const {
-    return std::max(0, bilan.requetesDe(adresse_) - avant_);
+std::int64_t HorlogeSuiviDemandesTemps::demandes(const HorlogeBilanTemps& bilan) const {
+    return std::max<std::int64_t>(0, bilan.requetesDe(adresse_) - avant_);
 }
 
 std::optional<Instant> HorlogeSuiviDemandesTemps::derniere(const HorlogeBilanTemps& bilan) const {
@@ -51,8 +50,7 @@ asio::awaitable<ErreurAirPlay> HorlogeSuiviDemandesTemps::diagnostiquePareFeu(
     if (reste > Duree::zero()) co_await Auralin::dorsSansInterruption(reste);
 
     const HorlogeBilanTemps rapport = bilan();
-    if (const auto it = rapport.sources.find(adresse); it != rapport.sources.end() && it->second.derniere >= setup)
-        co_return echec;
+    if (const auto* s = rapport.source(adresse); s && s->derniere >= setup) co_return echec;
 
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(HorlogeContinue::now() - setup);
     Journal::erreur(domaine, [&] {

@@ -9,6 +9,7 @@
 
 #include "fondation/HorlogeContinue.hpp"
 
+#include <cstdint>
 #include <asio/awaitable.hpp>
 
 #include <chrono>
@@ -31,7 +32,7 @@ public:
     std::optional<Auralin::Instant> instantSetup() const noexcept { return instantSetup_; }
 
     // Requests from the host since `commence`, never negative.
-    int demandes(const HorlogeBilanTemps& bilan) const;
+    std::int64_t demandes(const HorlogeBilanTemps& bilan) const;
     // The host's latest request, when it came since `commence`.
     std::optional<Auralin::Instant> derniere(const HorlogeBilanTemps& bilan) const;
     // From SETUP to the host's first request ever seen: negative when it had asked before this SETUP.
@@ -50,7 +51,7 @@ private:
     const HorlogeSourceTemps* source(const HorlogeBilanTemps& bilan) const;
 
     std::string adresse_;
-    int avant_ = 0;
+    std::int64_t avant_ = 0;
     std::optional<Auralin::Instant> debut_;
     std::optional<Auralin::Instant> instantSetup_;
 };

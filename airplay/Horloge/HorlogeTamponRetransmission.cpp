@@ -28,7 +28,7 @@ std::string resume(const HorlogeBilanRetransmission& b, const AdresseUDP& de) {
 } // namespace
 
 HorlogeTamponRetransmission::HorlogeTamponRetransmission(std::string hoteServi)
-    : hoteServi_(std::move(hoteServi)), octets_(emplacements * tailleEmplacement) {}
+    : hoteServi_(AdresseUDP::hoteCanonique(hoteServi)), octets_(emplacements * tailleEmplacement) {}
 
 bool HorlogeTamponRetransmission::garde(OctetsVue paquet, std::uint16_t numero) noexcept {
     std::lock_guard garde(verrou_);
@@ -80,8 +80,8 @@ std::optional<HorlogeBilanRetransmission> HorlogeTamponRetransmission::traite(Oc
                                                                               const Envoi& envoi) {
     const auto demande = HorlogeDemandeRetransmission::lecture(donnee);
     if (!demande) return std::nullopt;
-    if (de.hote() != hoteServi_) {
-        int etrangeres = 0;
+    if (AdresseUDP::hoteCanonique(de.hote()) != hoteServi_) {
+        std::int64_t etrangeres = 0;
         {
             std::lock_guard garde(verrou_);
             etrangeres = ++demandesEtrangeres_;
@@ -128,8 +128,13 @@ std::optional<HorlogeBilanRetransmission> HorlogeTamponRetransmission::traite(Oc
             });
         }
     }
-    bilan.absents = demande->nombre - static_cast<int>(bilan.renvoyes.size());
-    Journal::info("retransmission", [&] { return resume(bilan, de); });
+    bilan.absents = demande->nombre - static_cast<std::int64_t>(bilan.renvoyes.size());
+    std::optional<std::int64_t> omis;
+    {
+        std::lock_guard garde(verrou_);
+        omis = journal_.autorise(Auralin::HorlogeContinue::now());
+    }
+    if (omis) Journal::info("retransmission", [&] { return resume(bilan, de) + Auralin::LimiteurJournal::suffixe(*omis); });
     return bilan;
 }
 
@@ -149,12 +154,12 @@ std::uint64_t HorlogeTamponRetransmission::ecrits() const {
     return ecrits_;
 }
 
-int HorlogeTamponRetransmission::refuses() const {
+std::int64_t HorlogeTamponRetransmission::refuses() const {
     std::lock_guard garde(verrou_);
     return refuses_;
 }
 
-int HorlogeTamponRetransmission::demandesEtrangeres() const {
+std::int64_t HorlogeTamponRetransmission::demandesEtrangeres() const {
     std::lock_guard garde(verrou_);
     return demandesEtrangeres_;
 }

@@ -5,16 +5,19 @@
 //
 // Only the speaker the stream plays to is answered: anyone else could use the store to reflect a flood of
 // audio towards a third party, or to fetch a stream it was never sent. Requests from other hosts are
-// counted and dropped, and one request gets at most `maxParDemande` packets.
+// counted and dropped, one request gets at most `maxParDemande` packets, and request records are limited to
+// one per `intervalleJournal`.
 //
 // 1024 slots allocated once, indexed by sequence number modulo 1024; only the last 1000 packets stored
 // count as kept, so a slot is never read while it is being reused.
 
 #include "airplay/Commun/Octets.hpp"
-#include "airplay/Commun/SocketUDP.hpp"
+#include "airplay/Transport/SocketUDP.hpp"
 #include "airplay/Horloge/HorlogeBilanRetransmission.hpp"
+#include "fondation/LimiteurJournal.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -29,11 +32,14 @@ public:
     static constexpr std::size_t tailleMaxPaquet = 1532;
     // About two seconds of audio: more than a speaker's gap ever asks for.
     static constexpr std::uint16_t maxParDemande = 256;
+    // Request records: at most one per interval, the first always written.
+    static constexpr Auralin::Duree intervalleJournal = std::chrono::seconds(1);
 
     // Sends one answer: true when sent, false when the socket had no room; may throw ErreurAirPlay.
     using Envoi = std::function<bool(OctetsVue reponse, const AdresseUDP& vers)>;
 
-    // `hoteServi`: the speaker's host as datagrams from it carry it (AdresseUDP::hote).
+    // `hoteServi`: the speaker's host, compared with a request's sender in canonical form
+    // (AdresseUDP::hoteCanonique), so that an IPv4-mapped IPv6 sender is its IPv4 host.
     explicit HorlogeTamponRetransmission(std::string hoteServi);
     HorlogeTamponRetransmission(const HorlogeTamponRetransmission&) = delete;
     HorlogeTamponRetransmission& operator=(const HorlogeTamponRetransmission&) = delete;
@@ -49,11 +55,12 @@ public:
     // Forgets every packet; the counters keep their values.
     void vide() noexcept;
 
+    // In canonical form.
     const std::string& hoteServi() const noexcept { return hoteServi_; }
     std::uint64_t ecrits() const;
-    int refuses() const;
+    std::int64_t refuses() const;
     // Requests dropped because they did not come from the speaker served.
-    int demandesEtrangeres() const;
+    std::int64_t demandesEtrangeres() const;
 
 private:
     static constexpr std::size_t emplacements = 1024;
@@ -81,8 +88,9 @@ private:
     // The value of ecrits_ just after the slot was written; 0 for an empty slot.
     std::array<std::uint64_t, emplacements> rangs_{};
     std::uint64_t ecrits_ = 0;
-    int refuses_ = 0;
-    int demandesEtrangeres_ = 0;
+    std::int64_t refuses_ = 0;
+    std::int64_t demandesEtrangeres_ = 0;
+    Auralin::LimiteurJournal journal_{intervalleJournal};
 };
 
 } // namespace AuralinAirPlay

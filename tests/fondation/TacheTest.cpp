@@ -2,6 +2,7 @@
 #include "fondation/Acteur.hpp"
 #include "fondation/Delai.hpp"
 #include "fondation/Sommeil.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,20 +116,19 @@ TEST(Tache, annuleeSurUnContexteAPlusieursFilsElleSeTermine) {
 }
 
 TEST(Tache, unSommeilSansInterruptionVaJusquauBout) {
-    asio::io_context contexte;
-    auto tache = lance(contexte.get_executor(), []() -> asio::awaitable<Duree> {
-        const auto debut = HorlogeContinue::now();
-        co_await dorsSansInterruption(30ms);
-        co_return HorlogeContinue::now() - debut;
-    });
-    contexte.poll();
+    AuralinTests::TempsVirtuel temps;
+    auto tache = lance(temps.executeur(), []() -> asio::awaitable<void> { co_await dorsSansInterruption(30s); });
+    temps.avance(1s);
     tache.annule();
-    EXPECT_GE(execute(contexte, tache.resultat()), 30ms);
+    temps.avance(29s - 1ns);
+    EXPECT_FALSE(tache.estFinie());
+    temps.avance(1ns);
+    EXPECT_TRUE(tache.estFinie());
 }
 
 TEST(Tache, lAnnulationDeLAppelantSuitDansLeStrandDUnActeur) {
     asio::io_context contexte;
-    auto strand = asio::make_strand(contexte);
+    auto strand = nouvelleSerie(contexte.get_executor());
     struct Vu {
         bool dejaAnnulee = false;
         bool sommeilComplet = true;
@@ -165,7 +165,7 @@ TEST(Tache, lAnnulationDeLAppelantSuitDansLeStrandDUnActeur) {
 
 TEST(Tache, entrerDansUnActeurRendSonExceptionALAppelant) {
     asio::io_context contexte;
-    auto strand = asio::make_strand(contexte);
+    auto strand = nouvelleSerie(contexte.get_executor());
     std::string vu;
     lance(contexte.get_executor(), [&]() -> asio::awaitable<void> {
         try {
@@ -182,7 +182,7 @@ TEST(Tache, entrerDansUnActeurRendSonExceptionALAppelant) {
 }
 
 TEST(Delai, laPremiereDesDeuxIssuesGagne) {
-    asio::io_context contexte;
+    AuralinTests::TempsVirtuel temps;
     bool operationInterrompue = false;
     auto tropLongue = [&]() -> asio::awaitable<int> {
         operationInterrompue = !co_await dors(uneHeure);
@@ -194,7 +194,7 @@ TEST(Delai, laPremiereDesDeuxIssuesGagne) {
         co_return;
     };
     std::vector<std::string> vus;
-    lance(contexte.get_executor(), [&]() -> asio::awaitable<void> {
+    lance(temps.executeur(), [&]() -> asio::awaitable<void> {
         auto a = co_await avecDelai(10ms, tropLongue());
         vus.push_back(a ? std::to_string(*a) : "échue");
         auto b = co_await avecDelai(uneHeure, rapide());
@@ -205,8 +205,10 @@ TEST(Delai, laPremiereDesDeuxIssuesGagne) {
             vus.emplace_back(e.what());
         }
         vus.push_back(co_await avecDelai(10ms, dorsSansInterruption(50ms)) ? "finie" : "échue");
+        // The operation that ignores cancellation is awaited to its end.
+        EXPECT_EQ(temps.ecoule(), 60ms);
     });
-    contexte.run();
+    temps.avance(1h);
     EXPECT_TRUE(operationInterrompue);
     EXPECT_EQ(vus, (std::vector<std::string>{"échue", "2", "échec", "échue"}));
 }

@@ -1,7 +1,7 @@
 // Bytes from a speaker, cut into reads at arbitrary places: the reader must either give messages, wait, or
 // fail with its error, and a failure must repeat with the buffer untouched.
 
-#include "airplay/Commun/LecteurMessagesRTSP.hpp"
+#include "airplay/Rtsp/LecteurMessagesRTSP.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <cstddef>

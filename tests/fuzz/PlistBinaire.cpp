@@ -1,7 +1,7 @@
 // Property lists from any host on the network: decoding either gives a dictionary that encodes and decodes
 // back to itself, or fails with messageIllisible.
 
-#include "airplay/Commun/PlistBinaire.hpp"
+#include "airplay/Plist/PlistBinaire.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <cmath>

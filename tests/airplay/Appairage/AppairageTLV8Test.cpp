@@ -1,4 +1,5 @@
 #include "airplay/Appairage/AppairageTLV8.hpp"
+#include "airplay/Commun/Utf8.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,29 @@ TEST(AppairageTLV8, Summary) {
     for (const Cas& cas : table)
         EXPECT_EQ(cas.liste.resume(), cas.attendu);
     EXPECT_EQ(AppairageTLV8::decode(Octets{0x0D, 3, 1, 2, 3}).resume(), "0x0D=3 octets");
+}
+
+// A peer's body decodes to a bounded list, and its summary (which goes into logs and error texts) stays short
+// however many elements the list holds.
+TEST(AppairageTLV8, BodiesOfManyItemsAreBounded) {
+    Octets corps;
+    for (std::size_t i = 0; i < AppairageTLV8::elementsMax; ++i)
+        corps.insert(corps.end(), {static_cast<std::uint8_t>(i % 2 ? 0x0D : 0x0E), 0});
+    const AppairageTLV8 liste = AppairageTLV8::decode(corps);
+    EXPECT_EQ(liste.elements().size(), AppairageTLV8::elementsMax);
+    const std::string resume = liste.resume();
+    EXPECT_EQ(resume.substr(0, 31), "0x0E=0 octets, 0x0D=0 octets, 0");
+    EXPECT_LE(resume.size(), Utf8::longueurApercu + std::string("…").size());
+    EXPECT_TRUE(resume.ends_with("…"));
+
+    corps.insert(corps.end(), {0x0D, 0});
+    EXPECT_THROW(AppairageTLV8::decode(corps), ErreurAirPlay);
+    try {
+        AppairageTLV8::decode(Octets(16 * 1024, 0));
+        ADD_FAILURE();
+    } catch (const ErreurAirPlay& e) {
+        EXPECT_EQ(e, ErreurAirPlay::messageIllisible("message TLV8 de plus de 256 éléments"));
+    }
 }
 
 } // namespace

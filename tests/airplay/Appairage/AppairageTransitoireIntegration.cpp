@@ -1,7 +1,9 @@
 // The transient pair-setup against the AirPlay 2 test receiver (tests/pairs/airplay2), then encrypted RTSP
 // exchanges over the channel it installs; each fault mode of the receiver gives its outcome.
 
-#include "RecepteurAirPlay2.hpp"
+#include "tests/airplay/Appairage/Donnees.hpp"
+#include "tests/commun/CaptureJournal.hpp"
+#include "tests/commun/RecepteurAirPlay2.hpp"
 
 #include "airplay/Appairage/AppairageTransitoire.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
@@ -21,41 +23,9 @@
 #include <unistd.h>
 
 using namespace AuralinAirPlay;
+using AuralinTests::CaptureJournal;
 
 namespace {
-
-// Everything written to standard error (the library log) while it lives.
-class CaptureJournal {
-public:
-    CaptureJournal() : sauvegarde_(dup(STDERR_FILENO)) {
-        const int fd = mkstemp(chemin_);
-        dup2(fd, STDERR_FILENO);
-        close(fd);
-    }
-    ~CaptureJournal() {
-        restaure();
-        unlink(chemin_);
-    }
-
-    std::string texte() {
-        restaure();
-        std::ifstream fichier(chemin_);
-        std::stringstream contenu;
-        contenu << fichier.rdbuf();
-        return contenu.str();
-    }
-
-private:
-    void restaure() {
-        if (sauvegarde_ < 0) return;
-        dup2(sauvegarde_, STDERR_FILENO);
-        close(sauvegarde_);
-        sauvegarde_ = -1;
-    }
-
-    char chemin_[32] = "/tmp/auralin-journal-XXXXXX";
-    int sauvegarde_;
-};
 
 template <typename T> T execute(std::function<asio::awaitable<T>()> corps) {
     asio::io_context contexte;
@@ -76,14 +46,16 @@ struct Issue {
 // Sends `avant` in clear, pairs with the receiver, then sends `requetes` (over the encrypted channel when the
 // pairing succeeded).
 Issue appaireEtEchange(RecepteurAirPlay2& recepteur, std::vector<RequeteRTSP> requetes = {},
-                       std::vector<RequeteRTSP> avant = {}) {
+                       std::vector<RequeteRTSP> avant = {},
+                       AppairageTransitoire::TiragePrive tirage = AppairageSRP::secretAleatoire) {
     return execute<Issue>([&]() -> asio::awaitable<Issue> {
         Issue issue;
         auto client = co_await ClientRTSP::connecte("127.0.0.1", recepteur.port());
         try {
             for (auto& requete : avant)
                 issue.reponses.push_back(co_await client->envoie(std::move(requete)));
-            const AppairageSecret secret = co_await AppairageTransitoire::appaire(*client);
+            const AppairageSecret secret =
+                co_await AppairageTransitoire::appaire(*client, AppairageTransitoire::delaiParDefaut, tirage);
             issue.preuveConforme = secret.preuveServeurConforme();
         } catch (const ErreurAirPlay& e) {
             issue.erreur = e;
@@ -169,6 +141,27 @@ TEST(AppairageTransitoire, PinStartRefuseOnContinue) {
     EXPECT_EQ(issue.reponses.at(0).statut, 200);
     EXPECT_NE(journal.texte().find("[appairage] POST /pair-pin-start : statut 404 Not Found, on continue"),
               std::string::npos);
+}
+
+// A private value whose A has a leading zero byte is replaced before M3, which then carries a full A.
+TEST(AppairageTransitoire, UnACourtEstRetireAvantM3) {
+    Octets aCourt;
+    const auto donnees = Tests::litDonnees("srp.json");
+    for (const auto& cas : donnees["cas"])
+        if (cas["nom"] == "A court") aCourt = Tests::hex(cas["prive"]);
+    ASSERT_FALSE(aCourt.empty());
+    int tirages = 0;
+    const auto tirage = [&] {
+        return ++tirages == 1 ? CleSymetrique(aCourt) : AppairageSRP::secretAleatoire();
+    };
+    RecepteurAirPlay2 recepteur;
+    const Issue issue = appaireEtEchange(recepteur, {RequeteRTSP("OPTIONS", "*")}, {}, tirage);
+    ASSERT_FALSE(issue.erreur) << issue.erreur->code();
+    EXPECT_EQ(issue.reponses.at(0).statut, 200);
+    EXPECT_GE(tirages, 2);
+    const auto evenements = recepteur.arrete();
+    EXPECT_TRUE(contient(evenements, "M3 A=384 B=384"));
+    EXPECT_FALSE(contient(evenements, "M3 A=383"));
 }
 
 TEST(AppairageTransitoire, SecondEssaiApresUnRefusAvecUnBCourt) {

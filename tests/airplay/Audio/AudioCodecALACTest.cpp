@@ -12,6 +12,7 @@
 #include <span>
 
 using namespace AuralinAirPlay;
+using namespace AuralinPlateforme;
 
 namespace {
 

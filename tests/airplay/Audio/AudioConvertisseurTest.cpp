@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using namespace AuralinAirPlay;
@@ -148,10 +154,14 @@ TEST(AudioConvertisseur, FormatsRefuses) {
 }
 
 TEST(AudioToolboxCommun, StatutEnTexte) {
-    EXPECT_EQ(AudioToolboxCommun::texte(-50), "-50");
     EXPECT_EQ(AudioToolboxCommun::texte(AudioToolboxCommun::statutAttente), "'wait' (2002872692)");
     EXPECT_EQ(AudioToolboxCommun::texte(0x7F616263), "2137088611");
     EXPECT_EQ(AudioToolboxCommun::texte(0), "0");
+    // The codec library's errors carry its sentence; one it passes on from errno is the C library's, worded
+    // in the locale's language.
+    EXPECT_EQ(AudioToolboxCommun::texte(AVERROR_INVALIDDATA),
+              "-1094995529 (Invalid data found when processing input)");
+    EXPECT_EQ(AudioToolboxCommun::texte(AVERROR(EINVAL)), "-22 (" + std::string(std::strerror(EINVAL)) + ")");
 }
 
 } // namespace

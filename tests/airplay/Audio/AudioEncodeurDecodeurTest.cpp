@@ -65,6 +65,20 @@ TEST(AudioDecodeur, PCMGrosBoutiste) {
     EXPECT_EQ(echantillons[1407], 5);
 }
 
+// A long stream appended to one array reallocates it a logarithmic number of times, not once per payload.
+TEST(AudioDecodeur, LeTableauCroitGeometriquement) {
+    AudioDecodeur decodeur(AudioEncodage::pcm, Octets(32, 9));
+    std::vector<std::int16_t> echantillons;
+    int reallocations = 0;
+    for (int paquet = 0; paquet < 1024; ++paquet) {
+        const std::size_t capacite = echantillons.capacity();
+        decodeur.decode(Octets(1408, 1), echantillons);
+        reallocations += echantillons.capacity() != capacite;
+    }
+    EXPECT_EQ(echantillons.size(), 1024u * 704);
+    EXPECT_LE(reallocations, 12);
+}
+
 TEST(AudioDecodeur, CleDeMauvaiseTaille) {
     EXPECT_THAT([] { AudioDecodeur(AudioEncodage::pcm, Octets(31)); },
                 leve(ErreurAirPlay::chiffrement("clé audio de 31 octets, 32 attendus")));

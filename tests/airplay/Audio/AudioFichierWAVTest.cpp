@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 using namespace AuralinAirPlay;
 
@@ -151,7 +153,7 @@ TEST(AudioFichierWAV, FichiersRefuses) {
         (void)AudioFichierWAV::contenuDe("/nonexistent/absent.wav");
         ADD_FAILURE();
     } catch (const ErreurAirPlay& e) {
-        EXPECT_EQ(e.texte(), "lecture de absent.wav impossible : No such file or directory");
+        EXPECT_EQ(e.texte(), "lecture de absent.wav impossible : " + std::generic_category().message(ENOENT));
     }
 }
 

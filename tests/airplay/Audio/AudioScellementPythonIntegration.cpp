@@ -3,6 +3,7 @@
 
 #include "airplay/Audio/AudioDechiffreurPaquets.hpp"
 #include "airplay/Audio/AudioScelleur.hpp"
+#include "fondation/Hexadecimal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,9 @@ using namespace AuralinAirPlay;
 
 namespace {
 
+// An argument of the packet tool: "-" stands for no bytes.
 std::string hex(OctetsVue octets) {
-    static constexpr char chiffres[] = "0123456789abcdef";
-    std::string texte;
-    for (auto o : octets) {
-        texte += chiffres[o >> 4];
-        texte += chiffres[o & 15];
-    }
-    return texte.empty() ? "-" : texte;
+    return octets.empty() ? "-" : Auralin::texteHex(octets);
 }
 
 // Runs the packet tool with `entree` on its standard input and gives its output lines.

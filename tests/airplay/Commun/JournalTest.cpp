@@ -86,6 +86,18 @@ TEST(Journal, uneLigneParEnregistrementAvecTempsCategorieEtMessageMasque) {
                                           }));
 }
 
+// Text from a peer cannot split a record or forge one: control characters are written as escapes, once.
+TEST(Journal, lesCaracteresDeControleSontEchappesUneFois) {
+    CaptureErreurStandard capture;
+    Journal::info("rtsp", "← RTSP/1.0 200 OK\n    0.000 [rtsp] forgé\r\tfin");
+    Journal::info("rtsp", std::string("nul \0 échap \x1b[2J del \x7f c1 \u0085 ligne \u2028 déjà \\n", 49));
+    EXPECT_EQ(sansTemps(capture.texte()),
+              (std::vector<std::string>{
+                  "[rtsp] ← RTSP/1.0 200 OK\\n    0.000 [rtsp] forgé\\r\\tfin",
+                  "[rtsp] nul \\x00 échap \\x1B[2J del \\x7F c1 \\x85 ligne \\u2028 déjà \\n",
+              }));
+}
+
 TEST(Journal, unEnregistrementSousLeNiveauNEstNiEcritNiConstruit) {
     struct Cas {
         NiveauJournal niveau;

@@ -1,15 +1,13 @@
 #include "airplay/Horloge/HorlogeEmetteurSynchro.hpp"
 
-#include "BoucleAsio.hpp"
-#include "PairUDP.hpp"
+#include "tests/commun/PairUDP.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <thread>
 
 using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
@@ -40,27 +38,20 @@ TEST(HorlogeEmetteurSynchro, LesEcheancesRestentSurLaCadenceDuDemarrage) {
     }
 }
 
-// Runs until the condition holds, for at most a few seconds.
-template <typename Condition> bool attends(Condition condition) {
-    for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(10ms);
-    return condition();
-}
-
+// The sender runs in virtual time: its one-second cadence is checked to the nanosecond without waiting.
 struct HorlogeEmetteurSynchro_ : testing::Test {
-    Tests::BoucleAsio boucle;
+    AuralinTests::TempsVirtuel temps;
     std::shared_ptr<HorlogeCommune> horloge = std::make_shared<HorlogeCommune>(66150, 0x12345678);
-    std::shared_ptr<SocketUDP> socket = std::make_shared<SocketUDP>(boucle.executeur());
-    Tests::PairUDP enceinte;
+    std::shared_ptr<SocketUDP> socket = std::make_shared<SocketUDP>(temps.executeur());
+    AuralinTests::PairUDP enceinte;
     std::shared_ptr<HorlogeEmetteurSynchro> emetteur =
-        HorlogeEmetteurSynchro::cree(boucle.executeur(), socket, AdresseUDP("127.0.0.1", enceinte.port()), horloge);
+        HorlogeEmetteurSynchro::cree(temps.executeur(), socket, AdresseUDP("127.0.0.1", enceinte.port()), horloge);
     NiveauJournal niveauAvant = Journal::niveau();
 
     void TearDown() override { Journal::regleNiveau(niveauAvant); }
 
-    std::string journalCapture() {
-        boucle.synchronise();
-        return testing::internal::GetCapturedStderr();
-    }
+    static std::string journalCapture() { return testing::internal::GetCapturedStderr(); }
+
     // A received packet is one the clock would have built: timestamp, latency and NTP time of one frame.
     void verifieCoherent(const Octets& recu) {
         ASSERT_EQ(recu.size(), HorlogePaquetSynchro::taille);
@@ -82,20 +73,25 @@ TEST_F(HorlogeEmetteurSynchro_, UnPremierPaquetToutDeSuitePuisUnParSeconde) {
     EXPECT_EQ(*recu, premier->encode());
     verifieCoherent(*recu);
 
+    // Each second to the nanosecond, one packet carrying exactly one more second of frames.
     std::uint32_t precedent = premier->rtpJoue;
     for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        temps.avance(999ms);
+        EXPECT_EQ(enceinte.recoisArrive(), std::nullopt);
+        temps.avance(1ms);
         const auto suivant = enceinte.recois();
-        ASSERT_TRUE(suivant) << i;
+        ASSERT_TRUE(suivant);
         EXPECT_EQ(Octets(suivant->begin(), suivant->begin() + 4), (Octets{0x80, 0xD4, 0x00, 0x07}));
         verifieCoherent(*suivant);
         const auto joue = *lit<std::uint32_t>(*suivant, 4, OrdreOctets::grosBoutiste);
-        EXPECT_GT(static_cast<std::int32_t>(joue - precedent), 0);
+        EXPECT_EQ(joue - precedent, 44100u);
         precedent = joue;
     }
     emetteur->arrete();
     EXPECT_FALSE(emetteur->estActif());
     const auto bilan = emetteur->bilan();
-    EXPECT_GE(bilan.envoyes, 4);
+    EXPECT_EQ(bilan.envoyes, 4);
     EXPECT_EQ(bilan.nonPartis + bilan.erreurs, 0);
     EXPECT_THAT(journalCapture(), HasSubstr("[synchro] vers 127.0.0.1:" + std::to_string(enceinte.port()) +
                                             " : premier paquet " + hexAbrege(premier->encode(), 32) + "\n"));
@@ -106,6 +102,7 @@ TEST_F(HorlogeEmetteurSynchro_, RedemarrerRenvoieUnPremierPaquet) {
     ASSERT_TRUE(emetteur->demarre());
     const std::uint8_t attendus[] = {0x90, 0x90, 0x80};
     for (const auto octet0 : attendus) {
+        if (octet0 == 0x80) temps.avance(1s);
         const auto recu = enceinte.recois();
         ASSERT_TRUE(recu);
         EXPECT_EQ(recu->at(0), octet0);
@@ -125,20 +122,18 @@ TEST_F(HorlogeEmetteurSynchro_, UneSocketFermeeAvantLeDemarrageNeDemarreRien) {
                                             " : socket de contrôle fermée : synchro non démarrée\n"));
 }
 
-TEST(HorlogeEmetteurSynchro, UnEchecDEnvoiNArretePasLaCadence) {
-    Tests::BoucleAsio boucle;
-    auto socket = std::make_shared<SocketUDP>(boucle.executeur());
+TEST_F(HorlogeEmetteurSynchro_, UnEchecDEnvoiNArretePasLaCadence) {
     // An IPv6 speaker behind an IPv4 socket: every send fails, but the socket is not closed.
-    const auto emetteur = HorlogeEmetteurSynchro::cree(boucle.executeur(), socket, AdresseUDP("::1", 6002),
-                                                       std::make_shared<HorlogeCommune>());
+    const auto versIPv6 = HorlogeEmetteurSynchro::cree(temps.executeur(), socket, AdresseUDP("::1", 6002), horloge);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(emetteur->demarre(), std::nullopt);
+    EXPECT_EQ(versIPv6->demarre(), std::nullopt);
+    temps.avance(1s);
     const std::string journal = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(emetteur->estActif());
-    EXPECT_EQ(emetteur->bilan().erreurs, 1);
+    EXPECT_TRUE(versIPv6->estActif());
+    EXPECT_EQ(versIPv6->bilan().erreurs, 2);
     EXPECT_THAT(journal, HasSubstr("[synchro] vers [::1]:6002 : premier paquet en échec (adresse [::1]:6002 d'une "
                                    "autre famille que la socket) ; le suivant, dans une seconde, sera un « premier »\n"));
-    emetteur->arrete();
+    versIPv6->arrete();
 }
 
 TEST_F(HorlogeEmetteurSynchro_, UneSocketFermeeEnMarcheArreteLaCadence) {
@@ -146,7 +141,10 @@ TEST_F(HorlogeEmetteurSynchro_, UneSocketFermeeEnMarcheArreteLaCadence) {
     ASSERT_TRUE(enceinte.recois());
     testing::internal::CaptureStderr();
     socket->ferme();
-    EXPECT_TRUE(attends([&] { return !emetteur->estActif(); }));
+    temps.avance(999ms);
+    EXPECT_TRUE(emetteur->estActif());
+    temps.avance(1ms);
+    EXPECT_FALSE(emetteur->estActif());
     EXPECT_EQ(emetteur->bilan().erreurs, 1);
     EXPECT_THAT(journalCapture(), HasSubstr(" : socket de contrôle fermée, arrêt\n"));
 }
@@ -160,7 +158,8 @@ TEST_F(HorlogeEmetteurSynchro_, LArretNeSeJournaliseQuUneFoisEtSeulementEnMarche
     emetteur->arrete();
     // Nothing leaves after the first packet once stopped, although a tick was due within the second.
     ASSERT_TRUE(enceinte.recois());
-    EXPECT_EQ(enceinte.recois(1500ms), std::nullopt);
+    temps.avance(1500ms);
+    EXPECT_EQ(enceinte.recoisArrive(), std::nullopt);
     const std::string journal = journalCapture();
     const std::string arret = " : arrêt\n";
     EXPECT_NE(journal.find(arret), std::string::npos);

@@ -1,7 +1,9 @@
 #include "airplay/Horloge/HorlogeServeurTemps.hpp"
 
-#include "BoucleAsio.hpp"
-#include "PairUDP.hpp"
+#include "BancServeurTemps.hpp"
+#include "RequeteTemps.hpp"
+
+#include "tests/commun/Verifications.hpp"
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
@@ -10,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
@@ -22,56 +23,16 @@ namespace {
 
 constexpr auto be = OrdreOctets::grosBoutiste;
 
-Octets requete(std::uint8_t octet0, std::uint8_t type, std::uint16_t sequence, std::uint64_t emission,
-               std::size_t taille = HorlogePaquetTemps::taille) {
-    Octets r{octet0, type};
-    ajoute(r, sequence, be);
-    r.resize(24);
-    ajoute(r, emission, be);
-    r.resize(taille, 0xEE);
-    return r;
-}
+using AuralinTests::attends;
+using AuralinTests::occurrences;
+using Tests::requeteTemps;
 
-std::size_t occurrences(const std::string& texte, const std::string& motif) {
-    std::size_t n = 0;
-    for (auto p = texte.find(motif); p != std::string::npos; p = texte.find(motif, p + 1)) ++n;
-    return n;
-}
-
-// Runs until the condition holds, for at most a few seconds.
-template <typename Condition> bool attends(Condition condition) {
-    for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(10ms);
-    return condition();
-}
-
-struct HorlogeServeurTemps_ : testing::Test {
-    Tests::BoucleAsio boucle;
-    std::shared_ptr<HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
-    std::shared_ptr<SocketUDP> socket = std::make_shared<SocketUDP>(boucle.executeur());
-    std::shared_ptr<HorlogeServeurTemps> serveur = HorlogeServeurTemps::cree(boucle.executeur(), socket, horloge);
-    Tests::PairUDP client;
-    NiveauJournal niveauAvant = Journal::niveau();
-
-    void TearDown() override { Journal::regleNiveau(niveauAvant); }
-
-    // The reply, once the server has also counted the request (it does so right after sending).
-    Octets echange(const Octets& demande, const Tests::PairUDP& par) {
-        par.envoie(demande, serveur->port());
-        auto reponse = par.recois().value();
-        boucle.synchronise();
-        return reponse;
-    }
-    // Waits for the handler under way, so that everything it logged is captured.
-    std::string journalCapture() {
-        boucle.synchronise();
-        return testing::internal::GetCapturedStderr();
-    }
-};
+using HorlogeServeurTemps_ = Tests::BancServeurTemps<HorlogeServeurTemps>;
 
 TEST_F(HorlogeServeurTemps_, RepondOctetParOctetAvecLesTempsDeLHorloge) {
     serveur->demarre();
     const HorlogeNTP avant = horloge->maintenant();
-    const Octets demande = requete(0x80, 0xD2, 7, 0x1122334455667788);
+    const Octets demande = requeteTemps(0x80, 0xD2, 7, 0x1122334455667788);
     const Octets reponse = echange(demande, client);
     const HorlogeNTP apres = horloge->maintenant();
 
@@ -95,11 +56,29 @@ TEST_F(HorlogeServeurTemps_, RepondOctetParOctetAvecLesTempsDeLHorloge) {
     EXPECT_EQ(reception, horloge->ntp(source.derniere));
 }
 
+// On a dual-stack socket an IPv4 speaker's requests come from "::ffff:a.b.c.d": they are the same host as
+// the one the session knows by its IPv4 text.
+TEST(HorlogeServeurTempsDoublePile, UneSourceIPv4VueEnIPv6EstSonHoteIPv4) {
+    AuralinTests::BoucleAsio boucle;
+    auto socket = std::make_shared<SocketUDP>(boucle.executeur(), 0, SocketUDP::Famille::ipv6);
+    auto serveur = HorlogeServeurTemps::cree(boucle.executeur(), socket, std::make_shared<HorlogeCommune>());
+    serveur->demarre();
+    const AuralinTests::PairUDP client;
+    client.envoie(requeteTemps(0x80, 0xD2, 7, 1), serveur->port());
+    ASSERT_TRUE(client.recois());
+    boucle.synchronise();
+    const auto bilan = serveur->bilan();
+    EXPECT_EQ(bilan.requetesDe("127.0.0.1"), 1);
+    EXPECT_EQ(bilan.requetesDe("::ffff:127.0.0.1"), 1);
+    EXPECT_EQ(bilan.sources.count("127.0.0.1"), 1u);
+    serveur->arrete();
+}
+
 TEST_F(HorlogeServeurTemps_, TouteRequeteDe32OctetsOuPlusEstServieEnSequence7) {
     serveur->demarre();
     const std::pair<Octets, std::uint8_t> cas[] = {
-        {requete(0x23, 0x00, 0x1234, 1), 0x23},
-        {requete(0x80, 0xD2, 7, 2, 33), 0x80},
+        {requeteTemps(0x23, 0x00, 0x1234, 1), 0x23},
+        {requeteTemps(0x80, 0xD2, 7, 2, 33), 0x80},
     };
     for (const auto& [demande, octet0] : cas) {
         SCOPED_TRACE(hexAbrege(demande, 4));
@@ -124,9 +103,9 @@ TEST_F(HorlogeServeurTemps_, UnDatagrammeTropCourtEstCompteEtJournaliseSansRepon
 
 TEST_F(HorlogeServeurTemps_, DeuxPortsDUnMemeHotePartagentUneSource) {
     serveur->demarre();
-    const Tests::PairUDP autre;
-    echange(requete(0x80, 0xD2, 7, 1), client);
-    echange(requete(0x80, 0xD2, 7, 2), autre);
+    const AuralinTests::PairUDP autre;
+    echange(requeteTemps(0x80, 0xD2, 7, 1), client);
+    echange(requeteTemps(0x80, 0xD2, 7, 2), autre);
     const auto bilan = serveur->bilan();
     EXPECT_EQ(bilan.sources.size(), 1u);
     EXPECT_EQ(bilan.requetesDe("127.0.0.1"), 2);
@@ -151,7 +130,7 @@ TEST_F(HorlogeServeurTemps_, DemarrerEtArreterDeuxFoisNeJournaliseQuUneFois) {
 
 TEST_F(HorlogeServeurTemps_, UneSocketFermeeArreteLaTacheAvecUnEnregistrementDErreur) {
     serveur->demarre();
-    echange(requete(0x80, 0xD2, 7, 1), client); // the task is reading
+    echange(requeteTemps(0x80, 0xD2, 7, 1), client); // the task is reading
     testing::internal::CaptureStderr();
     socket->ferme();
     EXPECT_TRUE(attends([&] { return !serveur->estActif(); }));
@@ -161,11 +140,11 @@ TEST_F(HorlogeServeurTemps_, UneSocketFermeeArreteLaTacheAvecUnEnregistrementDEr
 
 TEST_F(HorlogeServeurTemps_, RedemarreApresArretSansPerdreLaNouvelleTache) {
     serveur->demarre();
-    echange(requete(0x80, 0xD2, 7, 1), client);
+    echange(requeteTemps(0x80, 0xD2, 7, 1), client);
     serveur->arrete();
     serveur->demarre();
     // The new task reads once the old one has let go of the socket; the old one's end leaves it registered.
-    const auto reponse = HorlogePaquetTemps::lecture(echange(requete(0x80, 0xD2, 7, 2), client));
+    const auto reponse = HorlogePaquetTemps::lecture(echange(requeteTemps(0x80, 0xD2, 7, 2), client));
     EXPECT_EQ(reponse.reference, HorlogeNTP(2));
     EXPECT_TRUE(serveur->estActif());
     EXPECT_EQ(serveur->bilan().requetes, 2);
@@ -176,15 +155,15 @@ TEST_F(HorlogeServeurTemps_, UnFloodNeRemplitNiLeJournalNiLaTableDesSources) {
     testing::internal::CaptureStderr();
     const auto debut = HorlogeContinue::now();
     constexpr int flood = 200;
-    for (int i = 0; i < flood; ++i) echange(requete(0x80, 0xD2, 7, static_cast<std::uint64_t>(i)), client);
+    for (int i = 0; i < flood; ++i) echange(requeteTemps(0x80, 0xD2, 7, static_cast<std::uint64_t>(i)), client);
     const auto duree = HorlogeContinue::now() - debut;
     // A new host is followed and its first request written, flood or not.
-    const Tests::PairUDP autre("127.0.0.2");
-    echange(requete(0x80, 0xD2, 7, 1), autre);
-    std::vector<std::unique_ptr<Tests::PairUDP>> hotes;
+    const AuralinTests::PairUDP autre("127.0.0.2");
+    echange(requeteTemps(0x80, 0xD2, 7, 1), autre);
+    std::vector<std::unique_ptr<AuralinTests::PairUDP>> hotes;
     for (int i = 1; i <= 70; ++i) {
-        hotes.push_back(std::make_unique<Tests::PairUDP>("127.0.1." + std::to_string(i)));
-        echange(requete(0x80, 0xD2, 7, 1), *hotes.back());
+        hotes.push_back(std::make_unique<AuralinTests::PairUDP>("127.0.1." + std::to_string(i)));
+        echange(requeteTemps(0x80, 0xD2, 7, 1), *hotes.back());
     }
     const std::string journal = journalCapture();
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 
@@ -157,8 +158,29 @@ TEST_F(HorlogeTamponRetransmission_, NeRepondQuALEnceinteServie) {
     EXPECT_THAT(journal, HasSubstr("[retransmission] demande de renvoi de 127.0.0.2:6001 ignorée : seule l'enceinte "
                                    "127.0.0.1 est servie\n"));
     EXPECT_EQ(journal.find("ignorée", journal.find("ignorée") + 1), std::string::npos);
-    // Another port of the speaker itself is still the speaker.
+    // Another port of the speaker itself is still the speaker, and so is its address seen by a dual-stack
+    // socket.
     EXPECT_TRUE(traite(demande(0, 1), AdresseUDP("127.0.0.1", 40000)));
+    EXPECT_TRUE(traite(demande(0, 1), AdresseUDP("::ffff:127.0.0.1", 6001)));
+    EXPECT_EQ(tampon->demandesEtrangeres(), 3);
+}
+
+// A flood of requests from the speaker itself cannot fill the log: records are limited in time, the first
+// always written and the next one saying how many were left out.
+TEST_F(HorlogeTamponRetransmission_, LesEnregistrementsDesDemandesSontLimites) {
+    gardeDe(0, 9);
+    testing::internal::CaptureStderr();
+    const auto debut = Auralin::HorlogeContinue::now();
+    constexpr int flood = 200;
+    for (int i = 0; i < flood; ++i) ASSERT_TRUE(traite(demande(0, 1)));
+    const auto duree = Auralin::HorlogeContinue::now() - debut;
+    const std::string journal = testing::internal::GetCapturedStderr();
+    const auto enregistres = static_cast<std::size_t>(std::count(journal.begin(), journal.end(), '\n'));
+    EXPECT_THAT(journal, HasSubstr("demande n°1 de 127.0.0.1:6001 : à partir de 0, 1 paquet(s) → 1 renvoyé(s), "
+                                   "0 absent(s)\n"));
+    EXPECT_LE(enregistres, static_cast<std::size_t>(duree / HorlogeTamponRetransmission::intervalleJournal) + 1);
+    EXPECT_LT(enregistres, static_cast<std::size_t>(flood));
+    EXPECT_EQ(envois.reponses.size(), static_cast<std::size_t>(flood));
 }
 
 TEST_F(HorlogeTamponRetransmission_, UneDemandeNObtientQuUnNombreBorneDePaquets) {

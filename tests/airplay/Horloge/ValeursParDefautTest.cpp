@@ -2,23 +2,29 @@
 
 #include "airplay/Appairage/AppairageTransitoire.hpp"
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
-#include "airplay/Commun/ClientRTSP.hpp"
-#include "airplay/Commun/ConnexionTCP.hpp"
+#include "airplay/Rtsp/ClientRTSP.hpp"
+#include "airplay/Transport/ConnexionTCP.hpp"
 #include "airplay/Commun/Octets.hpp"
-#include "airplay/Commun/ReponseRTSP.hpp"
-#include "airplay/Commun/RequeteRTSP.hpp"
-#include "airplay/Commun/SocketUDP.hpp"
+#include "airplay/Rtsp/ReponseRTSP.hpp"
+#include "airplay/Rtsp/RequeteRTSP.hpp"
+#include "airplay/Transport/SocketUDP.hpp"
 #include "airplay/Horloge/HorlogeCommune.hpp"
 #include "airplay/Horloge/HorlogeEmetteurSynchro.hpp"
 #include "airplay/Horloge/HorlogeServeurTemps.hpp"
 #include "airplay/Horloge/HorlogeSuiviDemandesTemps.hpp"
 #include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
+#include "airplay/Groupe/GroupeCompteursEnceinte.hpp"
+#include "airplay/Groupe/GroupeCompteursPompe.hpp"
+#include "airplay/Decouverte/Decouverte.hpp"
 
 #include <gtest/gtest.h>
 
 #include <asio/io_context.hpp>
 
+#include <cstdint>
 #include <thread>
+#include <type_traits>
+#include <utility>
 
 using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
@@ -105,6 +111,47 @@ TEST(ValeursParDefaut, ServicesDHorloge) {
     EXPECT_EQ(tampon.ecrits(), 0u);
     EXPECT_EQ(tampon.refuses(), 0);
     EXPECT_EQ(tampon.paquet(0), std::nullopt);
+}
+
+// Counters of network events count whatever a flood brings, without overflowing: 64 bits.
+template <typename... Compteurs> constexpr bool sur64Bits = (std::is_same_v<Compteurs, std::int64_t> && ...);
+static_assert(sur64Bits<decltype(HorlogeBilanTemps::requetes), decltype(HorlogeBilanTemps::ignorees),
+                        decltype(HorlogeBilanTemps::reponsesNonParties), decltype(HorlogeBilanTemps::erreursEnvoi),
+                        decltype(HorlogeBilanTemps::horsSources), decltype(HorlogeSourceTemps::requetes)>);
+static_assert(sur64Bits<decltype(HorlogeBilanSynchro::envoyes), decltype(HorlogeBilanSynchro::nonPartis),
+                        decltype(HorlogeBilanSynchro::erreurs)>);
+static_assert(sur64Bits<decltype(HorlogeBilanRetransmission::absents), decltype(HorlogeBilanRetransmission::nonPartis),
+                        decltype(HorlogeBilanRetransmission::echecs),
+                        decltype(std::declval<HorlogeTamponRetransmission>().refuses()),
+                        decltype(std::declval<HorlogeTamponRetransmission>().demandesEtrangeres()),
+                        decltype(std::declval<HorlogeSuiviDemandesTemps>().demandes({}))>);
+
+TEST(ValeursParDefaut, CompteursDuGroupe) {
+    const GroupeCompteursPompe pompe;
+    EXPECT_EQ(pompe.format, std::nullopt);
+    EXPECT_EQ(pompe.depuisDemarre, Auralin::Duree::zero());
+    EXPECT_EQ(pompe.retardMax, Auralin::Duree::zero());
+    for (const auto compte : {pompe.imagesEcrites, pompe.imagesLues, pompe.imagesEnAttente, pompe.blocsDeSilence,
+                              pompe.imagesDeSilence, pompe.imagesSautees, pompe.imagesPerdues, pompe.blocsRemis,
+                              pompe.blocsEnRetard, pompe.producteurs, pompe.recalages, pompe.erreurs}) {
+        EXPECT_EQ(compte, 0);
+    }
+    EXPECT_EQ(pompe.derniereErreur, std::nullopt);
+
+    const GroupeCompteursEnceinte enceinte;
+    EXPECT_EQ(enceinte.appareils, 0);
+    EXPECT_EQ(enceinte.paquetsEnvoyes, 0);
+    EXPECT_EQ(enceinte.ageDerniereDemandeDeTemps, std::nullopt);
+}
+
+TEST(ValeursParDefaut, Decouverte) {
+    EXPECT_EQ(Decouverte::delaiRechercheParDefaut, 10s);
+    EXPECT_EQ(Decouverte::dureeReleveParDefaut, 3s);
+    EXPECT_EQ(Decouverte::relancesAutomatiques, 3);
+    EXPECT_EQ(Decouverte::delaiRelance, 10s);
+    EXPECT_EQ(Decouverte::essaisResolution, 3);
+    EXPECT_EQ(Decouverte::delaiResolution, 3s);
+    EXPECT_EQ(Decouverte::delaiInfo, 3s);
 }
 
 } // namespace

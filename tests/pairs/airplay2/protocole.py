@@ -7,7 +7,9 @@ the sender's code on purpose: the tests compare the two.
 
 import hashlib
 import hmac
+import json
 import os
+import pathlib
 import struct
 
 from cryptography.hazmat.primitives import hashes
@@ -48,19 +50,34 @@ def complete(x: int) -> bytes:
 K_MULTIPLICATEUR = int.from_bytes(h(complete(N), complete(G)), "big")
 
 
+def x_prive(sel: bytes, code: str) -> int:
+    return int.from_bytes(h(sel, h(UTILISATEUR + b":" + code.encode())), "big")
+
+
+def b_public(v: int, b: int) -> int:
+    return (K_MULTIPLICATEUR * v + pow(G, b, N)) % N
+
+
 class ServeurSRP:
-    """One pairing attempt on the receiver's side. b is drawn until B's minimal form has the length asked
-    for: 384 bytes, or 383 and less with `b_court` (a leading zero byte), so that tests know which it is."""
+    """One pairing attempt on the receiver's side; B's minimal form is 384 bytes. With `b_court` it is 383
+    (a leading zero byte): the salt and b are then the fixed values of b_court.json, found offline by
+    genere_b_court.py, since searching for them at request time takes hundreds of 3072-bit powers, too slow
+    on a loaded machine."""
 
     def __init__(self, code: str, b_court: bool = False):
-        self.sel = os.urandom(16)
-        x = int.from_bytes(h(self.sel, h(UTILISATEUR + b":" + code.encode())), "big")
-        self.v = pow(G, x, N)
-        while True:
-            self.b = int.from_bytes(os.urandom(32), "big")
-            self.B = (K_MULTIPLICATEUR * self.v + pow(G, self.b, N)) % N
-            if (len(octets_minimaux(self.B)) < TAILLE) == b_court:
-                break
+        if b_court:
+            fixe = json.loads((pathlib.Path(__file__).parent / "b_court.json").read_text())[code]
+            self.sel, self.b = bytes.fromhex(fixe["sel"]), int(fixe["b"], 16)
+            self.v = pow(G, x_prive(self.sel, code), N)
+            self.B = b_public(self.v, self.b)
+        else:
+            # A short B one time in 256: drawn again, so that tests know which form they get.
+            self.sel = os.urandom(16)
+            self.v = pow(G, x_prive(self.sel, code), N)
+            self.B = 0
+            while len(octets_minimaux(self.B)) < TAILLE:
+                self.b = int.from_bytes(os.urandom(32), "big")
+                self.B = b_public(self.v, self.b)
         self.cle = None
 
     def cle_publique(self) -> bytes:
@@ -128,11 +145,14 @@ def nonce(compteur: int) -> bytes:
 
 
 class CanalChiffre:
-    """The receiver's end of the control channel: it reads with the sender's write key and the reverse."""
+    """The receiver's end of an encrypted channel. On the control channel it reads with the sender's write key
+    and the reverse; on the event channel the labels are swapped: the receiver writes with "Write"."""
 
-    def __init__(self, secret: bytes, taille_trame: int = 1024):
-        self.lecture = ChaCha20Poly1305(derive(secret, "Control-Salt", "Control-Write-Encryption-Key"))
-        self.ecriture = ChaCha20Poly1305(derive(secret, "Control-Salt", "Control-Read-Encryption-Key"))
+    def __init__(self, secret: bytes, taille_trame: int = 1024, canal: str = "Control"):
+        lue, ecrite = ("Write", "Read") if canal == "Control" else ("Read", "Write")
+        sel = f"{canal}-Salt"
+        self.lecture = ChaCha20Poly1305(derive(secret, sel, f"{canal}-{lue}-Encryption-Key"))
+        self.ecriture = ChaCha20Poly1305(derive(secret, sel, f"{canal}-{ecrite}-Encryption-Key"))
         self.compteur_lecture = 0
         self.compteur_ecriture = 0
         self.taille_trame = taille_trame

@@ -1,0 +1,95 @@
+#pragma once
+// A real peer for a test, started by a script of outils/ inside a network namespace of its own: the
+// constructor runs `script start ARGUMENTS`, reads the KEY=value lines it prints and moves the calling
+// thread into the namespace NETNS, so that sockets the test opens afterwards, and threads and processes it
+// starts afterwards, reach the peer on 127.0.0.1. The destructor brings the thread back and runs
+// `script stop DOSSIER`. Needs root.
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace AuralinTests {
+
+class PairEnEspace {
+public:
+    explicit PairEnEspace(std::string script, const std::string& arguments = "") : script_(std::move(script)) {
+        std::string sortie;
+        const int statut = execute(chemin() + " start " + arguments + " 2>&1", sortie);
+        for (std::size_t debut = 0; debut < sortie.size();) {
+            auto fin = sortie.find('\n', debut);
+            if (fin == std::string::npos) fin = sortie.size();
+            const auto ligne = sortie.substr(debut, fin - debut);
+            if (const auto egal = ligne.find('='); egal != std::string::npos)
+                valeurs_[ligne.substr(0, egal)] = ligne.substr(egal + 1);
+            debut = fin + 1;
+        }
+        if (statut != 0 || !valeurs_.contains("NETNS")) {
+            arrete();
+            throw std::runtime_error(script_ + " ne démarre pas : " + sortie);
+        }
+        origine_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+        const int cible = ::open(("/run/netns/" + valeurs_.at("NETNS")).c_str(), O_RDONLY | O_CLOEXEC);
+        const bool entre = origine_ >= 0 && cible >= 0 && ::setns(cible, CLONE_NEWNET) == 0;
+        if (cible >= 0) ::close(cible);
+        if (!entre) {
+            arrete();
+            throw std::runtime_error("impossible d'entrer dans l'espace réseau " + valeurs_.at("NETNS"));
+        }
+    }
+
+    ~PairEnEspace() { arrete(); }
+    PairEnEspace(const PairEnEspace&) = delete;
+    PairEnEspace& operator=(const PairEnEspace&) = delete;
+
+    const std::string& valeur(const std::string& cle) const { return valeurs_.at(cle); }
+
+    // Runs `script sousCommande DOSSIER arguments`; false when it fails.
+    bool commande(const std::string& sousCommande, const std::string& arguments = "") const {
+        std::string sortie;
+        return execute(chemin() + " " + sousCommande + " " + valeurs_.at("DOSSIER") + " " + arguments + " 2>&1",
+                       sortie) == 0;
+    }
+
+private:
+    std::string chemin() const {
+        const char* racine = std::getenv("AURALIN_RACINE");
+        return std::string(racine ? racine : ".") + "/outils/" + script_;
+    }
+
+    static int execute(const std::string& commande, std::string& sortie) {
+        FILE* tube = ::popen(commande.c_str(), "r");
+        if (!tube) return -1;
+        std::array<char, 1024> tampon{};
+        while (const auto n = std::fread(tampon.data(), 1, tampon.size(), tube))
+            sortie.append(tampon.data(), n);
+        const int statut = ::pclose(tube);
+        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    }
+
+    void arrete() {
+        if (origine_ >= 0) {
+            ::setns(origine_, CLONE_NEWNET);
+            ::close(origine_);
+            origine_ = -1;
+        }
+        if (valeurs_.contains("DOSSIER")) {
+            commande("stop");
+            valeurs_.erase("DOSSIER");
+        }
+    }
+
+    std::string script_;
+    std::map<std::string, std::string> valeurs_;
+    int origine_ = -1;
+};
+
+} // namespace AuralinTests
