@@ -1,0 +1,154 @@
+#pragma once
+// The discovery engine: an actor that browses Bonjour for AirPlay devices while somebody consumes its
+// results, keeps one tracking record per device, prepares each new device (address, then "GET /info", with
+// automatic retries) and publishes the reachable devices grouped into speakers to its subscribers.
+//
+// Browsing runs only while there are consumers: each open subscription counts as one; the first one starts
+// browsing, the last one stops it, and everything discovered is then forgotten. Devices announced only as
+// AirPlay 1 ("_raop._tcp") are not tracked: their AirPlay 1 TXT only completes a device announced as AirPlay.
+//
+//     auto decouverte = Decouverte::cree(executeur);
+//     auto abonnement = decouverte->enceintes();
+//     while (auto enceintes = co_await abonnement.prochain()) montre(*enceintes);
+
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "airplay/Decouverte/DecouverteCritere.hpp"
+#include "airplay/Decouverte/DecouverteEcarte.hpp"
+#include "airplay/Decouverte/DecouverteEnceinte.hpp"
+#include "airplay/Decouverte/DecouverteServices.hpp"
+#include "fondation/Flux.hpp"
+#include "fondation/RepriseUnique.hpp"
+#include "fondation/Tache.hpp"
+#include "fondation/Uuid.hpp"
+
+#include <asio/any_io_executor.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+namespace AuralinAirPlay {
+
+class Decouverte : public std::enable_shared_from_this<Decouverte> {
+public:
+    static constexpr Auralin::Duree delaiRechercheParDefaut = std::chrono::seconds(10);
+    static constexpr Auralin::Duree dureeReleveParDefaut = std::chrono::seconds(3);
+    static constexpr int relancesAutomatiques = 3;
+    static constexpr Auralin::Duree delaiRelance = std::chrono::seconds(10);
+    // One preparation: up to three resolutions in a row, then the device information, each bounded.
+    static constexpr Auralin::Duree delaiResolution = std::chrono::seconds(3);
+    static constexpr int essaisResolution = 3;
+    static constexpr Auralin::Duree delaiInfo = std::chrono::seconds(3);
+
+    using Abonnement = Auralin::Flux<std::vector<DecouverteEnceinte>>::Abonnement;
+
+    // Idle: nothing is browsed until the first consumer comes.
+    static std::shared_ptr<Decouverte> cree(const asio::any_io_executor& executeur,
+                                            DecouverteServices services = DecouverteServices::reels());
+    Decouverte(const Decouverte&) = delete;
+    Decouverte& operator=(const Decouverte&) = delete;
+
+    // From any thread. The current list of reachable speakers first, then each change; a reader that falls
+    // behind finds only the newest list. Dropping or cancelling the subscription ends it and releases it.
+    Abonnement enceintes();
+
+    // The speaker `critere` designates, once every device of it has been probed; throws that probe's error
+    // when it is not reachable, or at the deadline the browse failure or `introuvable`; `annulee` when the
+    // caller is cancelled. `relire` reads every device's information again first. Browsing runs meanwhile.
+    asio::awaitable<DecouverteEnceinte>
+    cherche(DecouverteCritere critere, Auralin::Duree delai = delaiRechercheParDefaut, bool relire = false);
+
+    // The browsers' failure that discovery reports: a refused local network first, then the one whose
+    // technical text sorts first; none while every browser works.
+    asio::awaitable<std::optional<ErreurAirPlay>> erreurNavigation();
+
+private:
+    enum class TypeService { airPlay, raop };
+
+    struct Annonce {
+        AuralinPlateforme::PointBonjour point;
+        std::uint16_t port = 0;
+        // Keys in lower case.
+        TexteTXT txt;
+    };
+
+    struct Suivi {
+        Annonce annonce;
+        std::int64_t numero = 0;
+        std::optional<AdresseEnceinte> adresse;
+        std::optional<DecouverteInfo> info;
+        bool joignable = false;
+        std::optional<ErreurAirPlay> derniereErreur;
+        std::int64_t preparations = 0;
+        std::int64_t relances = 0;
+        bool enCours = false;
+        Auralin::Tache<> preparation;
+        Auralin::Tache<> relance;
+    };
+
+    using IssueRecherche = std::variant<DecouverteEnceinte, ErreurAirPlay>;
+    struct Recherche {
+        DecouverteCritere critere;
+        std::shared_ptr<Auralin::RepriseUnique<IssueRecherche>> resultat;
+        Auralin::Tache<> minuterie;
+    };
+
+    Decouverte(const asio::any_io_executor& executeur, DecouverteServices services);
+
+    // Everything below runs on the strand.
+    void abonne(const Auralin::Uuid& id);
+    void desabonne(const Auralin::Uuid& id);
+    void ajouteConsommateur();
+    void retireConsommateur();
+    void demarre();
+    void arrete();
+    void traite(const AuralinPlateforme::EvenementBonjour& evenement, TypeService type,
+                std::int64_t generation);
+    void metsAJourAirPlay(std::vector<Annonce> annonces);
+    void metsAJourRaop(const std::vector<Annonce>& annonces);
+    void lancePreparation(const std::string& cle, const std::optional<std::string>& motif);
+    asio::awaitable<void> prepare(std::string cle, std::int64_t numero, Annonce annonce);
+    void termine(const std::string& cle, const std::optional<AdresseEnceinte>& adresse,
+                 const DecouverteLecture& lecture);
+    void programmeRelance(Suivi& suivi, const std::string& cle, const std::string& constat);
+    void relance(const std::string& cle, std::int64_t numero);
+    std::vector<DecouverteAppareil> appareils(bool joignablesSeulement) const;
+    void publie();
+    asio::awaitable<DecouverteEnceinte> chercheIci(DecouverteCritere critere, Auralin::Duree delai,
+                                                   bool relire);
+    std::optional<DecouverteEnceinte> groupeVise(const DecouverteCritere& critere) const;
+    std::vector<std::string> clesConcernees(const DecouverteCritere& critere) const;
+    void examine(const Auralin::Uuid& id);
+    void expire(const Auralin::Uuid& id);
+    void termineRecherche(const Auralin::Uuid& id);
+    static IdentifiantEnceinte identifiantDe(const Annonce& annonce);
+    const DecouverteEnceinte* publiee(const IdentifiantEnceinte& id) const;
+    std::optional<ErreurAirPlay> pannePrincipale() const;
+    // The record under `cle` when it is still the one numbered `numero`.
+    Suivi* suiviActuel(const std::string& cle, std::int64_t numero);
+
+    asio::any_io_executor serie_;
+    DecouverteServices services_;
+
+    int consommateurs_ = 0;
+    std::int64_t generation_ = 0;
+    std::vector<std::shared_ptr<void>> navigateurs_;
+    std::int64_t compteurSuivis_ = 0;
+    std::map<std::string, Suivi> suivis_;
+    std::map<std::string, Annonce> annoncesRaop_;
+    std::map<std::string, DecouverteEcarte> ecartes_;
+    std::unordered_set<Auralin::Uuid> abonnes_;
+    std::unordered_map<Auralin::Uuid, Recherche> recherches_;
+    std::vector<DecouverteEnceinte> etatPublie_;
+    std::map<TypeService, ErreurAirPlay> pannes_;
+    Auralin::Flux<std::vector<DecouverteEnceinte>> flux_{std::vector<DecouverteEnceinte>{}};
+};
+
+} // namespace AuralinAirPlay

@@ -1,0 +1,341 @@
+// The discovery actor against a scripted Bonjour layer, on virtual time: every wait (resolution, /info,
+// retries) is asserted at its exact instant.
+
+#include "airplay/Commun/Journal.hpp"
+#include "airplay/Decouverte/Decouverte.hpp"
+#include "fondation/Sommeil.hpp"
+#include "tests/commun/CaptureJournal.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace AuralinAirPlay;
+using namespace std::chrono_literals;
+using AuralinPlateforme::EvenementBonjour;
+using AuralinPlateforme::ServiceBonjour;
+using AuralinTests::CaptureJournal;
+
+namespace {
+
+// The Bonjour layer as a test scripts it: it hands the test the browsers' receivers, answers resolutions
+// and /info reads as told, and notes when each was asked.
+struct FauxBonjour {
+    // Browsing ends with the handle.
+    struct Navigateur {
+        Navigateur(FauxBonjour& faux, std::string type) : faux(faux), type(std::move(type)) {}
+        ~Navigateur() { faux.recepteurs.erase(type); }
+        FauxBonjour& faux;
+        std::string type;
+    };
+
+    std::map<std::string, AuralinPlateforme::NavigateurBonjour::Recepteur> recepteurs;
+    // By service name; a name missing here never resolves.
+    std::map<std::string, AdresseEnceinte> adresses;
+    // By service name; a name missing here answers /info.
+    std::map<std::string, DecouverteLecture> lectures;
+    std::map<std::string, std::vector<Auralin::Instant>> resolutions;
+    std::map<std::string, std::vector<Auralin::Instant>> lecturesDemandees;
+
+    DecouverteServices services() {
+        return {
+            .navigue =
+                [this](std::string type, AuralinPlateforme::NavigateurBonjour::Recepteur recepteur) {
+                    recepteurs.insert_or_assign(type, std::move(recepteur));
+                    return std::shared_ptr<void>(std::make_shared<Navigateur>(*this, type));
+                },
+            .resous = [this](AuralinPlateforme::PointBonjour point,
+                             Auralin::Duree delai) -> asio::awaitable<std::optional<AdresseEnceinte>> {
+                resolutions[point.nom].push_back(Auralin::HorlogeContinue::now());
+                const auto adresse = adresses.find(point.nom);
+                if (adresse != adresses.end()) co_return adresse->second;
+                co_await Auralin::dors(delai);
+                co_return std::nullopt;
+            },
+            .litInfo = [this](AdresseEnceinte, std::string nom,
+                              Auralin::Duree) -> asio::awaitable<DecouverteLecture> {
+                lecturesDemandees[nom].push_back(Auralin::HorlogeContinue::now());
+                const auto lecture = lectures.find(nom);
+                if (lecture != lectures.end()) co_return lecture->second;
+                DecouverteInfo info;
+                info.tailleCorps = 42;
+                co_return DecouverteLecture::lue(info);
+            },
+        };
+    }
+
+    void annonce(const std::string& type, std::vector<ServiceBonjour> services) {
+        recepteurs.at(type)(EvenementBonjour{EvenementBonjour::Resultats{std::move(services)}});
+    }
+};
+
+ServiceBonjour service(std::string nom, AuralinPlateforme::EntreesTXT txt,
+                       std::string type = "_airplay._tcp") {
+    return ServiceBonjour{{std::move(nom), std::move(type), "local"}, 7000, std::move(txt)};
+}
+
+class DecouverteActeur : public ::testing::Test {
+protected:
+    DecouverteActeur() { Journal::regleNiveau(NiveauJournal::detaille); }
+    // The test's subscriptions and searches are gone by now: once their ends are handled, nothing browses.
+    ~DecouverteActeur() override {
+        temps.avance(0s);
+        EXPECT_TRUE(faux.recepteurs.empty());
+        Journal::regleNiveau(NiveauJournal::normal);
+    }
+
+    // The next list the subscription gives, time jumping meanwhile from timer to timer.
+    std::vector<DecouverteEnceinte> suivante(Decouverte::Abonnement& abonnement) {
+        std::optional<std::vector<DecouverteEnceinte>> liste;
+        temps.execute([&]() -> asio::awaitable<void> { liste = co_await abonnement.prochain(); }());
+        EXPECT_TRUE(liste.has_value());
+        return liste.value_or(std::vector<DecouverteEnceinte>{});
+    }
+
+    AuralinTests::TempsVirtuel temps;
+    FauxBonjour faux;
+    std::shared_ptr<Decouverte> decouverte = Decouverte::cree(temps.executeur(), faux.services());
+};
+
+TEST_F(DecouverteActeur, UnAppareilAnnonceEstPrepareEtPublie) {
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    EXPECT_TRUE(faux.recepteurs.empty()) << "no browsing before a consumer";
+    auto abonnement = decouverte->enceintes();
+    EXPECT_TRUE(suivante(abonnement).empty());
+    ASSERT_EQ(faux.recepteurs.size(), 2u);
+
+    faux.annonce("_raop._tcp", {service("AABBCCDDEEFF@Salon", {{"CN", "0,1"}}, "_raop._tcp")});
+    faux.annonce("_airplay._tcp",
+                 {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}, {"Model", "Enceinte1,1"}})});
+    const auto liste = suivante(abonnement);
+    ASSERT_EQ(liste.size(), 1u);
+    const auto& appareil = liste[0].chef();
+    EXPECT_EQ(appareil.identifiant.valeurBrute(), "AA:BB:CC:DD:EE:FF");
+    EXPECT_EQ(appareil.adresse, (AdresseEnceinte{"192.168.1.20", 7000}));
+    EXPECT_EQ(appareil.txtAirPlay.at("model"), "Enceinte1,1");
+    EXPECT_EQ(appareil.txtRaop.at("cn"), "0,1");
+    EXPECT_EQ(appareil.portRaop, 7000);
+    EXPECT_EQ(faux.resolutions["Salon"], std::vector{temps.debut()});
+
+    // A re-announcement refreshes the record: no second preparation.
+    faux.annonce("_airplay._tcp",
+                 {service("Salon", {{"deviceid", "AA:BB:CC:DD:EE:FF"}, {"model", "Enceinte1,1"}})});
+    temps.avance(1min);
+    EXPECT_EQ(faux.resolutions["Salon"].size(), 1u);
+
+    // The last subscriber gone, browsing stops.
+    abonnement = decouverte->enceintes();
+    EXPECT_EQ(suivante(abonnement).size(), 1u);
+    { auto fin = std::move(abonnement); }
+    temps.avance(0s);
+    EXPECT_TRUE(faux.recepteurs.empty());
+}
+
+TEST_F(DecouverteActeur, IntrouvableTroisFoisPuisRelancesAuxDixSecondes) {
+    CaptureJournal journal;
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    faux.annonce("_airplay._tcp", {service("Cuisine", {{"deviceid", "11:22:33:44:55:66"}})});
+    temps.avance(5min);
+
+    // Each preparation: three resolutions of 3 s in a row; each retry 10 s after a failed outcome; three
+    // retries, then no more.
+    std::vector<Auralin::Instant> attendues;
+    for (const auto debut : {0s, 19s, 38s, 57s})
+        for (const auto essai : {0s, 3s, 6s})
+            attendues.push_back(temps.debut() + debut + essai);
+    EXPECT_EQ(faux.resolutions["Cuisine"], attendues);
+    EXPECT_TRUE(faux.lecturesDemandees.empty());
+
+    const auto texte = journal.texte();
+    EXPECT_NE(texte.find("« Cuisine » : adresse IPv4 non résolue (essai 3)"), std::string::npos);
+    EXPECT_NE(texte.find("« Cuisine » injoignable (adresse IPv4 introuvable) : "), std::string::npos);
+    for (const auto* ligne : {" ; nouvel essai 1/3 dans 10 s", " ; nouvel essai 3/3 dans 10 s",
+                              " ; plus d'essai automatique, une recherche le retentera",
+                              "« Cuisine » relu (nouvel essai automatique)"})
+        EXPECT_NE(texte.find(ligne), std::string::npos) << ligne;
+    EXPECT_EQ(texte.find("nouvel essai 4/3"), std::string::npos);
+    EXPECT_EQ(texte.find("112233445566"), std::string::npos) << "no hardware address in the log";
+}
+
+TEST_F(DecouverteActeur, MuetteResteJoignableEtEstRelue) {
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
+    faux.lectures.emplace("Salon", DecouverteLecture::muette(ErreurAirPlay::reponseInattendue(400, "GET")));
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    const auto liste = suivante(abonnement);
+    ASSERT_EQ(liste.size(), 1u);
+    EXPECT_FALSE(liste[0].chef().info.has_value());
+
+    temps.avance(2min);
+    const std::vector<Auralin::Instant> attendues{temps.debut(), temps.debut() + 10s, temps.debut() + 20s,
+                                                  temps.debut() + 30s};
+    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues);
+}
+
+TEST_F(DecouverteActeur, UneRelanceReussieEstPublieeEtLaDerniere) {
+    CaptureJournal journal;
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
+    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::connexionRefusee()));
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    temps.avance(15s); // refused at 0 s and 10 s
+    faux.lectures.clear();
+    EXPECT_EQ(suivante(abonnement).size(), 1u);
+    temps.avance(5min);
+    const std::vector<Auralin::Instant> attendues{temps.debut(), temps.debut() + 10s, temps.debut() + 20s};
+    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues) << "no retry after a successful read";
+    const auto texte = journal.texte();
+    EXPECT_NE(texte.find("« Salon » injoignable (192.168.1.20:5000) : "), std::string::npos);
+    EXPECT_NE(texte.find("nouvel essai 2/3"), std::string::npos);
+    EXPECT_NE(texte.find("« Salon » joignable : 192.168.1.20:5000, /info lu (42 octets)"), std::string::npos);
+}
+
+TEST_F(DecouverteActeur, DisparitionEtMacEcarte) {
+    CaptureJournal journal;
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    faux.adresses.emplace("Bureau", AdresseEnceinte{"192.168.1.21", 7000});
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    const std::vector annonces{
+        service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}}),
+        service("Bureau", {{"deviceid", "11:22:33:44:55:66"}, {"model", "MacBookPro18,1"}})};
+    faux.annonce("_airplay._tcp", annonces);
+    EXPECT_EQ(suivante(abonnement).size(), 1u);
+    faux.annonce("_airplay._tcp", annonces);
+    faux.annonce("_airplay._tcp", {});
+    EXPECT_TRUE(suivante(abonnement).empty());
+    EXPECT_TRUE(faux.resolutions["Bureau"].empty());
+
+    const auto texte = journal.texte();
+    const std::string ecarte = "« Bureau » (MacBookPro18,1) écarté : un Mac n'est pas une enceinte";
+    ASSERT_NE(texte.find(ecarte), std::string::npos);
+    EXPECT_EQ(texte.find(ecarte, texte.find(ecarte) + 1), std::string::npos) << "logged once while set aside";
+    EXPECT_NE(texte.find("« Salon » a disparu"), std::string::npos);
+    EXPECT_EQ(texte.find("AABBCCDDEEFF"), std::string::npos);
+}
+
+TEST_F(DecouverteActeur, UnNouveauParcoursRepartDeRien) {
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    auto premier = decouverte->enceintes();
+    suivante(premier);
+    auto ancien = faux.recepteurs.at("_airplay._tcp");
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    EXPECT_EQ(suivante(premier).size(), 1u);
+    { auto fin = std::move(premier); }
+    temps.avance(0s);
+
+    auto second = decouverte->enceintes();
+    EXPECT_TRUE(suivante(second).empty()) << "everything was forgotten";
+    // A late event of the ended run changes nothing.
+    ancien(EvenementBonjour{
+        EvenementBonjour::Resultats{{service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})}}});
+    temps.avance(1min);
+    EXPECT_EQ(faux.resolutions["Salon"].size(), 1u);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    EXPECT_EQ(suivante(second).size(), 1u);
+    EXPECT_EQ(faux.resolutions["Salon"].size(), 2u);
+}
+
+TEST_F(DecouverteActeur, PanneDeNavigationSignaleeUneFoisPuisEffacee) {
+    CaptureJournal journal;
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    const auto signale = [&](EvenementBonjour evenement) {
+        faux.recepteurs.at("_airplay._tcp")(std::move(evenement));
+        temps.avance(0s);
+    };
+    const auto erreur = [&] {
+        std::optional<ErreurAirPlay> lue;
+        temps.execute([&]() -> asio::awaitable<void> { lue = co_await decouverte->erreurNavigation(); }());
+        return lue;
+    };
+    signale({EvenementBonjour::Panne{"Daemon not running"}});
+    signale({EvenementBonjour::Panne{"Daemon not running"}});
+    EXPECT_EQ(erreur(), ErreurAirPlay::reseau("Bonjour en échec : Daemon not running"));
+    signale({EvenementBonjour::Pret{}});
+    EXPECT_EQ(erreur(), std::nullopt);
+
+    const auto texte = journal.texte();
+    const std::string ligne = "erreur : _airplay._tcp : Bonjour en échec : Daemon not running";
+    ASSERT_NE(texte.find(ligne), std::string::npos);
+    EXPECT_EQ(texte.find(ligne, texte.find(ligne) + 1), std::string::npos)
+        << "an unchanged failure is not logged again";
+}
+
+// A search run as a task of its own, so that the test can announce, cancel and watch time meanwhile.
+struct RechercheLancee {
+    std::optional<DecouverteEnceinte> trouvee;
+    std::optional<ErreurAirPlay> echec;
+    std::optional<Auralin::Instant> fin;
+    Auralin::Tache<> tache;
+};
+
+std::shared_ptr<RechercheLancee> lanceRecherche(AuralinTests::TempsVirtuel& temps,
+                                                std::shared_ptr<Decouverte> decouverte,
+                                                DecouverteCritere critere) {
+    auto recherche = std::make_shared<RechercheLancee>();
+    recherche->tache =
+        Auralin::lance(temps.executeur(), [recherche, decouverte, critere]() -> asio::awaitable<void> {
+            try {
+                recherche->trouvee = co_await decouverte->cherche(critere);
+            } catch (const ErreurAirPlay& erreur) {
+                recherche->echec = erreur;
+            }
+            recherche->fin = Auralin::HorlogeContinue::now();
+        });
+    return recherche;
+}
+
+TEST_F(DecouverteActeur, RechercheTrouveeParUnePublicationUlterieure) {
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    const auto recherche = lanceRecherche(
+        temps, decouverte, DecouverteCritere::identifiant(IdentifiantEnceinte("aabbccddeeff")));
+    temps.avance(2s);
+    ASSERT_EQ(faux.recepteurs.size(), 2u) << "a search browses by itself";
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    temps.avance(0s);
+    ASSERT_TRUE(recherche->trouvee.has_value());
+    EXPECT_EQ(recherche->trouvee->chef().nomService, "Salon");
+    EXPECT_EQ(recherche->fin, temps.debut() + 2s);
+    EXPECT_TRUE(faux.recepteurs.empty()) << "its claim released, browsing stops";
+}
+
+TEST_F(DecouverteActeur, RechercheEchueOuAnnulee) {
+    const auto absente = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Grenier"));
+    const auto annulee = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Cave"));
+    temps.avance(4s);
+    annulee->tache.annule();
+    temps.avance(0s);
+    EXPECT_EQ(annulee->echec, ErreurAirPlay::annulee());
+    EXPECT_EQ(annulee->fin, temps.debut() + 4s);
+    EXPECT_EQ(faux.recepteurs.size(), 2u) << "the other search still browses";
+
+    temps.avance(1min);
+    EXPECT_EQ(absente->echec, ErreurAirPlay::introuvable());
+    EXPECT_EQ(absente->fin, temps.debut() + Decouverte::delaiRechercheParDefaut);
+    EXPECT_TRUE(faux.recepteurs.empty());
+}
+
+TEST_F(DecouverteActeur, RechercheDUnAppareilEnEchecLeRelitEtRendSonErreur) {
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::connexionRefusee()));
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    temps.avance(3s);
+    const auto recherche = lanceRecherche(temps, decouverte, DecouverteCritere::nom("salon"));
+    temps.avance(0s);
+    EXPECT_EQ(recherche->echec, ErreurAirPlay::connexionRefusee());
+    const std::vector<Auralin::Instant> attendues{temps.debut(), temps.debut() + 3s};
+    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues) << "probed again at once, not left to its retry";
+}
+
+} // namespace
