@@ -1,0 +1,90 @@
+#pragma once
+// The UDP audio sender of one AirPlay 1 session: each 352-frame block becomes one RTP packet (12-byte header
+// and one ALAC frame) with the stream's next sequence number, kept for retransmission, sent to the speaker's
+// audio port and counted.
+//
+// Fed from two sides outside the session's actor: the group's pump thread with the music, the session's
+// silence task with its own silence. One mutex guards the whole state, held from the checks to the end of
+// the send, so that packets of both sides take their sequence numbers in sending order; the frame is built
+// before it is taken and the log written after it is released. Never throws, never blocks beyond the lock
+// and one non-blocking send, and allocates nothing once each sending thread has sent its first packet.
+
+#include "airplay/Audio/AudioBloc.hpp"
+#include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
+#include "airplay/Raop/RaopCompteursAudio.hpp"
+#include "airplay/Raop/RaopTrames.hpp"
+#include "airplay/Transport/AdresseUDP.hpp"
+#include "airplay/Transport/SocketUDP.hpp"
+
+#include <asio/any_io_executor.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace AuralinAirPlay {
+
+class RaopFluxAudio {
+public:
+    // Where the stream stood when it was closed to the group: what a FLUSH names.
+    struct Position {
+        std::uint16_t prochainNumeroSequence;
+        // The timestamp of the last packet built; none before the first.
+        std::optional<std::uint32_t> dernierHorodatage;
+    };
+
+    // An IPv4 socket on a port the system chooses, read on `executeur`'s context; closed to the group,
+    // without destination, from a random sequence number. Fails as the socket does.
+    RaopFluxAudio(asio::any_io_executor executeur, std::uint32_t ssrc, RaopTrames trames);
+    RaopFluxAudio(const RaopFluxAudio&) = delete;
+    RaopFluxAudio& operator=(const RaopFluxAudio&) = delete;
+
+    const std::shared_ptr<SocketUDP>& socket() const noexcept { return socket_; }
+    std::uint32_t ssrc() const noexcept { return ssrc_; }
+    RaopTrames trames() const noexcept { return trames_; }
+    // The packets sent, by sequence number, answering the speaker only: made with the destination, none
+    // before.
+    std::shared_ptr<HorlogeTamponRetransmission> tampon() const;
+
+    // One block as one packet. `deLaSession`: the session's own silence, which goes out whether or not the
+    // stream is open to the group and whatever its minimum timestamp, with the marker bit when `marqueur`.
+    // True when the packet left whole; every other outcome is counted, and the first refused block and the
+    // first failed send of the stream's life are logged.
+    bool envoie(const AudioBloc& bloc, bool deLaSession, bool marqueur) noexcept;
+
+    // The speaker's audio address, once SETUP gave its port; a new retransmission store serves it.
+    void regleDestination(const AdresseUDP& destination);
+    std::uint16_t prochainNumeroSequence() const;
+    // Open to the group's blocks from `horodatageMinimal` (wrap-around order), the first of them marked when
+    // `marqueurAPoser`; the time spent closed stays out of `ecartMax`.
+    void ouvreAuGroupe(bool marqueurAPoser, std::uint32_t horodatageMinimal);
+    // Closed to the group's blocks (pause, close, loss).
+    Position fermeAuGroupe();
+    RaopCompteursAudio compteurs() const;
+
+private:
+    struct Etat {
+        std::optional<AdresseUDP> destination;
+        std::shared_ptr<HorlogeTamponRetransmission> tampon;
+        bool ouverte = false;
+        std::uint16_t prochainNumeroSequence = 0;
+        bool marqueurAPoser = false;
+        std::optional<std::uint32_t> horodatageMinimal;
+        std::optional<std::uint32_t> dernierHorodatage;
+        RaopCompteursAudio compteurs;
+    };
+
+    // Under the lock, with a frame: builds, stores and sends the packet, counting its fate; the line to log,
+    // if any.
+    std::optional<std::string> emets(const AudioBloc& bloc, OctetsVue trame, bool deLaSession, bool marqueur,
+                                     bool& parti) noexcept;
+
+    const std::shared_ptr<SocketUDP> socket_;
+    const std::uint32_t ssrc_;
+    const RaopTrames trames_;
+    mutable std::mutex verrou_;
+    Etat etat_;
+};
+
+} // namespace AuralinAirPlay

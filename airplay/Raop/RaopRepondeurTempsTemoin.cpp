@@ -1,0 +1,134 @@
+#include "airplay/Raop/RaopRepondeurTempsTemoin.hpp"
+
+#include "airplay/Commun/Journal.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "fondation/Nombres.hpp"
+
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <optional>
+#include <utility>
+
+namespace AuralinAirPlay {
+
+std::shared_ptr<RaopRepondeurTempsTemoin> RaopRepondeurTempsTemoin::cree(asio::any_io_executor executeur,
+                                                                         std::shared_ptr<SocketUDP> socket,
+                                                                         std::shared_ptr<const HorlogeCommune> horloge) {
+    return std::shared_ptr<RaopRepondeurTempsTemoin>(
+        new RaopRepondeurTempsTemoin(std::move(executeur), std::move(socket), std::move(horloge)));
+}
+
+RaopRepondeurTempsTemoin::RaopRepondeurTempsTemoin(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
+                                                   std::shared_ptr<const HorlogeCommune> horloge)
+    : executeur_(std::move(executeur)), socket_(std::move(socket)), horloge_(std::move(horloge)) {}
+
+RaopRepondeurTempsTemoin::~RaopRepondeurTempsTemoin() { arrete(); }
+
+void RaopRepondeurTempsTemoin::demarre() {
+    {
+        std::lock_guard garde(verrou_);
+        if (!etat_.tache.estActive())
+            etat_.tache.relance([&](std::uint64_t, Auralin::Tache<> precedente) {
+                return Auralin::lance(executeur_, ecoute(weak_from_this(), socket_, std::move(precedente)));
+            });
+    }
+    Journal::info("temps", [&] {
+        return "réponses de temps à la façon du témoin (réception = émission) sur le port UDP " +
+               Auralin::texteEntier(port());
+    });
+}
+
+void RaopRepondeurTempsTemoin::arrete() {
+    Auralin::Tache<> tache;
+    {
+        std::lock_guard garde(verrou_);
+        tache = etat_.tache.arrete();
+    }
+    if (tache.valide()) tache.annule();
+}
+
+HorlogeBilanTemps RaopRepondeurTempsTemoin::bilan() const {
+    std::lock_guard garde(verrou_);
+    return etat_.bilan;
+}
+
+asio::awaitable<void> RaopRepondeurTempsTemoin::ecoute(std::weak_ptr<RaopRepondeurTempsTemoin> faible,
+                                                       std::shared_ptr<SocketUDP> socket,
+                                                       Auralin::Tache<> precedente) {
+    // Never run inside demarre(), which holds the lock.
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    // One reader of the socket at a time: the task stopped last must have let go of it.
+    if (precedente.valide()) co_await precedente.resultat();
+    precedente = {};
+
+    for (;;) {
+        std::optional<DatagrammeUDP> datagramme;
+        try {
+            datagramme.emplace(co_await socket->recois(std::nullopt));
+        } catch (const ErreurAirPlay&) {
+            // Socket closed or task cancelled: the task ends without a record.
+            co_return;
+        }
+        const auto repondeur = faible.lock();
+        if (!repondeur) co_return;
+        repondeur->repond(*datagramme);
+    }
+}
+
+void RaopRepondeurTempsTemoin::repond(const DatagrammeUDP& d) {
+    if (d.donnee.size() < HorlogePaquetTemps::taille) {
+        std::lock_guard garde(verrou_);
+        ++etat_.bilan.ignorees;
+        return;
+    }
+    const auto requete = HorlogePaquetTemps::lecture(d.donnee);
+    const HorlogeNTP maintenant = horloge_->maintenant();
+    const HorlogePaquetTemps reponse{
+        .octet0 = requete.octet0,
+        .type = HorlogePaquetTemps::typeReponse,
+        .sequence = 7,
+        .reference = requete.emission,
+        .reception = maintenant,
+        .emission = maintenant,
+    };
+    bool parti = false;
+    bool echec = false;
+    try {
+        parti = socket_->envoie(reponse.encode(), d.expediteur);
+    } catch (const ErreurAirPlay&) {
+        echec = true;
+    }
+
+    int rang = 0;
+    std::optional<int> omis;
+    {
+        std::lock_guard garde(verrou_);
+        auto& bilan = etat_.bilan;
+        ++bilan.requetes;
+        if (echec)
+            ++bilan.erreursEnvoi;
+        else if (!parti)
+            ++bilan.reponsesNonParties;
+        const std::string& hote = d.expediteur.hote();
+        auto [entree, nouvelle] = bilan.sources.try_emplace(hote);
+        auto& source = entree->second;
+        if (nouvelle) source.premiere = d.recuA;
+        ++source.requetes;
+        source.derniere = d.recuA;
+        source.derniereRequete = requete;
+        source.derniereReponse = reponse;
+        rang = source.requetes;
+        omis = etat_.journaux.try_emplace(hote, intervalleJournal).first->second.autorise(d.recuA);
+    }
+    if (omis)
+        Journal::info("temps", [&] {
+            return "demande n°" + Auralin::texteEntier(rang) + " de " + d.expediteur.description() + " : " +
+                   requete.entete() + ", envoi " + requete.emission.hex() + " (" + requete.emission.description() +
+                   ") → réponse " + reponse.entete() + ", réception = émission " + maintenant.hex() +
+                   " (forme du témoin)" + Auralin::LimiteurJournal::suffixe(*omis);
+        });
+}
+
+} // namespace AuralinAirPlay

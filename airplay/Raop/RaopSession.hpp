@@ -1,0 +1,208 @@
+#pragma once
+// One session with one AirPlay 1 speaker for one playback: opened once, fed audio, closed once.
+//
+// An actor: its state lives on its own strand and every operation runs there. Each RTSP exchange is a named
+// step, timed, recorded and logged; the opening publishes the name of each step it starts. Two background
+// tasks accompany an open session (the control reader answering resend requests, the keep-alive watching the
+// connection); both hold the session weakly and report a loss through it. The audio pump hands blocks to
+// `envoie` on its own thread, straight to the audio stream, never waiting for the session.
+
+#include "airplay/Audio/AudioBloc.hpp"
+#include "airplay/Audio/AudioEncodage.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "airplay/Horloge/HorlogeBilanTemps.hpp"
+#include "airplay/Horloge/HorlogeCommune.hpp"
+#include "airplay/Horloge/HorlogeEmetteurSynchro.hpp"
+#include "airplay/Horloge/HorlogeServeurTemps.hpp"
+#include "airplay/Horloge/HorlogeSuiviDemandesTemps.hpp"
+#include "airplay/Raop/RaopBilan.hpp"
+#include "airplay/Raop/RaopCible.hpp"
+#include "airplay/Raop/RaopCompteursControle.hpp"
+#include "airplay/Raop/RaopEtape.hpp"
+#include "airplay/Raop/RaopEtat.hpp"
+#include "airplay/Raop/RaopFluxAudio.hpp"
+#include "airplay/Raop/RaopReglages.hpp"
+#include "airplay/Raop/RaopSourceVolume.hpp"
+#include "airplay/Raop/RaopVolumeFinal.hpp"
+#include "airplay/Rtsp/ClientRTSP.hpp"
+#include "airplay/Transport/SocketUDP.hpp"
+
+#include "fondation/Flux.hpp"
+#include "fondation/HorlogeContinue.hpp"
+#include "fondation/Tache.hpp"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace AuralinAirPlay {
+
+class RaopSession : public std::enable_shared_from_this<RaopSession> {
+public:
+    using BilanTemps = std::function<HorlogeBilanTemps()>;
+
+    // `bilanTemps` tells the speaker's time requests (any thread); none reads `serveurTemps`'s report.
+    // Fails as the audio stream's socket does.
+    static std::shared_ptr<RaopSession> cree(asio::any_io_executor executeur, RaopCible cible,
+                                             std::shared_ptr<const HorlogeCommune> horloge,
+                                             std::shared_ptr<HorlogeServeurTemps> serveurTemps,
+                                             RaopReglages reglages = RaopReglages(),
+                                             BilanTemps bilanTemps = {});
+    ~RaopSession();
+    RaopSession(const RaopSession&) = delete;
+    RaopSession& operator=(const RaopSession&) = delete;
+
+    // Constant, from any thread.
+    const RaopCible& cible() const noexcept { return cible_; }
+    const std::shared_ptr<const HorlogeCommune>& horloge() const noexcept { return horloge_; }
+    const std::shared_ptr<HorlogeServeurTemps>& serveurTemps() const noexcept { return serveurTemps_; }
+    const RaopReglages& reglages() const noexcept { return reglages_; }
+    // The last segment of the session's URL and the SSRC of its audio.
+    std::uint32_t identifiant() const noexcept { return identifiant_; }
+    AudioEncodage encodageAttendu() const noexcept;
+
+    // From any thread: the current state, then every change, none skipped; ends with the session.
+    Auralin::Flux<RaopEtat>::Abonnement etats();
+    // The audio pump's thread: one block of the group's audio; true when it left.
+    bool envoie(const AudioBloc& bloc) noexcept;
+
+    asio::awaitable<RaopEtat> etat();
+    asio::awaitable<std::optional<double>> volumeOrigineDecibels();
+    // The timestamp from which the session's transmission continues without a gap, when the opening knows it.
+    asio::awaitable<std::optional<std::uint32_t>> departContigu();
+    asio::awaitable<RaopBilan> bilan();
+
+    // Opens the session, once. A cancelled caller abandons the opening at its next step, which then releases
+    // the session in order and fails with `annulee`.
+    asio::awaitable<void> ouvre(std::optional<double> volumeDecibels = std::nullopt);
+    // Drops the RTSP connection at once, without TEARDOWN.
+    asio::awaitable<void> coupeConnexion();
+    // Closes the session, whatever its phase; concurrent closes all wait for the one that does the work.
+    // Runs to its end even when the caller is cancelled.
+    asio::awaitable<RaopVolumeFinal> ferme(bool rendVolume = true);
+
+private:
+    enum class Phase : std::uint8_t { neuve, ouverture, ouverte, fermeture, fermee };
+    // A keep-alive's outcome: the answer's status, or the failure.
+    using ResultatMaintien = std::variant<int, ErreurAirPlay>;
+
+    RaopSession(asio::any_io_executor executeur, RaopCible cible,
+                std::shared_ptr<const HorlogeCommune> horloge,
+                std::shared_ptr<HorlogeServeurTemps> serveurTemps, RaopReglages reglages,
+                BilanTemps bilanTemps);
+
+    // Runs `corps` on the session's strand.
+    template <typename T> asio::awaitable<T> surLaSession(asio::awaitable<T> corps);
+
+    // Steps.
+    std::string prefixe() const;
+    void debute(std::string nom);
+    void note(RaopEtape etape);
+    asio::awaitable<ReponseRTSP>
+    echange(RequeteRTSP requete, std::string etape, std::optional<Auralin::Duree> delai, bool accepteEchec,
+            std::function<std::optional<std::string>(const ReponseRTSP&)> complement = {});
+    void verifieSuite();
+    void change(RaopEtat etat);
+    bool note(const ResultatMaintien& maintien, bool fermeeParLEnceinte);
+
+    // Opening. The checks of the call and the phase change come first, at once, so that a second call is
+    // refused and a close finds the opening's task.
+    Auralin::Tache<std::optional<ErreurAirPlay>> commenceOuverture(std::optional<double> volumeDecibels);
+    asio::awaitable<std::optional<ErreurAirPlay>> ouvreALAbri(std::optional<double> volumeDecibels);
+    asio::awaitable<void> deroule(std::optional<double> volumeDecibels);
+    asio::awaitable<void> connecte();
+    void lisInfo(const ReponseRTSP& reponse);
+    void lisReponseSetup(const ReponseRTSP& reponse);
+    asio::awaitable<bool> envoieProgression(std::uint32_t depuis, std::string etape);
+    RequeteRTSP requeteFlush(std::uint16_t sequence, std::uint32_t horodatage) const;
+    RequeteRTSP requete(std::string methode, EntetesRTSP entetes = {}, Octets corps = {}) const;
+
+    // Silence.
+    const Octets& chargeDeSilence();
+    Auralin::Tache<std::uint32_t> lanceSilence(std::uint32_t aPartirDe, bool marqueur, bool exact);
+    asio::awaitable<std::uint32_t> amorceEnSilence(std::uint32_t depart);
+
+    // Background tasks and loss.
+    void lanceLectureControle(std::shared_ptr<SocketUDP> socket);
+    void lanceMaintien(std::shared_ptr<ClientRTSP> client, bool parFeedback, bool envoie);
+    void signalePerte(ErreurAirPlay perte, const ErreurAirPlay& detail);
+    static asio::awaitable<void> lisControle(std::weak_ptr<RaopSession> session,
+                                             std::shared_ptr<SocketUDP> socket,
+                                             std::shared_ptr<RaopFluxAudio> flux, std::string prefixe);
+    static asio::awaitable<void> maintiens(std::weak_ptr<RaopSession> session,
+                                           std::shared_ptr<ClientRTSP> client, bool envoie, bool parFeedback,
+                                           Auralin::Duree periode, Auralin::Duree delai);
+
+    // Close.
+    asio::awaitable<RaopVolumeFinal> fermeALAbri(bool rendVolume);
+    asio::awaitable<void> libere(bool rendVolume);
+    asio::awaitable<void> ditAuRevoir(RaopFluxAudio::Position position);
+
+    const asio::any_io_executor executeur_;
+    const asio::any_io_executor serie_;
+    const RaopCible cible_;
+    const std::shared_ptr<const HorlogeCommune> horloge_;
+    const std::shared_ptr<HorlogeServeurTemps> serveurTemps_;
+    const RaopReglages reglages_;
+    const BilanTemps bilanTemps_;
+    const std::uint32_t identifiant_;
+    const std::shared_ptr<RaopFluxAudio> flux_;
+    // Holds the published state; its current value is the session's state.
+    Auralin::Flux<RaopEtat> observateurs_{RaopEtat::fermee()};
+
+    Phase phase_ = Phase::neuve;
+    RaopEtat etatCourant_ = RaopEtat::fermee();
+    // The opening and the close in progress or done: later closes wait on them.
+    Auralin::Tache<std::optional<ErreurAirPlay>> tacheOuverture_;
+    Auralin::Tache<RaopVolumeFinal> tacheFermeture_;
+    bool abandonDemande_ = false;
+    std::optional<ErreurAirPlay> perteOuverture_;
+    HorlogeSuiviDemandesTemps temps_;
+    bool enPause_ = false;
+    std::shared_ptr<ClientRTSP> client_;
+    std::string url_;
+    std::string adresseEnceinte_;
+    std::optional<std::string> sessionRTSP_;
+    std::shared_ptr<SocketUDP> socketControle_;
+    std::shared_ptr<HorlogeEmetteurSynchro> synchro_;
+    Auralin::Tache<> tacheControle_;
+    Auralin::Tache<> tacheMaintien_;
+    bool maintienArrete_ = false;
+    int maintiensEnvoyes_ = 0;
+    int maintiensEnEchec_ = 0;
+    bool sessionEtablie_ = false;
+    bool enregistrement_ = false;
+    std::vector<RaopEtape> etapes_;
+    std::string etapeEnCours_;
+    Auralin::Instant debutEtape_;
+    RaopCompteursControle controle_;
+    std::optional<double> volumeOrigine_;
+    std::optional<RaopSourceVolume> sourceOrigine_;
+    std::optional<RaopVolumeFinal> volumeFinal_;
+    std::optional<Octets> chargeSilence_;
+    bool teardownAcquitte_ = false;
+    std::optional<std::uint16_t> portAudio_;
+    std::optional<std::uint16_t> portControleEnceinte_;
+    std::optional<std::uint16_t> portTempsEnceinte_;
+    std::vector<std::string> progressions_;
+    std::optional<std::uint32_t> departContigu_;
+};
+
+} // namespace AuralinAirPlay
+
+#include "fondation/Acteur.hpp"
+
+namespace AuralinAirPlay {
+
+template <typename T> asio::awaitable<T> RaopSession::surLaSession(asio::awaitable<T> corps) {
+    return Auralin::entre(serie_, std::move(corps));
+}
+
+} // namespace AuralinAirPlay

@@ -1,0 +1,173 @@
+#include "airplay/Raop/RaopSession.hpp"
+
+#include "airplay/Audio/AudioProducteurBlocs.hpp"
+#include "fondation/Sommeil.hpp"
+#include "tests/commun/Boucle.hpp"
+#include "tests/commun/PairShairport.hpp"
+
+#include <asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+using namespace AuralinAirPlay;
+using namespace std::chrono_literals;
+using Auralin::HorlogeContinue;
+
+namespace {
+
+constexpr std::int64_t imagesSignal = 3 * 44100;
+constexpr std::int64_t imagesSilenceFinal = 2 * 44100;
+
+// Stereo noise from a fixed generator: never periodic, so one alignment only.
+std::vector<std::int16_t> signal() {
+    std::vector<std::int16_t> echantillons(2 * imagesSignal);
+    std::uint32_t etat = 12345;
+    for (auto& e : echantillons) {
+        etat = etat * 1664525u + 1013904223u;
+        e = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) % 16000 - 8000);
+    }
+    return echantillons;
+}
+
+std::vector<std::int16_t> lis(const std::string& chemin) {
+    std::ifstream fichier(chemin, std::ios::binary);
+    std::vector<char> octets((std::istreambuf_iterator<char>(fichier)), {});
+    std::vector<std::int16_t> echantillons(octets.size() / 2);
+    std::memcpy(echantillons.data(), octets.data(), echantillons.size() * 2);
+    return echantillons;
+}
+
+std::string texte(const std::string& chemin) {
+    std::ifstream fichier(chemin);
+    std::stringstream contenu;
+    contenu << fichier.rdbuf();
+    return contenu.str();
+}
+
+// What the group's pump does: each block at its send instant on the shared clock, from the music start on.
+asio::awaitable<void> joue(RaopSession& session, const std::vector<std::int16_t>& echantillons,
+                           std::uint32_t depart) {
+    AudioProducteurBlocs producteur(FormatEntree{44100, 2}, session.encodageAttendu(), depart);
+    std::vector<float> flottants(echantillons.size() + 2 * imagesSilenceFinal, 0.0F);
+    for (std::size_t i = 0; i < echantillons.size(); ++i)
+        flottants[i] = static_cast<float>(echantillons[i]) / 32768.0F;
+    std::vector<AudioBloc> blocs;
+    auto garde = [&blocs](const AudioBloc& bloc) { blocs.push_back(bloc); };
+    const auto echec =
+        producteur.encode(flottants.data(), static_cast<std::int64_t>(flottants.size() / 2), garde);
+    EXPECT_FALSE(echec);
+    const auto& horloge = *session.horloge();
+    for (const auto& bloc : blocs) {
+        co_await Auralin::dors(horloge.instantEnvoi(bloc.horodatage) - HorlogeContinue::now());
+        session.envoie(bloc);
+    }
+}
+
+struct Issue {
+    std::vector<std::string> etapes;
+    std::vector<RaopEtat::Cas> etats;
+    RaopBilan bilan;
+};
+
+Issue joueAShairport(AuralinTests::PairShairport& shairport, RaopTrames trames) {
+    Issue issue;
+    asio::io_context io;
+    const auto horloge = std::make_shared<HorlogeCommune>();
+    const auto serveur =
+        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
+    serveur->demarre();
+    const auto session =
+        RaopSession::cree(io.get_executor(), RaopCible{"shairport", "127.0.0.1", shairport.port()}, horloge,
+                          serveur, RaopReglages(trames));
+    auto etats = session->etats();
+    const auto echantillons = signal();
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        co_await session->ouvre();
+        // The music starts where the opening let it: the clock's send timestamp of now, a little ahead.
+        co_await joue(*session, echantillons, horloge->rtpAEnvoyer() + 4410);
+        const auto final = co_await session->ferme();
+        EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
+        auto bilan = co_await session->bilan();
+        issue.bilan = std::move(bilan);
+        for (const auto& etape : issue.bilan.etapes)
+            issue.etapes.push_back(etape.nom);
+        for (;;) {
+            auto etat = co_await etats.prochain();
+            issue.etats.push_back(etat->cas());
+            if (etat->cas() == RaopEtat::Cas::fermee && issue.etats.size() > 1) break;
+        }
+    }());
+    // Lets the cancelled tasks (control reader, keep-alive, timing server) see their end.
+    serveur->arrete();
+    serveur->socket()->ferme();
+    io.restart();
+    io.run();
+    return issue;
+}
+
+// The receiver's output holds the signal sample for sample, from its first half-second to its end: the
+// receiver drops the few packets that come before it is ready to play.
+void verifieBitABit(const AuralinTests::PairShairport& shairport) {
+    const auto attendu = signal();
+    const auto sortie = lis(shairport.sortie());
+    const std::ptrdiff_t uneSeconde = 2 * 44100;
+    const auto repere = attendu.begin() + uneSeconde;
+    const auto trouve = std::search(sortie.begin(), sortie.end(), repere, repere + 256);
+    ASSERT_NE(trouve, sortie.end()) << "signal introuvable dans la sortie";
+    ASSERT_GE(sortie.end() - trouve, attendu.end() - repere);
+    EXPECT_TRUE(std::equal(repere, attendu.end(), trouve));
+    // Backwards from the mark, as far as the output still matches.
+    std::ptrdiff_t avant = 0;
+    while (avant < uneSeconde && trouve - avant > sortie.begin() &&
+           *(trouve - avant - 1) == *(repere - avant - 1))
+        ++avant;
+    EXPECT_GE(avant, uneSeconde / 2) << "début du signal perdu";
+}
+
+class RaopSessionIntegration : public ::testing::TestWithParam<RaopTrames> {};
+
+TEST_P(RaopSessionIntegration, OuvreJoueBitABitEtFermeAvecShairportSync) {
+    AuralinTests::PairShairport shairport(true);
+    const auto issue = joueAShairport(shairport, GetParam());
+
+    const std::vector<std::string> etapes{"connexion",
+                                          "GET /info",
+                                          "POST /auth-setup",
+                                          "OPTIONS",
+                                          "ANNOUNCE (ALAC, sans clé)",
+                                          "SETUP",
+                                          "RECORD",
+                                          "SET_PARAMETER progress (après RECORD)",
+                                          "FLUSH (fin)",
+                                          "TEARDOWN"};
+    EXPECT_EQ(issue.etapes, etapes);
+    // shairport-sync 3.3.8 has no device information and refuses the auth-setup: neither stops the opening.
+    EXPECT_FALSE(issue.bilan.etapes.at(1).reussie());
+    for (std::size_t i = 3; i < issue.bilan.etapes.size(); ++i)
+        EXPECT_TRUE(issue.bilan.etapes[i].reussie()) << issue.bilan.etapes[i].nom;
+    EXPECT_TRUE(issue.bilan.teardownAcquitte);
+    EXPECT_TRUE(issue.bilan.sessionRTSP.has_value());
+    EXPECT_TRUE(issue.bilan.portAudio.has_value());
+    EXPECT_TRUE(issue.bilan.portControleEnceinte.has_value());
+    EXPECT_GT(issue.bilan.demandesDeTemps, 0);
+    EXPECT_EQ(issue.bilan.audio.ignores, 0);
+    EXPECT_EQ(issue.etats.front(), RaopEtat::Cas::fermee);
+    EXPECT_EQ(issue.etats.back(), RaopEtat::Cas::fermee);
+    EXPECT_NE(std::find(issue.etats.begin(), issue.etats.end(), RaopEtat::Cas::lecture), issue.etats.end());
+
+    const auto journal = texte(shairport.journal());
+    for (const char* methode : {"ANNOUNCE", "SETUP", "RECORD", "SET_PARAMETER", "FLUSH", "TEARDOWN"})
+        EXPECT_NE(journal.find(methode), std::string::npos) << methode;
+    verifieBitABit(shairport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trames, RaopSessionIntegration,
+                         ::testing::Values(RaopTrames::compressees, RaopTrames::brutes));
+
+} // namespace
