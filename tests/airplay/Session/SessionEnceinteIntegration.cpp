@@ -1,0 +1,272 @@
+// A whole AirPlay 2 session against the test receiver: opening (pairing included), audio that the receiver
+// opens with the key it was handed, the close; and the opening's failures, each with what was published,
+// recorded and seen by the receiver.
+
+#include "EnceinteDeTest.hpp"
+
+#include "airplay/Session/SessionEnceinte.hpp"
+#include "fondation/Tache.hpp"
+#include "tests/commun/Boucle.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace AuralinAirPlay;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::vector<std::string> etapesOuverture{"connexion",        "GET /info",           "appairage",
+                                               "SETUP de session", "canal d'événements",  "SETUP de flux (pcm)",
+                                               "RECORD",           "FLUSH initial"};
+
+struct Banc {
+    asio::io_context io;
+    std::shared_ptr<HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
+    std::shared_ptr<HorlogeServeurTemps> serveur =
+        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
+
+    Banc() { serveur->demarre(); }
+    // The server's reader ends once its cancellation has run.
+    ~Banc() {
+        serveur->arrete();
+        io.restart();
+        while (io.poll() > 0) {
+        }
+    }
+
+    std::shared_ptr<SessionEnceinte> session(std::uint16_t port, SessionReglages reglages = {}) {
+        return SessionEnceinte::cree(io.get_executor(), SessionCible("Salon", "127.0.0.1", port), horloge, serveur,
+                                     std::move(reglages));
+    }
+};
+
+// Every state published until the session is closed again (its first state is the closed one of a new
+// session).
+asio::awaitable<std::vector<SessionEtat>> etatsJusquALaFin(Auralin::Flux<SessionEtat>::Abonnement& abonnement) {
+    std::vector<SessionEtat> etats;
+    while (auto etat = co_await abonnement.prochain()) {
+        etats.push_back(*etat);
+        if (etats.size() > 1 && (etat->cas() == SessionEtat::Cas::fermee || etat->cas() == SessionEtat::Cas::erreur))
+            break;
+    }
+    co_return etats;
+}
+
+std::vector<std::string> noms(const std::vector<SessionEtape>& etapes) {
+    std::vector<std::string> resultat;
+    for (const auto& e : etapes)
+        resultat.push_back(e.nom);
+    return resultat;
+}
+
+TEST(SessionEnceinteIntegration, OuvreJoueLeSignalEtFerme) {
+    Banc banc;
+    RecepteurAirPlay2 recepteur;
+    auto session = banc.session(recepteur.port());
+    auto abonnement = session->etats();
+    std::vector<SessionEtat> etats;
+    SessionBilan bilan;
+    std::uint32_t premier = 0;
+    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+        co_await session->ouvre(std::nullopt);
+        const auto second = co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+        EXPECT_EQ(second, ErreurAirPlay::etatInvalide(
+                              "session déjà ouverte ou fermée : une session ne sert qu'une fois"));
+        // Well after the initial FLUSH's timestamp: admitted.
+        premier = banc.horloge->rtpAEnvoyer() + 44100;
+        const auto envoie = [&](std::uint32_t i) {
+            return session->flux().envoie(
+                AudioBloc{.horodatage = premier + 352 * i, .charge = Octets(1408, static_cast<std::uint8_t>(i + 1))},
+                false);
+        };
+        for (std::uint32_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(envoie(i));
+        co_await session->pause();
+        EXPECT_FALSE(envoie(3));
+        co_await session->reprend();
+        const auto encore = co_await AuralinTests::echecDe(session->reprend());
+        EXPECT_EQ(encore, ErreurAirPlay::etatInvalide("reprise demandée hors pause"));
+        EXPECT_TRUE(envoie(4));
+        co_await session->ferme();
+        co_await session->ferme();
+        bilan = co_await session->bilan();
+        etats = co_await etatsJusquALaFin(abonnement);
+    }());
+
+    std::vector<SessionEtat> attendus{SessionEtat::fermee()};
+    for (const auto& nom : etapesOuverture)
+        attendus.push_back(SessionEtat::ouverture(nom));
+    for (const auto& e : {SessionEtat::lecture(), SessionEtat::pause(), SessionEtat::lecture(),
+                          SessionEtat::fermeture(), SessionEtat::fermee()})
+        attendus.push_back(e);
+    EXPECT_EQ(etats, attendus);
+
+    auto etapes = etapesOuverture;
+    etapes.insert(etapes.end(), {"FLUSH (pause)", "FLUSH (fin)", "TEARDOWN"});
+    EXPECT_EQ(noms(bilan.etapes), etapes);
+    for (const auto& e : bilan.etapes)
+        EXPECT_TRUE(e.reussie()) << e.nom;
+    EXPECT_TRUE(bilan.teardownAcquitte);
+    EXPECT_EQ(bilan.volumeOrigineDecibels, -20.0);
+    EXPECT_EQ(bilan.audio.envoyes, 4);
+
+    const auto journal = recepteur.arrete();
+    const auto paquets = Essais::lignes(journal, "audio");
+    const std::uint32_t joues[] = {0, 1, 2, 4};
+    ASSERT_EQ(paquets.size(), std::size(joues));
+    for (std::size_t n = 0; n < paquets.size(); ++n) {
+        auto p = paquets[n];
+        const auto i = joues[n];
+        EXPECT_EQ(p["horodatage"], std::to_string(premier + 352 * i));
+        EXPECT_EQ(p["ssrc"], std::to_string(session->identifiant()));
+        // The stream's first block and the first one after the resume are marked.
+        EXPECT_EQ(p["marqueur"], i == 0 || i == 4 ? "1" : "0");
+        EXPECT_EQ(octetsDepuisHex(p["charge"]), Octets(1408, static_cast<std::uint8_t>(i + 1)));
+    }
+    EXPECT_EQ(Essais::lignes(journal, "teardown").size(), 1u);
+    const auto flushes = Essais::lignes(journal, "flush");
+    ASSERT_EQ(flushes.size(), 3u);
+    // The pause flushes from the block after the last one played, announcing the next sequence number.
+    auto pause = flushes[1];
+    EXPECT_NE(pause["rtp-info"].find(";rtptime=" + std::to_string(premier + 352 * 3)), std::string::npos)
+        << pause["rtp-info"];
+    auto fin = flushes[2];
+    EXPECT_NE(fin["rtp-info"].find(";rtptime=" + std::to_string(premier + 352 * 5)), std::string::npos)
+        << fin["rtp-info"];
+}
+
+TEST(SessionEnceinteIntegration, UneOuvertureEnEchecPublieLErreurEtLibere) {
+    struct Cas {
+        std::vector<std::string> options;
+        std::string etape;
+        ErreurAirPlay erreur;
+        // The session SETUP was acknowledged: the release says goodbye.
+        bool teardown;
+        // What the opening answers, when the firewall diagnosis changes the step's error.
+        std::optional<ErreurAirPlay> annoncee = std::nullopt;
+    };
+    const Cas table[] = {
+        {{"--statut", "GET/info=403"}, "GET /info", ErreurAirPlay::accesRefuse(), false},
+        {{"--defaut", "preuve-fausse"}, "appairage", ErreurAirPlay::appairageRefuse(), false},
+        {{"--statut", "SETUP-session=453"}, "SETUP de session", ErreurAirPlay::occupee(), false},
+        // A speaker that never asked for the time since the session SETUP cannot reach us.
+        {{"--statut", "SETUP-flux=500"}, "SETUP de flux (pcm)", ErreurAirPlay::erreurInterne("SETUP"), true,
+         ErreurAirPlay::pareFeu()},
+        {{"--statut", "SETUP-flux=500", "--demandes-temps"},
+         "SETUP de flux (pcm)",
+         ErreurAirPlay::erreurInterne("SETUP"),
+         true},
+        {{"--statut", "RECORD=401"}, "RECORD", ErreurAirPlay::motDePasseRequis(), true},
+        {{"--statut", "FLUSH=404"}, "FLUSH initial", ErreurAirPlay::reponseInattendue(404, "FLUSH"), true},
+        {{"--ferme", "RECORD"}, "RECORD", ErreurAirPlay::connexionPerdue(), false},
+    };
+    for (const auto& cas : table) {
+        SCOPED_TRACE(cas.etape);
+        Banc banc;
+        RecepteurAirPlay2 recepteur(cas.options);
+        auto session = banc.session(recepteur.port());
+        auto abonnement = session->etats();
+        std::optional<ErreurAirPlay> erreur;
+        std::vector<SessionEtat> etats;
+        SessionBilan bilan;
+        AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+            erreur = co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+            bilan = co_await session->bilan();
+            etats = co_await etatsJusquALaFin(abonnement);
+        }());
+        ASSERT_TRUE(erreur);
+        EXPECT_EQ(*erreur, cas.annoncee.value_or(cas.erreur));
+        ASSERT_FALSE(etats.empty());
+        EXPECT_EQ(etats.back().cas(), SessionEtat::Cas::erreur);
+        EXPECT_EQ(etats.back().erreur(), erreur);
+        ASSERT_FALSE(bilan.etapes.empty());
+        const auto echouee = std::ranges::find(bilan.etapes, cas.etape, &SessionEtape::nom);
+        ASSERT_NE(echouee, bilan.etapes.end());
+        ASSERT_TRUE(echouee->erreur);
+        EXPECT_EQ(*echouee->erreur, cas.erreur);
+        EXPECT_EQ(Essais::lignes(recepteur.arrete(), "teardown").size(), cas.teardown ? 1u : 0u);
+    }
+}
+
+TEST(SessionEnceinteIntegration, UnAppelantAnnuleObtientLAbandonApresLaLiberation) {
+    Banc banc;
+    RecepteurAirPlay2 recepteur;
+    auto session = banc.session(recepteur.port());
+    auto abonnement = session->etats();
+    auto ouverture = Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
+        co_return co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+    });
+    ouverture.annule();
+    std::optional<ErreurAirPlay> erreur;
+    std::vector<SessionEtat> etats;
+    SessionBilan bilan;
+    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+        erreur = co_await ouverture.resultat();
+        bilan = co_await session->bilan();
+        etats = co_await etatsJusquALaFin(abonnement);
+    }());
+    EXPECT_EQ(erreur, ErreurAirPlay::annulee());
+    // The connection in flight ran to its end; the next check gave up.
+    EXPECT_EQ(noms(bilan.etapes), (std::vector<std::string>{"connexion", "GET /info", "abandon"}));
+    ASSERT_GE(etats.size(), 2u);
+    EXPECT_EQ(etats[etats.size() - 2], SessionEtat::ouverture("abandon"));
+    EXPECT_EQ(etats.back(), SessionEtat::erreur(ErreurAirPlay::annulee()));
+    EXPECT_TRUE(Essais::lignes(recepteur.arrete(), "teardown").empty());
+}
+
+TEST(SessionEnceinteIntegration, UneFermeturePendantLOuvertureAttendSaFin) {
+    Banc banc;
+    RecepteurAirPlay2 recepteur;
+    auto session = banc.session(recepteur.port());
+    auto ouverture = Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
+        co_return co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+    });
+    std::optional<ErreurAirPlay> erreur;
+    SessionEtat etat = SessionEtat::lecture();
+    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+        co_await session->ferme();
+        // The close returned once the opening had given up and released the session.
+        etat = co_await session->etat();
+        erreur = co_await ouverture.resultat();
+    }());
+    EXPECT_EQ(erreur, ErreurAirPlay::annulee());
+    EXPECT_EQ(etat, SessionEtat::erreur(ErreurAirPlay::annulee()));
+}
+
+TEST(SessionEnceinteIntegration, UneConnexionCoupeeEstUnePerteQueLaFermetureGarde) {
+    Banc banc;
+    RecepteurAirPlay2 recepteur;
+    SessionReglages reglages;
+    reglages.periodeMaintien = 50ms;
+    auto session = banc.session(recepteur.port(), reglages);
+    auto abonnement = session->etats();
+    std::vector<SessionEtat> etats;
+    SessionBilan bilan;
+    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+        co_await session->ouvre(std::nullopt);
+        co_await session->coupeConnexion();
+        etats = co_await etatsJusquALaFin(abonnement);
+        co_await session->ferme();
+        bilan = co_await session->bilan();
+    }());
+    const auto perte = SessionEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::coupureReseau));
+    ASSERT_FALSE(etats.empty());
+    EXPECT_EQ(etats.back(), perte);
+    // The close keeps the loss as the session's last word.
+    EXPECT_EQ(bilan.etat, perte);
+    EXPECT_GE(bilan.maintiensEnvoyes, 1);
+    EXPECT_EQ(bilan.maintiensEnEchec, 1);
+    EXPECT_FALSE(bilan.teardownAcquitte);
+    const auto journal = recepteur.arrete();
+    EXPECT_GE(std::ranges::count(journal, "feedback"), 1);
+    EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+// The one-line summaries of reply bodies that the session's logs show.
+
+#include "airplay/Plist/PlistBinaire.hpp"
+#include "airplay/Session/SessionEnceinte.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace AuralinAirPlay;
+
+namespace {
+
+Octets octets(const std::string& texte) { return Octets(texte.begin(), texte.end()); }
+
+TEST(SessionEnceinte, ResumeUnCorpsSansRienLaisserPasserDIdentifiant) {
+    const auto plist = PlistBinaire::encode({{"sessionUUID", "quelconque"},
+                                             {"eventPort", 7000},
+                                             {"id", "A1B2C3D4E5F6"},
+                                             {"name", "Salon"},
+                                             {"txt", Octets{1, 2}},
+                                             {"pk", "secret"}});
+    // 200 bytes whose last one starts a two-byte character.
+    std::string coupe(199, 'a');
+    coupe += "é";
+    coupe += std::string(99, 'b');
+    const struct {
+        Octets corps;
+        std::string attendu;
+    } table[] = {
+        {{}, "sans corps"},
+        {plist, "corps plist {eventPort=7000, id, name=Salon, pk=<masqué>, sessionUUID=<masqué>, txt}"},
+        {octets("Bad\r\n\r\nRequest\nnow"), "corps « Bad Request now »"},
+        {octets(coupe), "corps de 300 octets"},
+    };
+    for (const auto& cas : table)
+        EXPECT_EQ(SessionEnceinte::resume(cas.corps), cas.attendu);
+}
+
+} // namespace
