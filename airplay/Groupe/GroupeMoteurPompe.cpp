@@ -1,0 +1,163 @@
+// The pump loop: input from the ring to blocks to every output, on the group's timeline.
+
+#include "airplay/Groupe/GroupeMoteur.hpp"
+#include "airplay/Groupe/GroupeReleves.hpp"
+
+#include "airplay/Commun/Journal.hpp"
+
+#include "fondation/Nombres.hpp"
+#include "fondation/Sommeil.hpp"
+
+#include <chrono>
+#include <cmath>
+
+namespace AuralinAirPlay {
+
+using namespace std::chrono_literals;
+using Auralin::texteEntier;
+
+namespace {
+
+constexpr auto marge = 20ms;              // ahead of now, where each setting of the timeline puts the next block
+constexpr auto attenteAudio = 250ms;      // longest wait for the first audio after a start
+constexpr auto retardSilence = 60ms;      // how overdue the next block must be before silence stands in for it
+constexpr auto attenteEntree = 2ms;       // poll while less than a block is unread
+constexpr auto attentePause = 10ms;       // poll while paused, and after a producer failure
+constexpr auto journalAuPlusTot = 5s;     // least interval between two counter logs, when something changed
+constexpr auto journalAuPlusTard = 60s;   // greatest interval between two counter logs
+
+Auralin::Instant maintenant() { return Auralin::HorlogeContinue::now(); }
+
+} // namespace
+
+asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
+    if (!pompe_ || !format_) co_return;
+    GroupePompe& pompe = *pompe_; // outlives the task: it is cleared only after the task's end
+    const double frequence = format_->frequence;
+    const auto tailleBloc = std::max<std::int64_t>(1, std::llround(frequence * 352 / HorlogeCommune::frequence));
+    const auto seuilRetard = static_cast<std::int64_t>(frequence * 0.25);
+    const auto fenetre = HorlogeCommune::duree(horloge_->latence());
+    const auto echeancePremierAudio = debutEnvoi_.value_or(maintenant()) + attenteAudio;
+    const auto livraison = [this](AudioEncodage encodage, const AudioBloc& bloc) { distribue(encodage, bloc); };
+    bool calee = false;
+
+    while (!co_await Auralin::estAnnulee()) {
+        if (enPause_) {
+            tampon_->saute(tampon_->disponibles());
+            co_await Auralin::dors(attentePause);
+            continue;
+        }
+        if (!calee) {
+            if (tampon_->imagesEcrites() == 0 && maintenant() < echeancePremierAudio) {
+                co_await Auralin::dors(attenteEntree);
+                continue;
+            }
+            aCaler_ = false;
+            pompe.cale(marge); // the unread input stays and is sent first
+            calee = true;
+        }
+        if (aCaler_) {
+            aCaler_ = false;
+            tampon_->saute(tampon_->disponibles());
+            pompe.cale(marge);
+        }
+        const auto ecart = maintenant() - horloge_->instantEnvoi(pompe.producteur().prochainHorodatage());
+        if (ecart > fenetre || ecart < -fenetre) {
+            recale(pompe, ecart);
+            continue;
+        }
+        if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard) {
+            tampon_->saute(nonLues - tailleBloc); // keep the newest block
+            compteurs_.imagesSautees += nonLues - tailleBloc;
+        }
+        if (!co_await chargeBloc(pompe, tailleBloc)) continue;
+        co_await pompe.ecouleParEncodage(livraison);
+        journaliseCompteurs();
+    }
+}
+
+// One block of input, or of silence when the input is late; false when the iteration waited instead.
+asio::awaitable<bool> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc) {
+    EchecAudio echec;
+    if (tampon_->disponibles() >= tailleBloc) {
+        tampon_->lis(brouillon_.data(), tailleBloc);
+        echec = pompe.charge(brouillon_.data(), tailleBloc);
+        if (!echec) compteurs_.imagesLues += tailleBloc;
+    } else {
+        const auto present = maintenant();
+        const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
+        if (present <= envoi + retardSilence) {
+            co_await Auralin::dors(attenteEntree);
+            co_return false;
+        }
+        // The ring is not touched: the silence only moves the producers' timestamps on.
+        echec = pompe.chargeSilence(tailleBloc);
+        if (!echec) {
+            ++compteurs_.blocsDeSilence;
+            compteurs_.imagesDeSilence += tailleBloc;
+        }
+    }
+    if (!echec) co_return true;
+    ++compteurs_.erreurs;
+    compteurs_.derniereErreur = *echec;
+    co_await Auralin::dors(attentePause);
+    co_return false;
+}
+
+// The timeline drifted beyond the latency: start it again from now rather than fill the gap with silence.
+void GroupeMoteur::recale(GroupePompe& pompe, Auralin::Duree ecart) {
+    const auto nonLues = tampon_->disponibles();
+    tampon_->saute(nonLues);
+    compteurs_.imagesSautees += nonLues;
+    pompe.cale(marge);
+    ++compteurs_.recalages;
+    const auto millisecondes = std::chrono::duration_cast<std::chrono::milliseconds>(ecart < ecart.zero() ? -ecart : ecart);
+    Journal::info("groupe", std::string("pompe : prochain bloc ") + (ecart > ecart.zero() ? "en retard" : "en avance") +
+                                " de " + texteEntier(millisecondes.count()) +
+                                " ms, au-delà de la latence : recalée sur la ligne de temps sans rattraper en silence "
+                                "(recalage n°" +
+                                texteEntier(compteurs_.recalages) + ")");
+}
+
+void GroupeMoteur::distribue(AudioEncodage encodage, const AudioBloc& bloc) const {
+    for (const auto& sortie : distribution_)
+        if (sortie->encodage() == encodage) sortie->recois(bloc);
+}
+
+// Once a minute, or after 5 s when silences, skips or losses changed since the last line.
+void GroupeMoteur::journaliseCompteurs() {
+    const auto present = maintenant();
+    const auto ecoule = present - dernierJournal_;
+    const std::tuple releve{compteurs_.blocsDeSilence, compteurs_.imagesSautees, tampon_->imagesPerdues()};
+    if (ecoule < journalAuPlusTard && (releve == dernierReleve_ || ecoule < journalAuPlusTot)) return;
+
+    const auto c = releveCompteursPompe(compteurs_, pompe_.get(), debutEnvoi_, *tampon_);
+    const double frequence = c.format ? c.format->frequence : HorlogeCommune::frequence;
+    const auto hausse = [&](std::int64_t maintenant, std::int64_t avant) { return texteEntier(maintenant - avant); };
+    Journal::info(
+        "groupe",
+        "pompe : " + texteEntier(std::chrono::duration_cast<std::chrono::seconds>(c.depuisDemarre).count()) +
+            " s depuis le démarrage, " + texteEntier(c.imagesEcrites) + " images écrites, " +
+            texteEntier(c.imagesLues) + " envoyées, " +
+            Auralin::texteFixe(static_cast<double>(c.imagesEnAttente) / frequence * 1000, 0, 1) +
+            " ms en attente ; silences insérés " + texteEntier(c.blocsDeSilence) + " (+" +
+            hausse(std::get<0>(releve), std::get<0>(dernierReleve_)) + "), images sautées " +
+            texteEntier(c.imagesSautees) + " (+" + hausse(std::get<1>(releve), std::get<1>(dernierReleve_)) +
+            "), perdues " + texteEntier(c.imagesPerdues) + " (+" +
+            hausse(std::get<2>(releve), std::get<2>(dernierReleve_)) + "), blocs partis en retard " +
+            texteEntier(c.blocsEnRetard) + " (silences insérés compris), recalages " + texteEntier(c.recalages));
+    dernierJournal_ = present;
+    dernierReleve_ = releve;
+}
+
+asio::awaitable<void> GroupeMoteur::arretePompe() {
+    if (!tachePompe_.valide()) co_return;
+    tachePompe_.annule();
+    co_await tachePompe_.resultat();
+    tachePompe_ = {};
+    reportePompe(compteurs_, pompe_.get(), debutEnvoi_);
+    debutEnvoi_.reset();
+    pompe_.reset();
+}
+
+} // namespace AuralinAirPlay

@@ -1,0 +1,116 @@
+#include "airplay/Groupe/GroupePompe.hpp"
+
+#include "fondation/Sommeil.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace AuralinAirPlay {
+
+using Auralin::HorlogeContinue;
+
+GroupePompe::GroupePompe(std::shared_ptr<const HorlogeCommune> horloge,
+                         std::unique_ptr<AudioProducteurBlocs> producteur)
+    : horloge_(std::move(horloge)), producteur_(std::move(producteur)) {}
+
+std::vector<AudioEncodage> GroupePompe::encodages() const {
+    std::vector<AudioEncodage> liste{producteur_->encodage()};
+    for (const auto& autre : autres_)
+        liste.push_back(autre->encodage());
+    return liste;
+}
+
+void GroupePompe::ajouteProducteur(AudioEncodage encodage) {
+    const auto produits = encodages();
+    if (std::ranges::find(produits, encodage) != produits.end()) return;
+    autres_.push_back(std::make_unique<AudioProducteurBlocs>(producteur_->format(), encodage,
+                                                             producteur_->prochainHorodatage()));
+}
+
+void GroupePompe::retireProducteur(AudioEncodage encodage) noexcept {
+    std::erase_if(autres_, [encodage](const auto& autre) { return autre->encodage() == encodage; });
+}
+
+void GroupePompe::cale(Auralin::Duree marge) noexcept {
+    attente_ = 0;
+    const std::uint32_t horodatage = horloge_->rtpAEnvoyer(HorlogeContinue::now() + marge);
+    producteur_->vide(horodatage);
+    for (const auto& autre : autres_)
+        autre->vide(horodatage);
+}
+
+template <typename Operation> EchecAudio GroupePompe::nourrit(Operation operation) noexcept {
+    auto nourris = [&](AudioProducteurBlocs& producteur) {
+        auto recois = [this, encodage = producteur.encodage()](const AudioBloc& bloc) {
+            metEnAttente(encodage, bloc);
+        };
+        return operation(producteur, RecepteurBlocs(recois));
+    };
+    if (auto echec = nourris(*producteur_)) return echec;
+    for (const auto& autre : autres_)
+        if (auto echec = nourris(*autre)) return echec;
+    return std::nullopt;
+}
+
+EchecAudio GroupePompe::charge(const float* source, std::int64_t images) noexcept {
+    return nourrit([&](AudioProducteurBlocs& p, RecepteurBlocs recois) { return p.encode(source, images, recois); });
+}
+
+EchecAudio GroupePompe::chargeSilence(std::int64_t images) noexcept {
+    return nourrit([&](AudioProducteurBlocs& p, RecepteurBlocs recois) { return p.encodeSilence(images, recois); });
+}
+
+EchecAudio GroupePompe::chargeFin() noexcept {
+    return nourrit([](AudioProducteurBlocs& p, RecepteurBlocs recois) { return p.termine(recois); });
+}
+
+void GroupePompe::metEnAttente(AudioEncodage encodage, const AudioBloc& bloc) {
+    if (attente_ == enAttente_.size()) {
+        enAttente_.push_back({encodage, bloc});
+    } else {
+        auto& place = enAttente_[attente_];
+        place.encodage = encodage;
+        place.bloc.horodatage = bloc.horodatage;
+        place.bloc.charge.assign(bloc.charge.begin(), bloc.charge.end());
+        place.bloc.debutDeFlux = bloc.debutDeFlux;
+    }
+    ++attente_;
+}
+
+// An insertion sort: stable, allocation-free, and the list holds a few blocks per encoding.
+void GroupePompe::trie() noexcept {
+    const std::uint32_t origine = enAttente_[0].bloc.horodatage;
+    for (std::size_t i = 0; i < attente_; ++i)
+        enAttente_[i].cle = static_cast<std::int32_t>(enAttente_[i].bloc.horodatage - origine);
+    for (std::size_t i = 1; i < attente_; ++i)
+        for (std::size_t j = i; j > 0 && enAttente_[j - 1].cle > enAttente_[j].cle; --j)
+            std::swap(enAttente_[j - 1], enAttente_[j]);
+}
+
+asio::awaitable<void> GroupePompe::ecouleParEncodage(LivraisonParEncodage livraison) {
+    if (!autres_.empty() && attente_ > 1) trie();
+    // Producers added or removed during a wait change nothing here: only loading fills the list.
+    const std::size_t nombre = attente_;
+    for (std::size_t i = 0; i < nombre; ++i) {
+        const auto& bloc = enAttente_[i].bloc;
+        const auto envoi = horloge_->instantEnvoi(bloc.horodatage, HorlogeContinue::now());
+        const auto retard = HorlogeContinue::now() - envoi;
+        if (retard < Auralin::Duree::zero()) {
+            // Cut short by cancellation: the rest leaves at once, so that no block is lost.
+            co_await Auralin::dorsJusqua(envoi);
+        } else if (retard > retardNotable) {
+            ++blocsEnRetard_;
+            retardMax_ = std::max(retardMax_, retard);
+        }
+        livraison(enAttente_[i].encodage, bloc);
+        ++blocsRemis_;
+    }
+    attente_ = 0;
+}
+
+asio::awaitable<void> GroupePompe::ecoule(Livraison livraison) {
+    LivraisonParEncodage sansEncodage = [&livraison](AudioEncodage, const AudioBloc& bloc) { livraison(bloc); };
+    co_await ecouleParEncodage(std::move(sansEncodage));
+}
+
+} // namespace AuralinAirPlay
