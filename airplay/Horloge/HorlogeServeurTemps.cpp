@@ -129,23 +129,6 @@ void HorlogeServeurTemps::ignore(const DatagrammeUDP& d) {
         });
 }
 
-HorlogeSourceTemps* HorlogeServeurTemps::source(const std::string& hote, Instant a) {
-    auto& sources = etat_.bilan.sources;
-    if (const auto it = sources.find(hote); it != sources.end()) return &it->second;
-    if (sources.size() >= sourcesMax) {
-        const auto plusAncienne = std::min_element(sources.begin(), sources.end(), [](const auto& x, const auto& y) {
-            return x.second.derniere < y.second.derniere;
-        });
-        if (a - plusAncienne->second.derniere < oubliApres) return nullptr;
-        etat_.journaux.erase(plusAncienne->first);
-        sources.erase(plusAncienne);
-    }
-    etat_.journaux.emplace(hote, Auralin::LimiteurJournal(intervalleJournal));
-    auto& nouvelle = sources[hote];
-    nouvelle.premiere = a;
-    return &nouvelle;
-}
-
 void HorlogeServeurTemps::repond(const DatagrammeUDP& d) {
     if (d.donnee.size() < HorlogePaquetTemps::taille) return ignore(d);
     const auto requete = HorlogePaquetTemps::lecture(d.donnee);
@@ -181,17 +164,14 @@ void HorlogeServeurTemps::repond(const DatagrammeUDP& d) {
         else if (!parti)
             ++bilan.reponsesNonParties;
         const std::string hote = AdresseUDP::hoteCanonique(d.expediteur.hote());
-        if (auto* s = source(hote, d.recuA)) {
-            ++s->requetes;
-            s->derniere = d.recuA;
+        const auto demande = etat_.suivi.compte(bilan, hote, d.recuA);
+        omis = demande.omis;
+        if (auto* s = demande.source) {
             s->derniereRequete = requete;
             s->derniereReponse = reponse;
-            omis = etat_.journaux.at(hote).autorise(d.recuA);
             if (omis) tete = "demande n°" + std::to_string(s->requetes) + " de ";
-        } else {
-            ++bilan.horsSources;
-            omis = etat_.journalHorsSources.autorise(d.recuA);
-            if (omis) tete = "demande (hôte non suivi, table pleine) de ";
+        } else if (omis) {
+            tete = "demande (hôte non suivi, table pleine) de ";
         }
     }
     if (omis)

@@ -7,12 +7,12 @@
 // for the old one to end, so that the socket has one reader at a time. A generation number makes the late
 // end of an old task harmless.
 //
-// Network input is bounded: at most `sourcesMax` hosts are followed, and each host's request records are
-// limited to one per `intervalleJournal` (its first request always written).
+// Network input is bounded: see HorlogeSuiviSources.
 
 #include "airplay/Transport/SocketUDP.hpp"
 #include "airplay/Horloge/HorlogeBilanTemps.hpp"
 #include "airplay/Horloge/HorlogeCommune.hpp"
+#include "airplay/Horloge/HorlogeSuiviSources.hpp"
 #include "fondation/LimiteurJournal.hpp"
 
 #include "fondation/TacheRelancable.hpp"
@@ -20,23 +20,15 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 
 namespace AuralinAirPlay {
 
 class HorlogeServeurTemps : public std::enable_shared_from_this<HorlogeServeurTemps> {
 public:
-    // A group's speakers, with room to spare.
-    static constexpr std::size_t sourcesMax = 64;
-    // A host silent this long gives its row to a new host when the table is full; a speaker still asking
-    // is never pushed out by a flood from other addresses.
-    static constexpr Auralin::Duree oubliApres = std::chrono::minutes(1);
-    static constexpr Auralin::Duree intervalleJournal = std::chrono::seconds(1);
+    static constexpr Auralin::Duree intervalleJournal = HorlogeSuiviSources::intervalleJournal;
 
     // The receive task runs on `executeur`. Stopped, with an empty report.
     static std::shared_ptr<HorlogeServeurTemps> cree(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
@@ -67,14 +59,11 @@ private:
     static asio::awaitable<void> ecoute(std::weak_ptr<HorlogeServeurTemps> serveur, std::shared_ptr<SocketUDP> socket,
                                         Auralin::Tache<> precedente, std::uint64_t generation);
     void ignore(const DatagrammeUDP& datagramme);
-    // Under the lock: the host's row, made when needed; none when the table is full of active hosts.
-    HorlogeSourceTemps* source(const std::string& hote, Auralin::Instant a);
 
     struct Etat {
         Auralin::TacheRelancable tache;
         HorlogeBilanTemps bilan;
-        std::unordered_map<std::string, Auralin::LimiteurJournal> journaux;
-        Auralin::LimiteurJournal journalHorsSources{intervalleJournal};
+        HorlogeSuiviSources suivi;
         Auralin::LimiteurJournal journalIgnorees{intervalleJournal};
     };
 

@@ -11,18 +11,18 @@ namespace AuralinAirPlay {
 
 struct RaopCompteursAudio {
     // Packets the socket took whole, the session's own silence included.
-    int envoyes = 0;
+    std::int64_t envoyes = 0;
     // Of these, the session's own silence.
-    int silences = 0;
+    std::int64_t silences = 0;
     // Packets the socket did not take: its buffer was full.
-    int nonPartis = 0;
-    int erreursEnvoi = 0;
+    std::int64_t nonPartis = 0;
+    std::int64_t erreursEnvoi = 0;
     // Blocks not sent: no destination yet, or group blocks while closed or older than the minimum timestamp.
-    int ignores = 0;
+    std::int64_t ignores = 0;
     // Blocks whose payload makes no frame.
-    int blocsRefuses = 0;
+    std::int64_t blocsRefuses = 0;
     // Packets built with the RTP marker bit.
-    int marques = 0;
+    std::int64_t marques = 0;
     // Bytes of the group's packets sent, headers included.
     std::int64_t octets = 0;
     // Sends of the group's audio, and the longest interval between two of them within one opening.

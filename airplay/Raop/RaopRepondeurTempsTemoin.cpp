@@ -101,8 +101,8 @@ void RaopRepondeurTempsTemoin::repond(const DatagrammeUDP& d) {
         echec = true;
     }
 
-    int rang = 0;
-    std::optional<int> omis;
+    std::string tete;
+    std::optional<std::int64_t> omis;
     {
         std::lock_guard garde(verrou_);
         auto& bilan = etat_.bilan;
@@ -111,23 +111,22 @@ void RaopRepondeurTempsTemoin::repond(const DatagrammeUDP& d) {
             ++bilan.erreursEnvoi;
         else if (!parti)
             ++bilan.reponsesNonParties;
-        const std::string& hote = d.expediteur.hote();
-        auto [entree, nouvelle] = bilan.sources.try_emplace(hote);
-        auto& source = entree->second;
-        if (nouvelle) source.premiere = d.recuA;
-        ++source.requetes;
-        source.derniere = d.recuA;
-        source.derniereRequete = requete;
-        source.derniereReponse = reponse;
-        rang = source.requetes;
-        omis = etat_.journaux.try_emplace(hote, intervalleJournal).first->second.autorise(d.recuA);
+        const auto demande = etat_.suivi.compte(bilan, AdresseUDP::hoteCanonique(d.expediteur.hote()), d.recuA);
+        omis = demande.omis;
+        if (auto* source = demande.source) {
+            source->derniereRequete = requete;
+            source->derniereReponse = reponse;
+            if (omis) tete = "demande n°" + Auralin::texteEntier(source->requetes) + " de ";
+        } else if (omis) {
+            tete = "demande (hôte non suivi, table pleine) de ";
+        }
     }
     if (omis)
         Journal::info("temps", [&] {
-            return "demande n°" + Auralin::texteEntier(rang) + " de " + d.expediteur.description() + " : " +
-                   requete.entete() + ", envoi " + requete.emission.hex() + " (" + requete.emission.description() +
-                   ") → réponse " + reponse.entete() + ", réception = émission " + maintenant.hex() +
-                   " (forme du témoin)" + Auralin::LimiteurJournal::suffixe(*omis);
+            return tete + d.expediteur.description() + " : " + requete.entete() + ", envoi " +
+                   requete.emission.hex() + " (" + requete.emission.description() + ") → réponse " +
+                   reponse.entete() + ", réception = émission " + maintenant.hex() + " (forme du témoin)" +
+                   Auralin::LimiteurJournal::suffixe(*omis);
         });
 }
 

@@ -5,12 +5,12 @@
 //
 // One answer task reads the socket, which belongs to the creator: the responder never closes it. A stopped
 // responder can be started again, the new task first waiting for the old one to let go of the socket. The
-// report grows over the whole life and is never reset; request records are limited to one per second per
-// host, the first always written, so that a flood of requests cannot flood the log.
+// report lasts the whole life and is never reset; a flood of requests can fill neither the log nor the
+// report (HorlogeSuiviSources bounds both).
 
 #include "airplay/Horloge/HorlogeBilanTemps.hpp"
 #include "airplay/Horloge/HorlogeCommune.hpp"
-#include "fondation/LimiteurJournal.hpp"
+#include "airplay/Horloge/HorlogeSuiviSources.hpp"
 #include "airplay/Transport/SocketUDP.hpp"
 
 #include "fondation/TacheRelancable.hpp"
@@ -22,14 +22,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <unordered_map>
 
 namespace AuralinAirPlay {
 
 class RaopRepondeurTempsTemoin : public std::enable_shared_from_this<RaopRepondeurTempsTemoin> {
 public:
-    static constexpr Auralin::Duree intervalleJournal = std::chrono::seconds(1);
+    static constexpr Auralin::Duree intervalleJournal = HorlogeSuiviSources::intervalleJournal;
 
     // Idle, with an empty report; the answer task will run on `executeur`.
     static std::shared_ptr<RaopRepondeurTempsTemoin> cree(asio::any_io_executor executeur,
@@ -59,7 +57,7 @@ private:
         // A task that ended by itself keeps the slot: the responder never gives it back.
         Auralin::TacheRelancable tache;
         HorlogeBilanTemps bilan;
-        std::unordered_map<std::string, Auralin::LimiteurJournal> journaux;
+        HorlogeSuiviSources suivi;
     };
 
     asio::any_io_executor executeur_;

@@ -62,8 +62,8 @@ asio::awaitable<void> RaopSession::lisControle(std::weak_ptr<RaopSession> sessio
             [](RaopSession& s, std::optional<HorlogeBilanRetransmission> i) -> asio::awaitable<void> {
                 if (i) {
                     ++s.controle_.demandes;
-                    s.controle_.paquetsRenvoyes += static_cast<int>(i->renvoyes.size());
-                    s.controle_.paquetsAbsents += static_cast<int>(i->absents);
+                    s.controle_.paquetsRenvoyes += static_cast<std::int64_t>(i->renvoyes.size());
+                    s.controle_.paquetsAbsents += static_cast<std::int64_t>(i->absents);
                 } else {
                     ++s.controle_.inconnus;
                 }

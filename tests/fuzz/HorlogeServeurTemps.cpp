@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
         ++datagrammes;
     }
     const auto bilan = serveur->bilan();
-    if (bilan.sources.size() > HorlogeServeurTemps::sourcesMax) __builtin_trap();
+    if (bilan.sources.size() > HorlogeSuiviSources::sourcesMax) __builtin_trap();
     if (bilan.requetes + bilan.ignorees != datagrammes) __builtin_trap();
     for (const auto& [hote, source] : bilan.sources)
         if (AdresseUDP::hoteCanonique(hote) != hote || source.requetes <= 0) __builtin_trap();

@@ -177,8 +177,8 @@ TEST_F(HorlogeServeurTemps_, UnFloodNeRemplitNiLeJournalNiLaTableDesSources) {
     const auto bilan = serveur->bilan();
     EXPECT_EQ(bilan.requetes, flood + 1 + 70);
     EXPECT_EQ(bilan.requetesDe("127.0.0.1"), flood);
-    EXPECT_EQ(bilan.sources.size(), HorlogeServeurTemps::sourcesMax);
-    EXPECT_EQ(bilan.horsSources, 2 + 70 - static_cast<int>(HorlogeServeurTemps::sourcesMax));
+    EXPECT_EQ(bilan.sources.size(), HorlogeSuiviSources::sourcesMax);
+    EXPECT_EQ(bilan.horsSources, 2 + 70 - static_cast<int>(HorlogeSuiviSources::sourcesMax));
     EXPECT_THAT(journal, HasSubstr("demande (hôte non suivi, table pleine) de 127.0.1."));
 }
 
