@@ -1,5 +1,6 @@
 #include "airplay/Commun/Journal.hpp"
 
+#include "fondation/CasseASCII.hpp"
 #include "fondation/Caracteres.hpp"
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/Nombres.hpp"
@@ -192,9 +193,7 @@ std::string masque(OctetsVue octets) {
 }
 
 bool estSensible(std::string_view cle) {
-    std::string minuscule(cle);
-    std::transform(minuscule.begin(), minuscule.end(), minuscule.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    const auto minuscule = Auralin::minusculesASCII(cle);
     return std::find(clesSensibles.begin(), clesSensibles.end(), minuscule) != clesSensibles.end();
 }
 

@@ -3,13 +3,13 @@
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Decouverte/DecouverteCle.hpp"
 #include "fondation/Acteur.hpp"
+#include "fondation/CasseASCII.hpp"
 #include "fondation/Sommeil.hpp"
 #include "plateforme/ComparaisonTextes.hpp"
 
 #include <asio/post.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace AuralinAirPlay {
@@ -18,12 +18,6 @@ namespace {
 constexpr std::string_view categorie = "decouverte";
 constexpr std::string_view typeAirPlay = "_airplay._tcp";
 constexpr std::string_view typeRaop = "_raop._tcp";
-
-std::string minusculesASCII(std::string texte) {
-    for (auto& c : texte)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return texte;
-}
 
 // Avahi has no local network permission to refuse: every browse failure is a network failure.
 ErreurAirPlay decrit(const std::string& description) {
@@ -239,7 +233,7 @@ void Decouverte::traite(const AuralinPlateforme::EvenementBonjour& evenement, Ty
         for (const auto& service : resultats->services) {
             Annonce annonce{service.point, service.port, {}};
             for (const auto& [cle, valeur] : service.txt)
-                annonce.txt.emplace(minusculesASCII(cle), valeur);
+                annonce.txt.emplace(Auralin::minusculesASCII(cle), valeur);
             annonces.push_back(std::move(annonce));
         }
         if (type == TypeService::airPlay)

@@ -1,6 +1,7 @@
 #include "airplay/Decouverte/DecouverteAppareil.hpp"
 
 #include "airplay/Decouverte/DecouverteTXT.hpp"
+#include "fondation/CasseASCII.hpp"
 #include "fondation/Hachage.hpp"
 
 #include <algorithm>
@@ -30,9 +31,7 @@ std::optional<std::string> nonVide(const TexteTXT& txt, const std::string& cle) 
 // "true" in any letter case; the value comes from the network, so only ASCII letters are folded.
 bool vrai(const TexteTXT& txt, const std::string& cle) {
     const auto texte = valeur(txt, cle);
-    return texte && std::equal(texte->begin(), texte->end(), std::string_view("true").begin(),
-                               std::string_view("true").end(),
-                               [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+    return texte && Auralin::egauxSansCasseASCII(*texte, "true");
 }
 
 bool contient(const std::vector<std::int64_t>& liste, std::int64_t valeur) {

@@ -1,19 +1,12 @@
 #include "airplay/Rtsp/EntetesRTSP.hpp"
 
+#include "fondation/CasseASCII.hpp"
+
 #include <algorithm>
 
 namespace AuralinAirPlay {
 
-namespace {
-char minuscule(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-} // namespace
-
-bool memeNomEntete(std::string_view a, std::string_view b) noexcept {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return minuscule(x) == minuscule(y); });
-}
+bool memeNomEntete(std::string_view a, std::string_view b) noexcept { return Auralin::egauxSansCasseASCII(a, b); }
 
 EntetesRTSP::EntetesRTSP(std::initializer_list<std::pair<std::string, std::string>> litteral) {
     for (const auto& [nom, valeur] : litteral)

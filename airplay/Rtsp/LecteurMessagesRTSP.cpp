@@ -3,6 +3,7 @@
 #include "airplay/Rtsp/TexteRTSP.hpp"
 #include "airplay/Commun/Utf8.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "fondation/CasseASCII.hpp"
 #include "fondation/Caracteres.hpp"
 #include "fondation/Nombres.hpp"
 
@@ -88,10 +89,7 @@ std::optional<LecteurMessagesRTSP::Message> LecteurMessagesRTSP::messageSuivant(
     }
 
     if (const auto codage = message.entetes["Transfer-Encoding"]) {
-        auto minuscule = *codage;
-        std::transform(minuscule.begin(), minuscule.end(), minuscule.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-        if (minuscule != "identity") throw illisible("corps « " + *codage + " » reçu de l'enceinte, non lu");
+        if (!Auralin::egauxSansCasseASCII(*codage, "identity")) throw illisible("corps « " + *codage + " » reçu de l'enceinte, non lu");
     }
 
     std::int64_t longueurCorps = 0;

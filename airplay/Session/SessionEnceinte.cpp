@@ -6,6 +6,7 @@
 #include "airplay/Commun/Utf8.hpp"
 #include "airplay/Plist/PlistBinaire.hpp"
 #include "fondation/Acteur.hpp"
+#include "fondation/CasseASCII.hpp"
 #include "fondation/Aleatoire.hpp"
 #include "fondation/Nombres.hpp"
 #include "fondation/Tache.hpp"
@@ -13,7 +14,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -28,8 +28,7 @@ const std::set<std::string> clesMasqueesEnPlus{"tightsyncuid", "clusterleaderid"
                                                "sessionuuid", "channelid",       "clientuuid"};
 
 bool estMasquee(const std::string& cle) {
-    std::string minuscule = cle;
-    std::ranges::transform(minuscule, minuscule.begin(), [](unsigned char c) { return std::tolower(c); });
+    const auto minuscule = Auralin::minusculesASCII(cle);
     return std::ranges::find(Journal::clesSensibles, minuscule) != Journal::clesSensibles.end() ||
            clesMasqueesEnPlus.contains(minuscule);
 }
