@@ -75,15 +75,18 @@ std::shared_ptr<SessionEnceinte> SessionEnceinte::cree(asio::any_io_executor exe
                                                        SessionReglages reglages) {
     return std::shared_ptr<SessionEnceinte>(new SessionEnceinte(Auralin::nouvelleSerie(executeur), std::move(cible),
                                                                 std::move(horloge), std::move(serveurTemps),
-                                                                std::move(reglages)));
+                                                                std::move(reglages), std::nullopt, std::nullopt));
 }
 
 SessionEnceinte::SessionEnceinte(asio::any_io_executor strand, SessionCible cible,
                                  std::shared_ptr<const HorlogeCommune> horloge,
-                                 std::shared_ptr<HorlogeServeurTemps> serveurTemps, SessionReglages reglages)
+                                 std::shared_ptr<HorlogeServeurTemps> serveurTemps, SessionReglages reglages,
+                                 std::optional<Auralin::Instant> echeance,
+                                 std::optional<std::vector<double>> volumesAttendus)
     : strand_(std::move(strand)), cible_(std::move(cible)), horloge_(std::move(horloge)),
       serveurTemps_(std::move(serveurTemps)), reglages_(std::move(reglages)), identifiant_(tireIdentifiant()),
-      flux_(std::make_unique<SessionFluxAudio>(strand_, identifiant_)), debutEtape_(Auralin::HorlogeContinue::now()) {}
+      flux_(std::make_unique<SessionFluxAudio>(strand_, identifiant_)), echeance_(echeance),
+      volumesAttendus_(std::move(volumesAttendus)), debutEtape_(Auralin::HorlogeContinue::now()) {}
 
 SessionEnceinte::~SessionEnceinte() {
     if (tacheControle_.valide()) tacheControle_.annule();
@@ -144,6 +147,10 @@ void SessionEnceinte::verifieSuite() {
     if (abandonDemande_) {
         debute("abandon");
         throw ErreurAirPlay::annulee();
+    }
+    if (echeance_ && Auralin::HorlogeContinue::now() >= *echeance_) {
+        debute("échéance de la connexion de secours");
+        throw ErreurAirPlay::delaiDepasse();
     }
 }
 
@@ -212,6 +219,11 @@ asio::awaitable<SessionBilan> SessionEnceinte::bilan() {
         if (moi->evenements_) b.evenements = moi->evenements_->compteurs();
         if (moi->synchro_) b.synchro = moi->synchro_->bilan();
         b.volumeOrigineDecibels = moi->volumeOrigine_;
+        b.volumeRegleDecibels = moi->volumeRegle_;
+        b.volumesDemandes = static_cast<std::int64_t>(moi->volumesDemandes_.size());
+        b.volumeChangeAilleursDecibels = moi->volumeChangeAilleurs_;
+        b.volumeFinal = moi->volumeFinal_;
+        b.volumeLuParParametre = moi->volumeLuParParametre_;
         b.teardownAcquitte = moi->teardownAcquitte_;
         b.portEvenements = moi->portEvenements_;
         b.portAudio = moi->portAudio_;

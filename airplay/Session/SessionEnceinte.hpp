@@ -4,8 +4,10 @@
 // steps) and its report. A session serves once: opened at most once, never reused once closed.
 //
 // Its operations are spread over one file per concern: the frame and the step record (SessionEnceinte.cpp),
-// the opening (SessionOuverture.cpp), pause and resume (SessionPause.cpp), the keep-alive, control reader and loss (SessionMaintien.cpp), the
-// release and the close (SessionFermeture.cpp).
+// the opening (SessionOuverture.cpp), the volume (SessionVolume.cpp), the session's own silence
+// (SessionSilence.cpp), pause and resume (SessionPause.cpp), the keep-alive, control reader and loss
+// (SessionMaintien.cpp), the release and the close (SessionFermeture.cpp) and the give-back of the speaker's
+// volume at the close (SessionRemiseVolume.cpp).
 
 #include "airplay/Horloge/HorlogeCommune.hpp"
 #include "airplay/Horloge/HorlogeEmetteurSynchro.hpp"
@@ -21,6 +23,7 @@
 #include "airplay/Session/SessionEtat.hpp"
 #include "airplay/Session/SessionFluxAudio.hpp"
 #include "airplay/Session/SessionReglages.hpp"
+#include "airplay/Session/SessionVolumeFinal.hpp"
 #include "fondation/Flux.hpp"
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/RepriseUnique.hpp"
@@ -64,9 +67,16 @@ public:
     // when given, is set on the speaker at the opening. The caller's cancellation does not cut an exchange:
     // it asks the opening to give up at its next check, and this returns only once the session is released.
     asio::awaitable<void> ouvre(std::optional<double> volumeDecibels);
-    // Stops the audio, says goodbye to the speaker and releases everything; a second close waits for the
-    // first.
-    asio::awaitable<void> ferme();
+    // Sets the speaker's volume, in dB, while playing or paused. The caller's cancellation does not cut the
+    // exchange. Refused outside an open session, after a loss, and while the speaker's own volume is unknown:
+    // the session never sets a volume it could not give back.
+    asio::awaitable<void> regleVolume(double decibels);
+    // The same from a level between 0 and 1.
+    asio::awaitable<void> regleVolumeNiveau(double niveau);
+    // Stops the audio, says goodbye to the speaker, gives it back its own volume when `rendVolume` and the
+    // session changed it, and releases everything. Never fails; the caller's cancellation does not cut it; a
+    // second close waits for the first and answers the same.
+    asio::awaitable<SessionVolumeFinal> ferme(bool rendVolume = true);
     // Stops the engine's blocks and has the speaker flush what follows the last one sent; only while
     // playing.
     asio::awaitable<void> pause();
@@ -77,14 +87,19 @@ public:
 
     // The one-line summary of a reply body that the logs show, identifiers and secrets masked.
     static std::string resume(const Octets& corps);
+    // The volume of a GET_PARAMETER answer's body, when it holds a readable one.
+    static std::optional<double> volume(const Octets& corps);
 
 private:
     enum class Phase { neuve, ouverture, ouverte, fermeture, fermee };
     // Callers waiting for an opening or a close in progress to end.
     using Attentes = std::vector<std::shared_ptr<Auralin::RepriseUnique<bool>>>;
 
+    // `echeance` and `volumesAttendus` are given to a fallback session only: the deadline of its whole
+    // opening, and the volumes it may find on the speaker without their being somebody else's.
     SessionEnceinte(asio::any_io_executor strand, SessionCible cible, std::shared_ptr<const HorlogeCommune> horloge,
-                    std::shared_ptr<HorlogeServeurTemps> serveurTemps, SessionReglages reglages);
+                    std::shared_ptr<HorlogeServeurTemps> serveurTemps, SessionReglages reglages,
+                    std::optional<Auralin::Instant> echeance, std::optional<std::vector<double>> volumesAttendus);
 
     // The step record.
     void debute(std::string etape);
@@ -103,12 +118,39 @@ private:
     asio::awaitable<void> deroule(std::optional<double> volumeDecibels);
     asio::awaitable<void> connecte();
     asio::awaitable<void> lisInfo();
+    // Sets the starting volume; the timestamp the stream goes on from once the silence it needed has ended.
+    asio::awaitable<std::uint32_t> regleVolumeDepart(double decibels, std::uint32_t depart);
+    // The "initialVolume" of a device information answer.
+    static std::optional<double> volumeDansInfo(const Octets& corps);
     asio::awaitable<void> etablisSession(const AppairageSecret& secret);
     asio::awaitable<void> etablisFlux();
     asio::awaitable<std::uint32_t> enregistre();
     DictionnairePlist corpsSetupSession() const;
     DictionnairePlist corpsSetupFlux(std::uint16_t portControle) const;
     RequeteRTSP requeteFlush(std::uint16_t sequence, std::uint32_t horodatage) const;
+
+    // The volume.
+    asio::awaitable<void> regleVolumeALAbri(double decibels);
+    // Sends one volume; `remise` for the give-back at the close, which is not counted as a volume asked.
+    asio::awaitable<void> appliqueVolume(double decibels, std::string etape, std::optional<Auralin::Duree> delai,
+                                         bool remise);
+    asio::awaitable<std::optional<double>> lisVolume();
+    asio::awaitable<std::optional<double>> relisVolume();
+    asio::awaitable<bool> confirmeVolume(double attendu, Auralin::Duree pendant, Auralin::Duree auMoins);
+    asio::awaitable<std::uint32_t> regleVolumeEnSilence(double decibels, std::uint32_t depart);
+    asio::awaitable<void> attendsAnnonceEnSilence();
+    void verifieVolumeAttendu(double lu);
+    asio::awaitable<void> attendsApplicationVolume();
+    static asio::awaitable<void> attendsDelaiApplicationDepuis(std::optional<Auralin::Instant> instant);
+    asio::awaitable<std::optional<double>> lisVolumeHorsSession(std::optional<double> attendu);
+    // The connection to the speaker has ended (or never was).
+    asio::awaitable<bool> connexionTerminee();
+
+    // The session's own silence, sent while no music flows so that the speaker plays.
+    const Octets& chargeDeSilence();
+    // Starts sending silent blocks from `depart` (never behind the clock); its value, once cancelled, is the
+    // timestamp of the block that would have come next.
+    Auralin::Tache<std::uint32_t> lanceSilence(std::uint32_t depart, bool marqueur);
 
     asio::awaitable<void> pauseALAbri();
 
@@ -123,9 +165,18 @@ private:
     void signalePerte(const ErreurAirPlay& erreur, const ErreurAirPlay& detail);
 
     // The end: stops what the opening started and, once the session was set up, says goodbye.
-    asio::awaitable<void> libere();
-    asio::awaitable<void> fermeALAbri();
+    asio::awaitable<void> libere(bool rendVolume);
+    asio::awaitable<SessionVolumeFinal> fermeALAbri(bool rendVolume);
     asio::awaitable<void> direAuRevoir();
+
+    // The give-back of the speaker's own volume.
+    struct Remise {
+        bool remis = false;
+        bool relu = false;
+    };
+    asio::awaitable<Remise> remetSurPlace(double origine);
+    asio::awaitable<SessionVolumeFinal> conclusVolume(bool rendVolume, Remise surPlace);
+    asio::awaitable<SessionVolumeFinal> remetParSecours(double origine);
 
     std::string etiquette() const { return cible_.etiquette(); }
 
@@ -136,6 +187,8 @@ private:
     const SessionReglages reglages_;
     const std::uint32_t identifiant_;
     const std::unique_ptr<SessionFluxAudio> flux_;
+    const std::optional<Auralin::Instant> echeance_;
+    const std::optional<std::vector<double>> volumesAttendus_;
 
     // Everything below is touched on the strand only.
     Phase phase_ = Phase::neuve;
@@ -168,6 +221,15 @@ private:
     Auralin::Instant debutEtape_;
     SessionCompteursControle controle_;
     std::optional<double> volumeOrigine_;
+    std::optional<double> volumeRegle_;
+    std::vector<double> volumesDemandes_;
+    std::optional<Auralin::Instant> instantDerniereDemande_;
+    std::optional<Auralin::Instant> instantDernierVolume_;
+    std::optional<double> volumeChangeAilleurs_;
+    bool volumeLuParParametre_ = false;
+    bool origineLueEnLecture_ = false;
+    std::optional<SessionVolumeFinal> volumeFinal_;
+    std::optional<Octets> chargeSilence_;
     std::optional<std::uint16_t> portEvenements_;
     std::optional<std::uint16_t> portAudio_;
     std::optional<std::uint16_t> portControleEnceinte_;

@@ -30,9 +30,9 @@ using namespace std::chrono_literals;
 constexpr Auralin::Duree delaiAppairage = 10s;
 
 // A body that is no property list holding a dictionary counts as an empty one.
-DictionnairePlist plistOuVide(const ReponseRTSP& reponse) {
+DictionnairePlist plistOuVide(const Octets& corps) {
     try {
-        return PlistBinaire::decode(reponse.corps);
+        return PlistBinaire::decode(corps);
     } catch (const ErreurAirPlay&) {
         return {};
     }
@@ -110,7 +110,8 @@ asio::awaitable<std::optional<ErreurAirPlay>> SessionEnceinte::ouvreALAbri(std::
     });
     const std::function<HorlogeBilanTemps()> bilanTemps = [serveur = serveurTemps_] { return serveur->bilan(); };
     e = co_await temps_.diagnostiquePareFeu(e, sessionEtablie_, bilanTemps, etiquette(), "session");
-    co_await libere();
+    // A fallback session gives back nothing: it only exists to give back the volume of another.
+    co_await libere(!echeance_);
     phase_ = Phase::fermee;
     change(SessionEtat::erreur(e));
     reveille(attentesOuverture_);
@@ -123,7 +124,8 @@ asio::awaitable<void> SessionEnceinte::deroule(std::optional<double> volumeDecib
     verifieSuite();
 
     debute("appairage");
-    const auto secret = co_await AppairageTransitoire::appaire(*client_, delaiAppairage);
+    // A fallback session has a deadline of its own to keep.
+    const auto secret = co_await AppairageTransitoire::appaire(*client_, echeance_ ? reglages_.delaiRequete : delaiAppairage);
     note({"appairage", std::nullopt, Auralin::HorlogeContinue::now() - debutEtape_, std::nullopt});
     verifieSuite();
 
@@ -134,18 +136,11 @@ asio::awaitable<void> SessionEnceinte::deroule(std::optional<double> volumeDecib
     auto depart = co_await enregistre();
     verifieSuite();
 
-    if (volumeDecibels) {
-        // The session never sets a volume it could not give back.
-        if (!volumeOrigine_) {
-            debute("volume");
-            throw ErreurAirPlay::volumeIllisible();
-        }
-        RequeteRTSP requete("SET_PARAMETER", url_, std::string(ProtocoleRTSP::rtsp), {{"Content-Type", "text/parameters"}});
-        const auto texte = "volume: " + fmt::format("{:.6f}", *volumeDecibels) + "\r\n";
-        requete.corps.assign(texte.begin(), texte.end());
-        co_await echange(std::move(requete), "SET_PARAMETER volume");
+    if (!volumeOrigine_) {
+        volumeOrigine_ = co_await lisVolume();
         verifieSuite();
     }
+    if (volumeDecibels) depart = co_await regleVolumeDepart(*volumeDecibels, depart);
 
     if (co_await client_->connexion()->raisonFermeture()) {
         debute("connexion de contrôle");
@@ -178,12 +173,33 @@ asio::awaitable<void> SessionEnceinte::connecte() {
 asio::awaitable<void> SessionEnceinte::lisInfo() {
     RequeteRTSP info("GET", "/info");
     const auto reponse = co_await echange(std::move(info), "GET /info");
-    const auto lu = nombre(plistOuVide(reponse), "initialVolume");
+    const auto lu = volumeDansInfo(reponse.corps);
     for (const auto candidat : {lu, cible_.volumeAnnonceDecibels})
         if (candidat && std::isfinite(*candidat)) {
             volumeOrigine_ = candidat;
             break;
         }
+    if (lu && std::isfinite(*lu)) verifieVolumeAttendu(*lu);
+}
+
+asio::awaitable<std::uint32_t> SessionEnceinte::regleVolumeDepart(double decibels, std::uint32_t depart) {
+    // The session never sets a volume it could not give back.
+    if (!volumeOrigine_) {
+        debute("volume");
+        throw ErreurAirPlay::volumeIllisible();
+    }
+    // A speaker that reports its volume by GET_PARAMETER applies and reports it only while it plays.
+    if (volumeLuParParametre_) co_return co_await regleVolumeEnSilence(decibels, depart);
+    co_await appliqueVolume(decibels, "SET_PARAMETER volume", std::nullopt, false);
+    if (volumeRegle_ && !co_await confirmeVolume(*volumeRegle_, 2s, Auralin::Duree::zero())) {
+        debute("volume appliqué");
+        throw ErreurAirPlay::volumeNonApplique();
+    }
+    co_return depart;
+}
+
+std::optional<double> SessionEnceinte::volumeDansInfo(const Octets& corps) {
+    return nombre(plistOuVide(corps), "initialVolume");
 }
 
 asio::awaitable<void> SessionEnceinte::etablisSession(const AppairageSecret& secret) {
@@ -192,7 +208,7 @@ asio::awaitable<void> SessionEnceinte::etablisSession(const AppairageSecret& sec
     temps_.setupEnvoye();
     const auto reponse = co_await echange(std::move(setup), "SETUP de session");
     sessionEtablie_ = true;
-    portEvenements_ = port(plistOuVide(reponse), "eventPort");
+    portEvenements_ = port(plistOuVide(reponse.corps), "eventPort");
     if (!portEvenements_) {
         Journal::info("session", [&] {
             return etiquette() + " : pas d'eventPort dans la réponse au SETUP de session, pas de canal d'événements";

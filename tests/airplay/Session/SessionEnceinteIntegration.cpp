@@ -2,6 +2,7 @@
 // opens with the key it was handed, the close; and the opening's failures, each with what was published,
 // recorded and seen by the receiver.
 
+#include "BancSession.hpp"
 #include "EnceinteDeTest.hpp"
 
 #include "airplay/Session/SessionEnceinte.hpp"
@@ -19,52 +20,15 @@
 
 using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
+using Essais::Banc;
+using Essais::etatsJusquALaFin;
+using Essais::noms;
 
 namespace {
 
 const std::vector<std::string> etapesOuverture{"connexion",        "GET /info",           "appairage",
                                                "SETUP de session", "canal d'événements",  "SETUP de flux (pcm)",
                                                "RECORD",           "FLUSH initial"};
-
-struct Banc {
-    asio::io_context io;
-    std::shared_ptr<HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
-    std::shared_ptr<HorlogeServeurTemps> serveur =
-        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
-
-    Banc() { serveur->demarre(); }
-    // The server's reader ends once its cancellation has run.
-    ~Banc() {
-        serveur->arrete();
-        io.restart();
-        while (io.poll() > 0) {
-        }
-    }
-
-    std::shared_ptr<SessionEnceinte> session(std::uint16_t port, SessionReglages reglages = {}) {
-        return SessionEnceinte::cree(io.get_executor(), SessionCible("Salon", "127.0.0.1", port), horloge, serveur,
-                                     std::move(reglages));
-    }
-};
-
-// Every state published until the session is closed again (its first state is the closed one of a new
-// session).
-asio::awaitable<std::vector<SessionEtat>> etatsJusquALaFin(Auralin::Flux<SessionEtat>::Abonnement& abonnement) {
-    std::vector<SessionEtat> etats;
-    while (auto etat = co_await abonnement.prochain()) {
-        etats.push_back(*etat);
-        if (etats.size() > 1 && (etat->cas() == SessionEtat::Cas::fermee || etat->cas() == SessionEtat::Cas::erreur))
-            break;
-    }
-    co_return etats;
-}
-
-std::vector<std::string> noms(const std::vector<SessionEtape>& etapes) {
-    std::vector<std::string> resultat;
-    for (const auto& e : etapes)
-        resultat.push_back(e.nom);
-    return resultat;
-}
 
 TEST(SessionEnceinteIntegration, OuvreJoueLeSignalEtFerme) {
     Banc banc;
