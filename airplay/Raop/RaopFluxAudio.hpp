@@ -10,6 +10,7 @@
 // and one non-blocking send, and allocates nothing once each sending thread has sent its first packet.
 
 #include "airplay/Audio/AudioBloc.hpp"
+#include "airplay/Audio/AudioFormatAirPlay.hpp"
 #include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
 #include "airplay/Raop/RaopCompteursAudio.hpp"
 #include "airplay/Raop/RaopTrames.hpp"
@@ -32,6 +33,12 @@ public:
         std::uint16_t prochainNumeroSequence;
         // The timestamp of the last packet built; none before the first.
         std::optional<std::uint32_t> dernierHorodatage;
+
+        // The timestamp that follows the last packet; none before the first.
+        std::optional<std::uint32_t> horodatageSuivant() const noexcept {
+            if (!dernierHorodatage) return std::nullopt;
+            return *dernierHorodatage + static_cast<std::uint32_t>(AudioFormatAirPlay::imagesParPaquet);
+        }
     };
 
     // An IPv4 socket on a port the system chooses, read on `executeur`'s context; closed to the group,

@@ -90,6 +90,10 @@ asio::awaitable<RaopBilan> RaopSession::bilan() {
         b.maintiensEnEchec = s.maintiensEnEchec_;
         b.volumeOrigineDecibels = s.volumeOrigine_;
         b.sourceVolumeOrigine = s.sourceOrigine_;
+        b.volumeRegleDecibels = s.volumeRegle_;
+        b.volumesDemandes = static_cast<int>(s.volumesDemandes_.size());
+        b.volumeConfirme = s.volumeConfirme_;
+        b.volumeChangeAilleursDecibels = s.volumeChangeAilleurs_;
         b.volumeFinal = s.volumeFinal_;
         b.teardownAcquitte = s.teardownAcquitte_;
         b.progressions = s.progressions_;
@@ -106,6 +110,14 @@ asio::awaitable<RaopBilan> RaopSession::bilan() {
         }
         co_return b;
     }(*this));
+}
+
+asio::awaitable<void> RaopSession::aLAbri(CorpsALAbri corps) {
+    auto tache = Auralin::lance(serie_, [session = shared_from_this(), corps = std::move(corps)]() {
+        return corps(*session);
+    });
+    auto echec = co_await tache.resultat();
+    if (echec) throw *echec;
 }
 
 std::string RaopSession::prefixe() const {

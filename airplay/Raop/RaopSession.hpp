@@ -84,6 +84,17 @@ public:
     asio::awaitable<void> ouvre(std::optional<double> volumeDecibels = std::nullopt);
     // Drops the RTSP connection at once, without TEARDOWN.
     asio::awaitable<void> coupeConnexion();
+    // The speaker's volume while the session plays or is paused, clamped to -30…0 dB or mute (-144). Fails
+    // with `volumeIllisible` when the speaker's own volume is unknown (it could not be given back), unless
+    // the settings allow it. Runs to its end even when the caller is cancelled.
+    asio::awaitable<void> regleVolume(double decibels);
+    // The same from a level 0…1.
+    asio::awaitable<void> regleVolumeNiveau(double niveau);
+    // Stops the audio and tells the speaker to drop what it holds; the session stays paused even when the
+    // speaker refuses. Runs to its end even when the caller is cancelled.
+    asio::awaitable<void> pause();
+    // Audio again from the clock's present; the speaker is told the new position without waiting for it.
+    asio::awaitable<void> reprend();
     // Closes the session, whatever its phase; concurrent closes all wait for the one that does the work.
     // Runs to its end even when the caller is cancelled.
     asio::awaitable<RaopVolumeFinal> ferme(bool rendVolume = true);
@@ -121,6 +132,8 @@ private:
     void lisInfo(const ReponseRTSP& reponse);
     void lisReponseSetup(const ReponseRTSP& reponse);
     asio::awaitable<bool> envoieProgression(std::uint32_t depuis, std::string etape);
+    // A "text/parameters" request, with the Session header when known and wanted.
+    RequeteRTSP requeteParametre(std::string methode, Octets corps, bool avecSession = true) const;
     RequeteRTSP requeteFlush(std::uint16_t sequence, std::uint32_t horodatage) const;
     RequeteRTSP requete(std::string methode, EntetesRTSP entetes = {}, Octets corps = {}) const;
 
@@ -128,6 +141,39 @@ private:
     const Octets& chargeDeSilence();
     Auralin::Tache<std::uint32_t> lanceSilence(std::uint32_t aPartirDe, bool marqueur, bool exact);
     asio::awaitable<std::uint32_t> amorceEnSilence(std::uint32_t depart);
+
+    // Volume.
+    asio::awaitable<std::optional<ErreurAirPlay>> regleVolumeALAbri(double decibels);
+    // `formeTemoin`: the reference sender's body, without the Session header.
+    asio::awaitable<void> appliqueVolume(double decibels, std::string etape, std::optional<Auralin::Duree> delai,
+                                         bool remise, bool formeTemoin = false);
+    asio::awaitable<void> regleVolumeAvantRecord(double decibels);
+    asio::awaitable<std::uint32_t> regleVolumeEnSilence(double decibels, std::uint32_t depart);
+    asio::awaitable<void> regleVolumeSousSilence(double decibels);
+    asio::awaitable<void> attendsApplicationEnSilence();
+    asio::awaitable<std::optional<double>> lisVolumeParParametre(std::string etape);
+    asio::awaitable<std::optional<double>> relisVolume();
+    asio::awaitable<bool> confirmeVolume(double decibels, Auralin::Duree pendant, Auralin::Duree auMoins);
+    asio::awaitable<void> attendsApplicationVolume();
+    struct Remise {
+        bool remis = false;
+        bool confirme = false;
+    };
+    asio::awaitable<Remise> remetVolume(double origine);
+    asio::awaitable<Remise> remetVolumeSousSilence(double origine, bool sousSilence);
+    RaopVolumeFinal conclusVolume(bool rendVolume, Remise remise) const;
+    asio::awaitable<bool> connexionTerminee();
+
+    // Runs `corps` in a task of its own on the session, so that a cancelled caller never cuts it short, and
+    // throws the error it gives.
+    using CorpsALAbri = std::function<asio::awaitable<std::optional<ErreurAirPlay>>(RaopSession&)>;
+    asio::awaitable<void> aLAbri(CorpsALAbri corps);
+
+    // Pause and resume.
+    asio::awaitable<std::optional<ErreurAirPlay>> pauseALAbri();
+    asio::awaitable<std::optional<ErreurAirPlay>> repriseALAbri();
+    void lanceProgressionDeReprise(std::uint32_t depuis);
+    asio::awaitable<void> envoieProgressionDeReprise(std::uint32_t depuis);
 
     // Background tasks and loss.
     void lanceLectureControle(std::shared_ptr<SocketUDP> socket);
@@ -143,7 +189,7 @@ private:
     // Close.
     asio::awaitable<RaopVolumeFinal> fermeALAbri(bool rendVolume);
     asio::awaitable<void> libere(bool rendVolume);
-    asio::awaitable<void> ditAuRevoir(RaopFluxAudio::Position position);
+    asio::awaitable<Remise> ditAuRevoir(RaopFluxAudio::Position position, bool rendVolume);
 
     const asio::any_io_executor executeur_;
     const asio::any_io_executor serie_;
@@ -185,13 +231,25 @@ private:
     RaopCompteursControle controle_;
     std::optional<double> volumeOrigine_;
     std::optional<RaopSourceVolume> sourceOrigine_;
+    // The speaker answered a volume read once: read-backs are worth trying.
+    bool volumeLuParParametre_ = false;
+    // The last volume the speaker acknowledged, the restoration excepted.
+    std::optional<double> volumeRegle_;
+    // Every clamped volume sent, the restoration excepted, also those that failed.
+    std::vector<double> volumesDemandes_;
+    bool volumeConfirme_ = false;
+    std::optional<double> volumeChangeAilleurs_;
     std::optional<RaopVolumeFinal> volumeFinal_;
+    std::optional<Auralin::Instant> instantDernierVolume_;
     std::optional<Octets> chargeSilence_;
     bool teardownAcquitte_ = false;
     std::optional<std::uint16_t> portAudio_;
     std::optional<std::uint16_t> portControleEnceinte_;
     std::optional<std::uint16_t> portTempsEnceinte_;
+    std::optional<std::uint32_t> derniereProgression_;
     std::vector<std::string> progressions_;
+    // The last resume's progress; each waits for the one before it.
+    Auralin::Tache<> tacheProgression_;
     std::optional<std::uint32_t> departContigu_;
 };
 

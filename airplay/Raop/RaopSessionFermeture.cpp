@@ -5,6 +5,7 @@
 #include "airplay/Commun/Journal.hpp"
 
 #include <chrono>
+#include <utility>
 
 namespace AuralinAirPlay {
 
@@ -27,7 +28,7 @@ asio::awaitable<RaopVolumeFinal> RaopSession::fermeALAbri(bool rendVolume) {
         switch (phase_) {
         case Phase::neuve:
             phase_ = Phase::fermee;
-            change(RaopEtat::fermee());
+            volumeFinal_ = RaopVolumeFinal::nonTouche();
             break;
         case Phase::ouverture: {
             abandonDemande_ = true;
@@ -37,13 +38,16 @@ asio::awaitable<RaopVolumeFinal> RaopSession::fermeALAbri(bool rendVolume) {
         }
         case Phase::ouverte: {
             phase_ = Phase::fermeture;
+            // A session lost while playing stays in its error once closed.
+            std::optional<ErreurAirPlay> perte;
+            if (etatCourant_.cas() == RaopEtat::Cas::erreur) perte = etatCourant_.erreur();
             change(RaopEtat::fermeture());
             auto session = shared_from_this();
-            tacheFermeture_ =
-                Auralin::lance(serie_, [session, rendVolume]() -> asio::awaitable<RaopVolumeFinal> {
+            tacheFermeture_ = Auralin::lance(
+                serie_, [session, rendVolume, perte]() -> asio::awaitable<RaopVolumeFinal> {
                     co_await session->libere(rendVolume);
                     session->phase_ = Phase::fermee;
-                    session->change(RaopEtat::fermee());
+                    session->change(perte ? RaopEtat::erreur(*perte) : RaopEtat::fermee());
                     co_return session->volumeFinal_.value_or(RaopVolumeFinal::nonTouche());
                 });
             continue;
@@ -61,12 +65,16 @@ asio::awaitable<RaopVolumeFinal> RaopSession::fermeALAbri(bool rendVolume) {
 }
 
 asio::awaitable<void> RaopSession::libere(bool rendVolume) {
-    // No volume is ever asked of the speaker yet: there is nothing to give back.
-    (void)rendVolume;
     const auto position = flux_->fermeAuGroupe();
     maintienArrete_ = true;
     if (synchro_) synchro_->arrete();
-    if (sessionEtablie_) co_await ditAuRevoir(position);
+    // A progress already on the wire ends with its answer; one not yet sent sees the session no longer plays.
+    if (tacheProgression_.valide()) {
+        auto progression = std::exchange(tacheProgression_, {});
+        co_await progression.resultat();
+    }
+    Remise remise;
+    if (sessionEtablie_) remise = co_await ditAuRevoir(position, rendVolume);
 
     if (tacheControle_.valide()) tacheControle_.annule();
     tacheControle_ = {};
@@ -75,39 +83,53 @@ asio::awaitable<void> RaopSession::libere(bool rendVolume) {
     if (client_) co_await client_->connexion()->ferme(std::nullopt);
     if (tacheMaintien_.valide()) tacheMaintien_.annule();
     tacheMaintien_ = {};
-    volumeFinal_ = RaopVolumeFinal::nonTouche();
+    volumeFinal_ = conclusVolume(rendVolume, remise);
+    switch (volumeFinal_->cas()) {
+    case RaopVolumeFinal::Cas::nonTouche:
+        break;
+    case RaopVolumeFinal::Cas::nonRemis:
+        Journal::erreur(categorie, [&] { return prefixe() + " : " + volumeFinal_->description(); });
+        break;
+    default:
+        Journal::info(categorie, [&] { return prefixe() + " : " + volumeFinal_->description(); });
+    }
 }
 
-asio::awaitable<void> RaopSession::ditAuRevoir(RaopFluxAudio::Position position) {
-    if (!client_ || co_await client_->connexion()->estFermee()) {
+asio::awaitable<RaopSession::Remise> RaopSession::ditAuRevoir(RaopFluxAudio::Position position,
+                                                              bool rendVolume) {
+    if (co_await connexionTerminee()) {
         Journal::info(categorie, [&] {
             return prefixe() + " : connexion de contrôle déjà fermée, ni remise du volume ni TEARDOWN";
         });
-        co_return;
+        co_return Remise{};
     }
     if (enregistrement_ && !enPause_ && position.dernierHorodatage) {
+        auto flush = requeteFlush(position.prochainNumeroSequence, *position.horodatageSuivant());
         try {
-            co_await echange(requeteFlush(position.prochainNumeroSequence, *position.dernierHorodatage + 352),
-                             "FLUSH (fin)", delaiAuRevoir, false);
+            co_await echange(std::move(flush), "FLUSH (fin)", delaiAuRevoir, false);
         } catch (const ErreurAirPlay&) {
             // Noted as the step's error; the goodbye goes on.
         }
     }
-    if (co_await client_->connexion()->estFermee()) {
+    Remise remise;
+    if (rendVolume && !volumesDemandes_.empty() && volumeOrigine_) remise = co_await remetVolume(*volumeOrigine_);
+    co_await attendsApplicationVolume();
+    if (co_await connexionTerminee()) {
         Journal::info(categorie, [&] {
             return prefixe() + " : connexion de contrôle fermée en cours de route, TEARDOWN impossible";
         });
-        co_return;
+        co_return remise;
     }
     EntetesRTSP entetes;
     if (sessionRTSP_) entetes.ajoute("Session", *sessionRTSP_);
+    auto teardown = requete("TEARDOWN", std::move(entetes));
     try {
-        auto reponse =
-            co_await echange(requete("TEARDOWN", std::move(entetes)), "TEARDOWN", delaiAuRevoir, false);
+        auto reponse = co_await echange(std::move(teardown), "TEARDOWN", delaiAuRevoir, false);
         teardownAcquitte_ = reponse.estReussie();
     } catch (const ErreurAirPlay&) {
         teardownAcquitte_ = false;
     }
+    co_return remise;
 }
 
 } // namespace AuralinAirPlay

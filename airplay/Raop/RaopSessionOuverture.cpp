@@ -217,12 +217,10 @@ asio::awaitable<bool> RaopSession::envoieProgression(std::uint32_t depuis, std::
         const auto bornees = std::clamp<std::int64_t>(secondes, 0, 86400);
         fin = depuis + static_cast<std::uint32_t>(bornees * HorlogeCommune::frequence);
     }
-    EntetesRTSP entetes{{"Content-Type", "text/parameters"}};
-    if (!duree && sessionRTSP_) entetes.ajoute("Session", *sessionRTSP_);
+    derniereProgression_ = depuis;
     progressions_.push_back(std::to_string(depuis) + "/" + std::to_string(depuis) + "/" +
                             std::to_string(fin));
-    auto demande =
-        requete("SET_PARAMETER", std::move(entetes), RaopMessages::corpsProgress(depuis, depuis, fin));
+    auto demande = requeteParametre("SET_PARAMETER", RaopMessages::corpsProgress(depuis, depuis, fin), !duree);
     auto reponse = co_await echange(std::move(demande), std::move(etape), std::nullopt, true);
     co_return reponse.estReussie();
 }
@@ -277,6 +275,11 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
     });
     verifieSuite();
 
+    if (reglages_.volumeAvantRecord && volumeDecibels) {
+        co_await regleVolumeAvantRecord(*volumeDecibels);
+        verifieSuite();
+    }
+
     synchro_ = HorlogeEmetteurSynchro::cree(executeur_, socketControle_, destinationControle, horloge_);
     std::uint32_t departRTP = horloge_->rtpAEnvoyer();
     if (reglages_.synchroAvantRecord) {
@@ -324,9 +327,6 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
     lanceMaintien(client_, reglages_.feedback, feedbackAccepte || !reglages_.feedback);
     verifieSuite();
 
-    // The starting volume is set by the volume steps, which this session does not run yet: the speaker keeps
-    // its own.
-    (void)volumeDecibels;
     std::uint32_t debutMusique = departRTP;
     bool silenceEnvoye = false;
     if (reglages_.volumeAvantRecord) {
@@ -336,6 +336,9 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
         } else {
             departContigu_ = departRTP;
         }
+    } else if (volumeDecibels) {
+        debutMusique = co_await regleVolumeEnSilence(*volumeDecibels, departRTP);
+        silenceEnvoye = true;
     }
     if (silenceEnvoye && reglages_.jonctionContigue) departContigu_ = debutMusique;
     verifieSuite();

@@ -11,6 +11,10 @@
 // body. A request the speaker cannot read (see AnalyseurRequetes) is recorded in `refus()` and its
 // connection closed.
 //
+// With `tientVolume`, it also keeps a volume as shairport-sync does: an acknowledged SET_PARAMETER
+// "volume: X" sets it, applied some time after the acknowledgement when asked, and a GET_PARAMETER "volume"
+// without a rule of its own answers "\r\nvolume: X.XXXXXX\r\n".
+//
 // Rules and records are kept under a lock: a test may read or change them from its own thread while the
 // io_context runs elsewhere. Declare the speaker after the io_context (or the TempsVirtuel) it runs on: its
 // destructor hands the closing of its sockets and timers to that context.
@@ -20,6 +24,7 @@
 
 #include "airplay/Commun/Octets.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/Nombres.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/co_spawn.hpp>
@@ -32,6 +37,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -129,6 +135,20 @@ public:
         etat_->protocoles.insert(std::move(protocole));
     }
 
+    // From now on the speaker keeps a volume, `initial` at first; a volume set is announced `miseEnOeuvre`
+    // after it was acknowledged.
+    void tientVolume(double initial, Auralin::Duree miseEnOeuvre = {}) {
+        std::lock_guard verrou(etat_->garde);
+        etat_->volume = initial;
+        etat_->volumeAVenir.reset();
+        etat_->miseEnOeuvre = miseEnOeuvre;
+    }
+    // What it would announce now; none unless it keeps a volume.
+    std::optional<double> volume() const {
+        std::lock_guard verrou(etat_->garde);
+        return etat_->volumeActuel();
+    }
+
     std::vector<RequeteRecue> requetes() const {
         std::lock_guard verrou(etat_->garde);
         return etat_->requetes;
@@ -196,6 +216,35 @@ private:
         std::vector<std::string> refus;
         std::vector<std::weak_ptr<Connexion>> connexions;
         std::size_t fermeesParLEmetteur = 0;
+        std::optional<double> volume;
+        std::optional<std::pair<double, Auralin::Instant>> volumeAVenir;
+        Auralin::Duree miseEnOeuvre{};
+
+        std::optional<double> volumeActuel() {
+            if (volumeAVenir && Auralin::HorlogeContinue::now() >= volumeAVenir->second) {
+                volume = volumeAVenir->first;
+                volumeAVenir.reset();
+            }
+            return volume;
+        }
+
+        // The speaker's volume side of a request it answers with `consigne`; a GET_PARAMETER answer when
+        // no rule gave one.
+        void tiensVolume(const RequeteRecue& requete, Consigne& consigne, bool regle) {
+            if (!volume) return;
+            const std::string corps(requete.corps.begin(), requete.corps.end());
+            const bool acquitte = consigne.issue == Consigne::Issue::repond && consigne.statut / 100 == 2;
+            constexpr std::string_view prefixe = "volume: ";
+            if (requete.methode == "SET_PARAMETER" && acquitte && corps.starts_with(prefixe)) {
+                double valeur = 0;
+                const auto* fin = corps.data() + corps.size();
+                const auto [ou, erreur] = std::from_chars(corps.data() + prefixe.size(), fin, valeur);
+                if (erreur == std::errc())
+                    volumeAVenir.emplace(valeur, Auralin::HorlogeContinue::now() + miseEnOeuvre);
+            }
+            if (requete.methode == "GET_PARAMETER" && !regle && corps == "volume\r\n")
+                consigne = consigne.avecCorps("\r\nvolume: " + Auralin::texteFixe(*volumeActuel(), 0, 6) + "\r\n");
+        }
 
         // Records the request and takes the rule that answers it.
         Consigne recoit(RequeteRecue requete) {
@@ -206,9 +255,12 @@ private:
                     continue;
                 Consigne consigne = regle->consigne;
                 if (regle->fois && --*regle->fois == 0) regles.erase(std::next(regle).base());
+                tiensVolume(requete, consigne, true);
                 return consigne;
             }
-            return Consigne::reponse();
+            auto consigne = Consigne::reponse();
+            tiensVolume(requete, consigne, false);
+            return consigne;
         }
 
         void fermeConnexions() {
