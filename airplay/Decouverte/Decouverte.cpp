@@ -100,6 +100,48 @@ asio::awaitable<DecouverteEnceinte> Decouverte::chercheIci(DecouverteCritere cri
     co_return std::get<DecouverteEnceinte>(std::move(issue));
 }
 
+asio::awaitable<DecouverteReleve> Decouverte::releve(Auralin::Duree pendant) {
+    auto soi = shared_from_this();
+    auto releve = releveIci(pendant);
+    co_return co_await Auralin::entre(serie_, std::move(releve));
+}
+
+asio::awaitable<DecouverteReleve> Decouverte::releveIci(Auralin::Duree pendant) {
+    ajouteConsommateur();
+    if (!co_await Auralin::dors(pendant)) {
+        retireConsommateur();
+        throw ErreurAirPlay::annulee();
+    }
+    auto releve = constateReleve();
+    const auto panne = pannePrincipale();
+    // The last claim gone, browsing stops and forgets everything: the snapshot is taken before.
+    retireConsommateur();
+    if (releve.enceintes.empty() && panne) throw *panne;
+    co_return releve;
+}
+
+DecouverteReleve Decouverte::constateReleve() const {
+    DecouverteReleve releve{.enceintes = etatPublie_, .ecartes = {}, .injoignables = {}, .enAttente = {}};
+    // Filed by service name: already in order.
+    for (const auto& [nom, ecarte] : ecartes_)
+        releve.ecartes.push_back(ecarte);
+    for (const auto& [cle, suivi] : suivis_) {
+        const auto& nom = suivi.annonce.point.nom;
+        if (suivi.enCours || suivi.preparations <= 0) {
+            releve.enAttente.push_back(nom);
+        } else if (!suivi.joignable) {
+            const auto modele = suivi.annonce.txt.find("model");
+            releve.injoignables.push_back(DecouverteEcarte{
+                nom, modele != suivi.annonce.txt.end() ? modele->second : "inconnu",
+                suivi.derniereErreur ? suivi.derniereErreur->description() : "pas de réponse"});
+        }
+    }
+    std::stable_sort(releve.injoignables.begin(), releve.injoignables.end(),
+                     [](const DecouverteEcarte& a, const DecouverteEcarte& b) { return a.nomService < b.nomService; });
+    std::sort(releve.enAttente.begin(), releve.enAttente.end());
+    return releve;
+}
+
 std::optional<DecouverteEnceinte> Decouverte::groupeVise(const DecouverteCritere& critere) const {
     for (auto& enceinte : DecouverteEnceinte::regroupe(appareils(false)))
         if (critere.correspond(enceinte)) return std::move(enceinte);

@@ -15,6 +15,7 @@
 #include "airplay/Decouverte/DecouverteCritere.hpp"
 #include "airplay/Decouverte/DecouverteEcarte.hpp"
 #include "airplay/Decouverte/DecouverteEnceinte.hpp"
+#include "airplay/Decouverte/DecouverteReleve.hpp"
 #include "airplay/Decouverte/DecouverteServices.hpp"
 #include "fondation/Flux.hpp"
 #include "fondation/RepriseUnique.hpp"
@@ -64,6 +65,11 @@ public:
     // caller is cancelled. `relire` reads every device's information again first. Browsing runs meanwhile.
     asio::awaitable<DecouverteEnceinte>
     cherche(DecouverteCritere critere, Auralin::Duree delai = delaiRechercheParDefaut, bool relire = false);
+
+    // Browses for `pendant`, then tells what it saw: the published speakers, the devices set aside, those
+    // found unreachable and those still being probed. Throws the browse failure when nothing is published
+    // and browsing failed, `annulee` when the caller is cancelled during the wait.
+    asio::awaitable<DecouverteReleve> releve(Auralin::Duree pendant = dureeReleveParDefaut);
 
     // The browsers' failure that discovery reports: a refused local network first, then the one whose
     // technical text sorts first; none while every browser works.
@@ -123,6 +129,8 @@ private:
     void publie();
     asio::awaitable<DecouverteEnceinte> chercheIci(DecouverteCritere critere, Auralin::Duree delai,
                                                    bool relire);
+    asio::awaitable<DecouverteReleve> releveIci(Auralin::Duree pendant);
+    DecouverteReleve constateReleve() const;
     std::optional<DecouverteEnceinte> groupeVise(const DecouverteCritere& critere) const;
     std::vector<std::string> clesConcernees(const DecouverteCritere& critere) const;
     void examine(const Auralin::Uuid& id);

@@ -7,10 +7,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace AuralinAirPlay {
 
+struct DecouverteAppareil;
+
 struct RaopCible {
+    RaopCible(std::string nom, std::string hote, std::uint16_t port = 7000,
+              std::optional<double> volumeAnnonceDecibels = std::nullopt)
+        : nom(std::move(nom)), hote(std::move(hote)), port(port),
+          volumeAnnonceDecibels(volumeAnnonceDecibels) {}
+    // The device's AirPlay 1 service: its service name, its resolved host on the port of its AirPlay 1
+    // announcement (the AirPlay one without it), the volume its device information announced.
+    explicit RaopCible(const DecouverteAppareil& appareil);
+
     std::string nom = {};
     // The speaker's address text.
     std::string hote = {};

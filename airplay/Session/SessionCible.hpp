@@ -10,11 +10,16 @@
 
 namespace AuralinAirPlay {
 
+struct DecouverteAppareil;
+
 struct SessionCible {
     SessionCible(std::string nom, std::string hote, std::uint16_t port = 7000,
                  std::optional<double> volumeAnnonceDecibels = std::nullopt)
         : nom(std::move(nom)), hote(std::move(hote)), port(port),
           volumeAnnonceDecibels(volumeAnnonceDecibels) {}
+    // The device's service name, its resolved address (its own port, never the default) and the volume its
+    // device information announced.
+    explicit SessionCible(const DecouverteAppareil& appareil);
 
     // Followed by `hote` in parentheses, it opens the session's log lines and names its event channel.
     std::string nom;

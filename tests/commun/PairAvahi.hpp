@@ -5,26 +5,16 @@
 // once per process: a test program starts one such peer for all its tests, and restarts the daemon alone
 // when it needs another configuration.
 
+#include "tests/commun/BusSystemePrive.hpp"
 #include "tests/commun/PairEnEspace.hpp"
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace AuralinTests {
 
 class PairAvahi : public PairEnEspace {
 public:
-    PairAvahi() : PairEnEspace("pair-avahi.sh") {
-        if (const char* avant = std::getenv("DBUS_SYSTEM_BUS_ADDRESS")) busAvant_ = avant;
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", valeur("BUS").c_str(), 1);
-    }
-    ~PairAvahi() {
-        if (busAvant_)
-            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", busAvant_->c_str(), 1);
-        else
-            ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
+    PairAvahi() : PairEnEspace("pair-avahi.sh"), bus_(valeur("BUS")) {}
 
     bool arreteDemon() const { return commande("stop-avahi"); }
     // With `deuxInterfaces`, the daemon announces every service on two interfaces of the namespace.
@@ -33,7 +23,7 @@ public:
     }
 
 private:
-    std::optional<std::string> busAvant_;
+    BusSystemePrive bus_;
 };
 
 } // namespace AuralinTests

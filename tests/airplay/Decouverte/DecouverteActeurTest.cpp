@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ struct FauxBonjour {
     std::map<std::string, AdresseEnceinte> adresses;
     // By service name; a name missing here answers /info.
     std::map<std::string, DecouverteLecture> lectures;
+    // By service name: how long its /info read takes; at once when missing.
+    std::map<std::string, Auralin::Duree> dureesLecture;
     std::map<std::string, std::vector<Auralin::Instant>> resolutions;
     std::map<std::string, std::vector<Auralin::Instant>> lecturesDemandees;
 
@@ -60,6 +63,8 @@ struct FauxBonjour {
             .litInfo = [this](AdresseEnceinte, std::string nom,
                               Auralin::Duree) -> asio::awaitable<DecouverteLecture> {
                 lecturesDemandees[nom].push_back(Auralin::HorlogeContinue::now());
+                if (const auto duree = dureesLecture.find(nom); duree != dureesLecture.end())
+                    co_await Auralin::dors(duree->second);
                 const auto lecture = lectures.find(nom);
                 if (lecture != lectures.end()) co_return lecture->second;
                 DecouverteInfo info;
@@ -270,28 +275,48 @@ TEST_F(DecouverteActeur, PanneDeNavigationSignaleeUneFoisPuisEffacee) {
         << "an unchanged failure is not logged again";
 }
 
-// A search run as a task of its own, so that the test can announce, cancel and watch time meanwhile.
-struct RechercheLancee {
-    std::optional<DecouverteEnceinte> trouvee;
+// A search or a snapshot run as a task of its own, so that the test can announce, cancel and watch time
+// meanwhile.
+template <typename T> struct OperationLancee {
+    std::optional<T> valeur;
     std::optional<ErreurAirPlay> echec;
     std::optional<Auralin::Instant> fin;
     Auralin::Tache<> tache;
 };
 
-std::shared_ptr<RechercheLancee> lanceRecherche(AuralinTests::TempsVirtuel& temps,
-                                                std::shared_ptr<Decouverte> decouverte,
-                                                DecouverteCritere critere) {
-    auto recherche = std::make_shared<RechercheLancee>();
-    recherche->tache =
-        Auralin::lance(temps.executeur(), [recherche, decouverte, critere]() -> asio::awaitable<void> {
-            try {
-                recherche->trouvee = co_await decouverte->cherche(critere);
-            } catch (const ErreurAirPlay& erreur) {
-                recherche->echec = erreur;
-            }
-            recherche->fin = Auralin::HorlogeContinue::now();
-        });
-    return recherche;
+template <typename T>
+std::shared_ptr<OperationLancee<T>> lanceOperation(AuralinTests::TempsVirtuel& temps,
+                                                   std::function<asio::awaitable<T>()> operation) {
+    auto lancee = std::make_shared<OperationLancee<T>>();
+    lancee->tache = Auralin::lance(temps.executeur(), [lancee, operation]() -> asio::awaitable<void> {
+        try {
+            auto attente = operation();
+            lancee->valeur = co_await std::move(attente);
+        } catch (const ErreurAirPlay& erreur) {
+            lancee->echec = erreur;
+        }
+        lancee->fin = Auralin::HorlogeContinue::now();
+    });
+    return lancee;
+}
+
+std::shared_ptr<OperationLancee<DecouverteEnceinte>>
+lanceRecherche(AuralinTests::TempsVirtuel& temps, std::shared_ptr<Decouverte> decouverte, DecouverteCritere critere,
+               Auralin::Duree delai = Decouverte::delaiRechercheParDefaut, bool relire = false) {
+    return lanceOperation<DecouverteEnceinte>(
+        temps, [=] { return decouverte->cherche(critere, delai, relire); });
+}
+
+std::shared_ptr<OperationLancee<DecouverteReleve>> lanceReleve(AuralinTests::TempsVirtuel& temps,
+                                                              std::shared_ptr<Decouverte> decouverte) {
+    return lanceOperation<DecouverteReleve>(temps, [=] { return decouverte->releve(); });
+}
+
+std::size_t occurrences(const std::string& texte, const std::string& motif) {
+    std::size_t nombre = 0;
+    for (auto position = texte.find(motif); position != std::string::npos; position = texte.find(motif, position + 1))
+        ++nombre;
+    return nombre;
 }
 
 TEST_F(DecouverteActeur, RechercheTrouveeParUnePublicationUlterieure) {
@@ -302,8 +327,8 @@ TEST_F(DecouverteActeur, RechercheTrouveeParUnePublicationUlterieure) {
     ASSERT_EQ(faux.recepteurs.size(), 2u) << "a search browses by itself";
     faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
     temps.avance(0s);
-    ASSERT_TRUE(recherche->trouvee.has_value());
-    EXPECT_EQ(recherche->trouvee->chef().nomService, "Salon");
+    ASSERT_TRUE(recherche->valeur.has_value());
+    EXPECT_EQ(recherche->valeur->chef().nomService, "Salon");
     EXPECT_EQ(recherche->fin, temps.debut() + 2s);
     EXPECT_TRUE(faux.recepteurs.empty()) << "its claim released, browsing stops";
 }
@@ -336,6 +361,121 @@ TEST_F(DecouverteActeur, RechercheDUnAppareilEnEchecLeRelitEtRendSonErreur) {
     EXPECT_EQ(recherche->echec, ErreurAirPlay::connexionRefusee());
     const std::vector<Auralin::Instant> attendues{temps.debut(), temps.debut() + 3s};
     EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues) << "probed again at once, not left to its retry";
+}
+
+TEST_F(DecouverteActeur, RelectureDemandeeAvantDeRendreOuALEcheance) {
+    CaptureJournal journal;
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    EXPECT_EQ(suivante(abonnement).size(), 1u);
+    const auto salon = DecouverteCritere::nom("Salon");
+
+    // A good last outcome: found at once, nothing probed.
+    const auto sansRelecture = lanceRecherche(temps, decouverte, salon);
+    temps.avance(0s);
+    ASSERT_TRUE(sansRelecture->valeur.has_value());
+    EXPECT_EQ(faux.lecturesDemandees["Salon"].size(), 1u);
+
+    // Asked to read again: found once the fresh read ends, 2 s later.
+    faux.dureesLecture.emplace("Salon", 2s);
+    const auto relue = lanceRecherche(temps, decouverte, salon, 10s, true);
+    temps.avance(1min);
+    ASSERT_TRUE(relue->valeur.has_value());
+    EXPECT_EQ(relue->fin, temps.debut() + 2s);
+
+    // A read slower than the deadline: the published speaker is given at the deadline all the same.
+    faux.dureesLecture.insert_or_assign("Salon", 30s);
+    const auto debut = Auralin::HorlogeContinue::now();
+    const auto echue = lanceRecherche(temps, decouverte, salon, 5s, true);
+    temps.avance(1min);
+    ASSERT_TRUE(echue->valeur.has_value());
+    EXPECT_EQ(echue->fin, debut + 5s);
+    EXPECT_NE(journal.texte().find("« Salon » rendue à l'échéance, un membre de la paire encore en lecture"),
+              std::string::npos)
+        << journal.texte();
+}
+
+TEST_F(DecouverteActeur, UneLectureReussieRendLesTroisRelances) {
+    CaptureJournal journal;
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
+    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::connexionRefusee()));
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    temps.avance(15s); // refused at 0 s and 10 s: two retries spent
+    faux.lectures.clear();
+    temps.avance(10s); // read at 20 s
+
+    // Failing again after the success: three retries again, counted from 1, at 10 s each.
+    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::delaiDepasse()));
+    const auto relue = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Salon"), 10s, true);
+    temps.avance(5min);
+    EXPECT_EQ(relue->echec, ErreurAirPlay::delaiDepasse());
+    const auto texte = journal.texte();
+    EXPECT_EQ(occurrences(texte, "nouvel essai 1/3"), 2u);
+    EXPECT_EQ(occurrences(texte, "nouvel essai 3/3"), 1u);
+    EXPECT_EQ(occurrences(texte, "plus d'essai automatique"), 1u);
+    std::vector<Auralin::Instant> attendues;
+    for (const auto instant : {0s, 10s, 20s, 25s, 35s, 45s, 55s})
+        attendues.push_back(temps.debut() + instant);
+    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues);
+}
+
+TEST_F(DecouverteActeur, ReleveDeCeQuiAEteVu) {
+    for (const auto* nom : {"Salon", "Cave", "Cuisine", "Atelier"})
+        faux.adresses.emplace(nom, AdresseEnceinte{"192.168.1.20", 7000});
+    faux.lectures.emplace("Cave", DecouverteLecture::muette(ErreurAirPlay::accesRefuse()));
+    faux.lectures.emplace("Cuisine", DecouverteLecture::injoignable(ErreurAirPlay::connexionRefusee()));
+    faux.lectures.emplace("Atelier", DecouverteLecture::injoignable(ErreurAirPlay::delaiDepasse()));
+    faux.dureesLecture.emplace("Lente", 5s);
+    faux.adresses.emplace("Lente", AdresseEnceinte{"192.168.1.21", 7000});
+
+    const auto releve = lanceReleve(temps, decouverte);
+    temps.avance(0s);
+    ASSERT_EQ(faux.recepteurs.size(), 2u) << "a snapshot browses by itself";
+    faux.annonce("_airplay._tcp",
+                 {service("Salon", {{"deviceid", "aa:00:00:00:00:01"}}),
+                  service("Cave", {{"deviceid", "aa:00:00:00:00:02"}}),
+                  // Filed first by its key, listed after Atelier by its name.
+                  service("Cuisine", {{"deviceid", "11:00:00:00:00:01"}, {"model", "Enceinte1,1"}}),
+                  service("Atelier", {{"deviceid", "22:00:00:00:00:01"}}),
+                  service("Grenier", {{"deviceid", "aa:00:00:00:00:03"}}),
+                  service("Lente", {{"deviceid", "aa:00:00:00:00:04"}}),
+                  service("Bureau", {{"deviceid", "aa:00:00:00:00:05"}, {"model", "iMac21,1"}})});
+    temps.avance(Decouverte::dureeReleveParDefaut);
+
+    ASSERT_TRUE(releve->valeur.has_value()) << releve->echec.value_or(ErreurAirPlay::annulee()).description();
+    EXPECT_EQ(releve->fin, temps.debut() + 3s);
+    std::vector<std::string> publiees;
+    for (const auto& enceinte : releve->valeur->enceintes)
+        publiees.push_back(enceinte.chef().nomService);
+    EXPECT_EQ(publiees, (std::vector<std::string>{"Cave", "Salon"})) << "reachable, /info read or not";
+    EXPECT_EQ(releve->valeur->ecartes, (std::vector{DecouverteEcarte{"Bureau", "iMac21,1", "Mac"}}));
+    EXPECT_EQ(releve->valeur->injoignables,
+              (std::vector{DecouverteEcarte{"Atelier", "inconnu", ErreurAirPlay::delaiDepasse().description()},
+                           DecouverteEcarte{"Cuisine", "Enceinte1,1",
+                                            ErreurAirPlay::connexionRefusee().description()}}));
+    EXPECT_EQ(releve->valeur->enAttente, (std::vector<std::string>{"Grenier", "Lente"}))
+        << "still resolving, still reading";
+    EXPECT_TRUE(faux.recepteurs.empty()) << "its claim released, browsing stops";
+}
+
+TEST_F(DecouverteActeur, ReleveEnPanneOuAnnule) {
+    const auto enPanne = lanceReleve(temps, decouverte);
+    temps.avance(0s);
+    faux.recepteurs.at("_raop._tcp")(EvenementBonjour{EvenementBonjour::Panne{"Daemon not running"}});
+    temps.avance(1min);
+    EXPECT_EQ(enPanne->echec, ErreurAirPlay::reseau("Bonjour en échec : Daemon not running"));
+    EXPECT_TRUE(faux.recepteurs.empty());
+
+    const auto annule = lanceReleve(temps, decouverte);
+    temps.avance(1s);
+    annule->tache.annule();
+    temps.avance(0s);
+    EXPECT_EQ(annule->echec, ErreurAirPlay::annulee());
+    EXPECT_TRUE(faux.recepteurs.empty());
 }
 
 } // namespace

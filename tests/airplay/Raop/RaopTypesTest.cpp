@@ -72,7 +72,7 @@ TEST(RaopSourceVolume, ValeursBrutesExactes) {
 }
 
 TEST(RaopCible, ValeursParDefautEtHachage) {
-    const RaopCible cible{.nom = "Salon", .hote = "192.0.2.1"};
+    const RaopCible cible("Salon", "192.0.2.1");
     EXPECT_EQ(cible.port, 7000);
     EXPECT_EQ(cible.volumeAnnonceDecibels, std::nullopt);
     auto avecVolume = cible;
