@@ -1,0 +1,156 @@
+// The discovery actor end to end, in a network namespace of the test's own: a real AirPlay 1 receiver
+// (shairport-sync, which announces only "_raop._tcp") behind a real avahi-daemon, completed by an
+// "_airplay._tcp" record that avahi-publish announces for it with its device id. The peers run in real time;
+// no duration is asserted, each wait only has a generous bound.
+
+#include "airplay/Commun/Journal.hpp"
+#include "airplay/Decouverte/Decouverte.hpp"
+#include "airplay/Raop/RaopCible.hpp"
+#include "fondation/Delai.hpp"
+#include "fondation/Sommeil.hpp"
+#include "tests/commun/Boucle.hpp"
+#include "tests/commun/BusSystemePrive.hpp"
+#include "tests/commun/CaptureJournal.hpp"
+#include "tests/commun/PairShairport.hpp"
+#include "tests/commun/Processus.hpp"
+
+#include <asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace AuralinAirPlay;
+using namespace std::chrono_literals;
+using AuralinTests::CaptureJournal;
+using AuralinTests::PairShairport;
+using AuralinTests::Processus;
+
+namespace {
+
+constexpr auto patience = 30s;
+using Liste = std::vector<DecouverteEnceinte>;
+
+// The hardware address that prefixes shairport-sync's AirPlay 1 service name ("AABBCCDDEEFF@name"); it
+// changes between runs, so it is read from the daemon.
+std::string prefixeRaop() {
+    Processus navigation({"timeout", "30", "avahi-browse", "-p", "_raop._tcp"});
+    for (auto ligne = navigation.ligne(); !ligne.empty(); ligne = navigation.ligne()) {
+        // "+;lo;IPv4;AABBCCDDEEFF\064Auralin\032Test;…": the name escaped, the at sign written \064.
+        if (!ligne.starts_with("+;")) continue;
+        const auto nom = ligne.substr(ligne.find(';', ligne.find(';', 2) + 1) + 1);
+        const auto fin = std::find_if(nom.begin(), nom.end(), [](char c) { return !std::isxdigit(c); });
+        return std::string(nom.begin(), fin);
+    }
+    return {};
+}
+
+// "AABBCCDDEEFF" written as a device id, "AA:BB:CC:DD:EE:FF".
+std::string avecDeuxPoints(const std::string& hexa) {
+    std::string texte;
+    for (std::size_t i = 0; i < hexa.size(); i += 2)
+        texte += (i > 0 ? ":" : "") + hexa.substr(i, 2);
+    return texte;
+}
+
+Processus avahiPublish(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"avahi-publish", "-s"});
+    return Processus(arguments);
+}
+
+const DecouverteEnceinte* nommee(const Liste& liste, const std::string& nomService) {
+    const auto trouvee = std::find_if(liste.begin(), liste.end(), [&](const DecouverteEnceinte& enceinte) {
+        return enceinte.chef().nomService == nomService;
+    });
+    return trouvee == liste.end() ? nullptr : &*trouvee;
+}
+
+// The next published list that satisfies `condition`; none after `patience`.
+asio::awaitable<std::optional<Liste>> jusqua(Decouverte::Abonnement& abonnement,
+                                             std::function<bool(const Liste&)> condition) {
+    auto attente = [](Decouverte::Abonnement& abonnement,
+                      std::function<bool(const Liste&)> condition) -> asio::awaitable<Liste> {
+        while (auto liste = co_await abonnement.prochain())
+            if (condition(*liste)) co_return *liste;
+        co_return Liste{};
+    }(abonnement, std::move(condition));
+    co_return co_await Auralin::avecDelai(patience, std::move(attente));
+}
+
+TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
+    PairShairport shairport;
+    AuralinTests::BusSystemePrive bus(shairport.valeur("BUS"));
+    const auto prefixe = prefixeRaop();
+    ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
+    const auto port = std::to_string(shairport.port());
+    auto mac = avahiPublish({"Mon Mac", "_airplay._tcp", "7000", "deviceid=12:34:56:78:9A:BC",
+                             "model=MacBookPro18,1"});
+    auto enceinte = avahiPublish({"Auralin Test", "_airplay._tcp", port, "deviceid=" + avecDeuxPoints(prefixe)});
+
+    Journal::regleNiveau(NiveauJournal::detaille);
+    CaptureJournal journal;
+    asio::io_context io;
+    auto decouverte = Decouverte::cree(io.get_executor());
+    std::optional<Liste> vue;
+    std::optional<DecouverteEnceinte> trouvee;
+    std::optional<ErreurAirPlay> fermee;
+    std::optional<DecouverteReleve> releve;
+    std::optional<Liste> apresDisparition;
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        auto abonnement = decouverte->enceintes();
+        vue = co_await jusqua(abonnement, [](const Liste& liste) { return nommee(liste, "Auralin Test"); });
+
+        auto identifiant = DecouverteCritere::identifiant(IdentifiantEnceinte(prefixe));
+        trouvee = co_await decouverte->cherche(identifiant);
+
+        // Announced on a port where nothing listens.
+        auto ferme = avahiPublish({"Ferme", "_airplay._tcp", "5999", "deviceid=22:22:22:22:22:22"});
+        auto recherche = decouverte->cherche(DecouverteCritere::nom("Ferme"));
+        fermee = co_await AuralinTests::echecDe(std::move(recherche));
+        releve = co_await decouverte->releve();
+
+        enceinte.arrete();
+        apresDisparition =
+            co_await jusqua(abonnement, [](const Liste& liste) { return !nommee(liste, "Auralin Test"); });
+    }());
+    // The subscription's end reaches the actor, which stops browsing before the context goes.
+    AuralinTests::execute(io, []() -> asio::awaitable<void> { co_await Auralin::dors(500ms); }());
+    const auto texte = journal.texte();
+    Journal::regleNiveau(NiveauJournal::normal);
+
+    ASSERT_TRUE(vue.has_value()) << texte;
+    const auto* vueEnceinte = nommee(*vue, "Auralin Test");
+    ASSERT_EQ(vueEnceinte->appareils.size(), 1u) << "one tracked device for both announcements";
+    const auto& appareil = vueEnceinte->chef();
+    EXPECT_EQ(appareil.identifiant.valeurBrute(), avecDeuxPoints(prefixe));
+    EXPECT_EQ(appareil.adresse, (AdresseEnceinte{"127.0.0.1", shairport.port()}));
+    EXPECT_EQ(appareil.portRaop, shairport.port());
+    EXPECT_EQ(appareil.txtRaop.at("am"), "ShairportSync") << "its AirPlay 1 TXT is attached";
+    EXPECT_FALSE(appareil.info.has_value());
+    EXPECT_NE(texte.find("« Auralin Test » joignable (127.0.0.1:" + port + ") mais /info sans réponse utilisable"),
+              std::string::npos)
+        << "GET /info refused: reachable, without device information";
+    EXPECT_EQ(appareil.acces(), ExigenceAcces::aucune());
+    EXPECT_TRUE(appareil.raopEnClair());
+    EXPECT_EQ(appareil.protocoleEnvoi(), "ancien protocole en clair (RAOP, ALAC)");
+    EXPECT_EQ(RaopCible(appareil), RaopCible("Auralin Test", "127.0.0.1", shairport.port()));
+
+    ASSERT_TRUE(trouvee.has_value());
+    EXPECT_EQ(trouvee->chef().nomService, "Auralin Test");
+    EXPECT_EQ(fermee, ErreurAirPlay::connexionRefusee());
+    ASSERT_TRUE(releve.has_value());
+    EXPECT_EQ(releve->ecartes, (std::vector{DecouverteEcarte{"Mon Mac", "MacBookPro18,1", "Mac"}}));
+    EXPECT_NE(nommee(releve->enceintes, "Auralin Test"), nullptr);
+    EXPECT_TRUE(apresDisparition.has_value()) << "withdrawn, the speaker leaves the list";
+    EXPECT_NE(texte.find("« Auralin Test » a disparu"), std::string::npos);
+    EXPECT_EQ(texte.find(prefixe), std::string::npos) << "no hardware address in the log";
+}
+
+} // namespace
