@@ -107,6 +107,50 @@ protected:
     std::shared_ptr<Decouverte> decouverte = Decouverte::cree(temps.executeur(), faux.services());
 };
 
+// A search or a snapshot run as a task of its own, so that the test can announce, cancel and watch time
+// meanwhile.
+template <typename T> struct OperationLancee {
+    std::optional<T> valeur;
+    std::optional<ErreurAirPlay> echec;
+    std::optional<Auralin::Instant> fin;
+    Auralin::Tache<> tache;
+};
+
+template <typename T>
+std::shared_ptr<OperationLancee<T>> lanceOperation(AuralinTests::TempsVirtuel& temps,
+                                                   std::function<asio::awaitable<T>()> operation) {
+    auto lancee = std::make_shared<OperationLancee<T>>();
+    lancee->tache = Auralin::lance(temps.executeur(), [lancee, operation]() -> asio::awaitable<void> {
+        try {
+            auto attente = operation();
+            lancee->valeur = co_await std::move(attente);
+        } catch (const ErreurAirPlay& erreur) {
+            lancee->echec = erreur;
+        }
+        lancee->fin = Auralin::HorlogeContinue::now();
+    });
+    return lancee;
+}
+
+std::shared_ptr<OperationLancee<DecouverteEnceinte>>
+lanceRecherche(AuralinTests::TempsVirtuel& temps, std::shared_ptr<Decouverte> decouverte, DecouverteCritere critere,
+               Auralin::Duree delai = Decouverte::delaiRechercheParDefaut, bool relire = false) {
+    return lanceOperation<DecouverteEnceinte>(
+        temps, [=] { return decouverte->cherche(critere, delai, relire); });
+}
+
+std::shared_ptr<OperationLancee<DecouverteReleve>> lanceReleve(AuralinTests::TempsVirtuel& temps,
+                                                              std::shared_ptr<Decouverte> decouverte) {
+    return lanceOperation<DecouverteReleve>(temps, [=] { return decouverte->releve(); });
+}
+
+std::size_t occurrences(const std::string& texte, const std::string& motif) {
+    std::size_t nombre = 0;
+    for (auto position = texte.find(motif); position != std::string::npos; position = texte.find(motif, position + 1))
+        ++nombre;
+    return nombre;
+}
+
 TEST_F(DecouverteActeur, UnAppareilAnnonceEstPrepareEtPublie) {
     faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
     EXPECT_TRUE(faux.recepteurs.empty()) << "no browsing before a consumer";
@@ -184,23 +228,37 @@ TEST_F(DecouverteActeur, MuetteResteJoignableEtEstRelue) {
     EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues);
 }
 
-TEST_F(DecouverteActeur, UneRelanceReussieEstPublieeEtLaDerniere) {
+TEST_F(DecouverteActeur, UneLectureReussieRendLesTroisRelances) {
     CaptureJournal journal;
     faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
     faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::connexionRefusee()));
     auto abonnement = decouverte->enceintes();
     suivante(abonnement);
     faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
-    temps.avance(15s); // refused at 0 s and 10 s
+    temps.avance(15s); // refused at 0 s and 10 s: two retries spent
     faux.lectures.clear();
-    EXPECT_EQ(suivante(abonnement).size(), 1u);
+    EXPECT_EQ(suivante(abonnement).size(), 1u) << "published after its read at 20 s";
     temps.avance(5min);
-    const std::vector<Auralin::Instant> attendues{temps.debut(), temps.debut() + 10s, temps.debut() + 20s};
-    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues) << "no retry after a successful read";
+    EXPECT_EQ(faux.lecturesDemandees["Salon"].size(), 3u) << "no retry after a successful read";
+
+    // Failing again after the success: three retries again, counted from 1, 10 s apart.
+    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::delaiDepasse()));
+    const auto debut = Auralin::HorlogeContinue::now();
+    const auto relue = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Salon"), 10s, true);
+    temps.avance(5min);
+    EXPECT_EQ(relue->echec, ErreurAirPlay::delaiDepasse());
+    std::vector<Auralin::Instant> attendues{temps.debut(), temps.debut() + 10s, temps.debut() + 20s};
+    for (const auto instant : {0s, 10s, 20s, 30s})
+        attendues.push_back(debut + instant);
+    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues);
+
     const auto texte = journal.texte();
     EXPECT_NE(texte.find("« Salon » injoignable (192.168.1.20:5000) : "), std::string::npos);
-    EXPECT_NE(texte.find("nouvel essai 2/3"), std::string::npos);
     EXPECT_NE(texte.find("« Salon » joignable : 192.168.1.20:5000, /info lu (42 octets)"), std::string::npos);
+    EXPECT_EQ(occurrences(texte, "nouvel essai 1/3"), 2u);
+    EXPECT_EQ(occurrences(texte, "nouvel essai 2/3"), 2u);
+    EXPECT_EQ(occurrences(texte, "nouvel essai 3/3"), 1u);
+    EXPECT_EQ(occurrences(texte, "plus d'essai automatique"), 1u);
 }
 
 TEST_F(DecouverteActeur, DisparitionEtMacEcarte) {
@@ -273,50 +331,6 @@ TEST_F(DecouverteActeur, PanneDeNavigationSignaleeUneFoisPuisEffacee) {
     ASSERT_NE(texte.find(ligne), std::string::npos);
     EXPECT_EQ(texte.find(ligne, texte.find(ligne) + 1), std::string::npos)
         << "an unchanged failure is not logged again";
-}
-
-// A search or a snapshot run as a task of its own, so that the test can announce, cancel and watch time
-// meanwhile.
-template <typename T> struct OperationLancee {
-    std::optional<T> valeur;
-    std::optional<ErreurAirPlay> echec;
-    std::optional<Auralin::Instant> fin;
-    Auralin::Tache<> tache;
-};
-
-template <typename T>
-std::shared_ptr<OperationLancee<T>> lanceOperation(AuralinTests::TempsVirtuel& temps,
-                                                   std::function<asio::awaitable<T>()> operation) {
-    auto lancee = std::make_shared<OperationLancee<T>>();
-    lancee->tache = Auralin::lance(temps.executeur(), [lancee, operation]() -> asio::awaitable<void> {
-        try {
-            auto attente = operation();
-            lancee->valeur = co_await std::move(attente);
-        } catch (const ErreurAirPlay& erreur) {
-            lancee->echec = erreur;
-        }
-        lancee->fin = Auralin::HorlogeContinue::now();
-    });
-    return lancee;
-}
-
-std::shared_ptr<OperationLancee<DecouverteEnceinte>>
-lanceRecherche(AuralinTests::TempsVirtuel& temps, std::shared_ptr<Decouverte> decouverte, DecouverteCritere critere,
-               Auralin::Duree delai = Decouverte::delaiRechercheParDefaut, bool relire = false) {
-    return lanceOperation<DecouverteEnceinte>(
-        temps, [=] { return decouverte->cherche(critere, delai, relire); });
-}
-
-std::shared_ptr<OperationLancee<DecouverteReleve>> lanceReleve(AuralinTests::TempsVirtuel& temps,
-                                                              std::shared_ptr<Decouverte> decouverte) {
-    return lanceOperation<DecouverteReleve>(temps, [=] { return decouverte->releve(); });
-}
-
-std::size_t occurrences(const std::string& texte, const std::string& motif) {
-    std::size_t nombre = 0;
-    for (auto position = texte.find(motif); position != std::string::npos; position = texte.find(motif, position + 1))
-        ++nombre;
-    return nombre;
 }
 
 TEST_F(DecouverteActeur, RechercheTrouveeParUnePublicationUlterieure) {
@@ -392,35 +406,10 @@ TEST_F(DecouverteActeur, RelectureDemandeeAvantDeRendreOuALEcheance) {
     temps.avance(1min);
     ASSERT_TRUE(echue->valeur.has_value());
     EXPECT_EQ(echue->fin, debut + 5s);
-    EXPECT_NE(journal.texte().find("« Salon » rendue à l'échéance, un membre de la paire encore en lecture"),
-              std::string::npos)
-        << journal.texte();
-}
-
-TEST_F(DecouverteActeur, UneLectureReussieRendLesTroisRelances) {
-    CaptureJournal journal;
-    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
-    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::connexionRefusee()));
-    auto abonnement = decouverte->enceintes();
-    suivante(abonnement);
-    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
-    temps.avance(15s); // refused at 0 s and 10 s: two retries spent
-    faux.lectures.clear();
-    temps.avance(10s); // read at 20 s
-
-    // Failing again after the success: three retries again, counted from 1, at 10 s each.
-    faux.lectures.emplace("Salon", DecouverteLecture::injoignable(ErreurAirPlay::delaiDepasse()));
-    const auto relue = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Salon"), 10s, true);
-    temps.avance(5min);
-    EXPECT_EQ(relue->echec, ErreurAirPlay::delaiDepasse());
     const auto texte = journal.texte();
-    EXPECT_EQ(occurrences(texte, "nouvel essai 1/3"), 2u);
-    EXPECT_EQ(occurrences(texte, "nouvel essai 3/3"), 1u);
-    EXPECT_EQ(occurrences(texte, "plus d'essai automatique"), 1u);
-    std::vector<Auralin::Instant> attendues;
-    for (const auto instant : {0s, 10s, 20s, 25s, 35s, 45s, 55s})
-        attendues.push_back(temps.debut() + instant);
-    EXPECT_EQ(faux.lecturesDemandees["Salon"], attendues);
+    EXPECT_EQ(occurrences(texte, "« Salon » relu (relecture demandée)"), 2u);
+    EXPECT_NE(texte.find("« Salon » rendue à l'échéance, un membre de la paire encore en lecture"),
+              std::string::npos);
 }
 
 TEST_F(DecouverteActeur, ReleveDeCeQuiAEteVu) {

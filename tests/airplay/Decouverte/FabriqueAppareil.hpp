@@ -15,4 +15,14 @@ inline DecouverteAppareil appareil(std::string id, TexteTXT txtAirPlay = {}, Tex
                               std::move(txtAirPlay), std::move(txtRaop), std::move(info), std::nullopt};
 }
 
+// "Salon" resolved to 192.168.1.20:7001 (not the default port), its device information announcing -25.5 dB:
+// what a session target is built from.
+inline DecouverteAppareil appareilResolu() {
+    DecouverteInfo info;
+    info.volumeInitialDecibels = -25.5;
+    auto resolu = appareil("AA:BB:CC:DD:EE:FF", {}, {}, info, "Salon");
+    resolu.adresse = {"192.168.1.20", 7001};
+    return resolu;
+}
+
 } // namespace AuralinAirPlay::Essais

@@ -11,10 +11,7 @@ using namespace AuralinAirPlay;
 namespace {
 
 TEST(SessionCible, DepuisUnAppareilDecouvert) {
-    DecouverteInfo info;
-    info.volumeInitialDecibels = -25.5;
-    auto appareil = Essais::appareil("AA:BB:CC:DD:EE:FF", {}, {}, info, "Salon");
-    appareil.adresse = {"192.168.1.20", 7001};
+    auto appareil = Essais::appareilResolu();
     appareil.portRaop = 5000;
     EXPECT_EQ(SessionCible(appareil), SessionCible("Salon", "192.168.1.20", 7001, -25.5));
 
