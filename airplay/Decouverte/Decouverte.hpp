@@ -3,8 +3,9 @@
 // results, keeps one tracking record per device, prepares each new device (address, then "GET /info", with
 // automatic retries) and publishes the reachable devices grouped into speakers to its subscribers.
 //
-// Browsing runs only while there are consumers: each open subscription counts as one; the first one starts
-// browsing, the last one stops it, and everything discovered is then forgotten. Devices announced only as
+// Browsing runs only while there are consumers: each open subscription, pending search and snapshot in
+// progress counts as one; the first one starts browsing, the last one stops it, and everything discovered
+// is then forgotten. Devices announced only as
 // AirPlay 1 ("_raop._tcp") are not tracked: their AirPlay 1 TXT only completes a device announced as AirPlay.
 //
 //     auto decouverte = Decouverte::cree(executeur);
