@@ -136,8 +136,9 @@ DecouverteReleve Decouverte::constateReleve() const {
                 suivi.derniereErreur ? suivi.derniereErreur->description() : "pas de réponse"});
         }
     }
-    std::stable_sort(releve.injoignables.begin(), releve.injoignables.end(),
-                     [](const DecouverteEcarte& a, const DecouverteEcarte& b) { return a.nomService < b.nomService; });
+    std::stable_sort(
+        releve.injoignables.begin(), releve.injoignables.end(),
+        [](const DecouverteEcarte& a, const DecouverteEcarte& b) { return a.nomService < b.nomService; });
     std::sort(releve.enAttente.begin(), releve.enAttente.end());
     return releve;
 }

@@ -133,20 +133,22 @@ std::shared_ptr<OperationLancee<T>> lanceOperation(AuralinTests::TempsVirtuel& t
 }
 
 std::shared_ptr<OperationLancee<DecouverteEnceinte>>
-lanceRecherche(AuralinTests::TempsVirtuel& temps, std::shared_ptr<Decouverte> decouverte, DecouverteCritere critere,
-               Auralin::Duree delai = Decouverte::delaiRechercheParDefaut, bool relire = false) {
-    return lanceOperation<DecouverteEnceinte>(
-        temps, [=] { return decouverte->cherche(critere, delai, relire); });
+lanceRecherche(AuralinTests::TempsVirtuel& temps, std::shared_ptr<Decouverte> decouverte,
+               DecouverteCritere critere, Auralin::Duree delai = Decouverte::delaiRechercheParDefaut,
+               bool relire = false) {
+    return lanceOperation<DecouverteEnceinte>(temps,
+                                              [=] { return decouverte->cherche(critere, delai, relire); });
 }
 
 std::shared_ptr<OperationLancee<DecouverteReleve>> lanceReleve(AuralinTests::TempsVirtuel& temps,
-                                                              std::shared_ptr<Decouverte> decouverte) {
+                                                               std::shared_ptr<Decouverte> decouverte) {
     return lanceOperation<DecouverteReleve>(temps, [=] { return decouverte->releve(); });
 }
 
 std::size_t occurrences(const std::string& texte, const std::string& motif) {
     std::size_t nombre = 0;
-    for (auto position = texte.find(motif); position != std::string::npos; position = texte.find(motif, position + 1))
+    for (auto position = texte.find(motif); position != std::string::npos;
+         position = texte.find(motif, position + 1))
         ++nombre;
     return nombre;
 }
@@ -442,10 +444,11 @@ TEST_F(DecouverteActeur, ReleveDeCeQuiAEteVu) {
         publiees.push_back(enceinte.chef().nomService);
     EXPECT_EQ(publiees, (std::vector<std::string>{"Cave", "Salon"})) << "reachable, /info read or not";
     EXPECT_EQ(releve->valeur->ecartes, (std::vector{DecouverteEcarte{"Bureau", "iMac21,1", "Mac"}}));
-    EXPECT_EQ(releve->valeur->injoignables,
-              (std::vector{DecouverteEcarte{"Atelier", "inconnu", ErreurAirPlay::delaiDepasse().description()},
-                           DecouverteEcarte{"Cuisine", "Enceinte1,1",
-                                            ErreurAirPlay::connexionRefusee().description()}}));
+    EXPECT_EQ(
+        releve->valeur->injoignables,
+        (std::vector{
+            DecouverteEcarte{"Atelier", "inconnu", ErreurAirPlay::delaiDepasse().description()},
+            DecouverteEcarte{"Cuisine", "Enceinte1,1", ErreurAirPlay::connexionRefusee().description()}}));
     EXPECT_EQ(releve->valeur->enAttente, (std::vector<std::string>{"Grenier", "Lente"}))
         << "still resolving, still reading";
     EXPECT_TRUE(faux.recepteurs.empty()) << "its claim released, browsing stops";

@@ -90,9 +90,10 @@ TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
     const auto prefixe = prefixeRaop();
     ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
     const auto port = std::to_string(shairport.port());
-    auto mac = avahiPublish({"Mon Mac", "_airplay._tcp", "7000", "deviceid=12:34:56:78:9A:BC",
-                             "model=MacBookPro18,1"});
-    auto enceinte = avahiPublish({"Auralin Test", "_airplay._tcp", port, "deviceid=" + avecDeuxPoints(prefixe)});
+    auto mac = avahiPublish(
+        {"Mon Mac", "_airplay._tcp", "7000", "deviceid=12:34:56:78:9A:BC", "model=MacBookPro18,1"});
+    auto enceinte =
+        avahiPublish({"Auralin Test", "_airplay._tcp", port, "deviceid=" + avecDeuxPoints(prefixe)});
 
     Journal::regleNiveau(NiveauJournal::detaille);
     CaptureJournal journal;
@@ -134,8 +135,9 @@ TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
     EXPECT_EQ(appareil.portRaop, shairport.port());
     EXPECT_EQ(appareil.txtRaop.at("am"), "ShairportSync") << "its AirPlay 1 TXT is attached";
     EXPECT_FALSE(appareil.info.has_value());
-    EXPECT_NE(texte.find("« Auralin Test » joignable (127.0.0.1:" + port + ") mais /info sans réponse utilisable"),
-              std::string::npos)
+    EXPECT_NE(
+        texte.find("« Auralin Test » joignable (127.0.0.1:" + port + ") mais /info sans réponse utilisable"),
+        std::string::npos)
         << "GET /info refused: reachable, without device information";
     EXPECT_EQ(appareil.acces(), ExigenceAcces::aucune());
     EXPECT_TRUE(appareil.raopEnClair());
