@@ -58,7 +58,8 @@ asio::awaitable<void> SessionEnceinte::libere(bool rendVolume) {
     const auto arret = flux_->suspend();
     maintienArrete_ = true;
     if (synchro_) synchro_->arrete();
-    fermeeParEnceinteAvantLiberation_ = client_ && co_await client_->connexion()->fermeeParLePair();
+    fermeeParEnceinteAvantLiberation_ = false;
+    if (client_) fermeeParEnceinteAvantLiberation_ = co_await client_->connexion()->fermeeParLePair();
     Remise surPlace;
     if (sessionEtablie_) {
         if (!co_await connexionTerminee()) {

@@ -189,9 +189,14 @@ asio::awaitable<std::uint32_t> SessionEnceinte::regleVolumeDepart(double decibel
         throw ErreurAirPlay::volumeIllisible();
     }
     // A speaker that reports its volume by GET_PARAMETER applies and reports it only while it plays.
-    if (volumeLuParParametre_) co_return co_await regleVolumeEnSilence(decibels, depart);
+    if (volumeLuParParametre_) {
+        const auto suite = co_await regleVolumeEnSilence(decibels, depart);
+        co_return suite;
+    }
     co_await appliqueVolume(decibels, "SET_PARAMETER volume", std::nullopt, false);
-    if (volumeRegle_ && !co_await confirmeVolume(*volumeRegle_, 2s, Auralin::Duree::zero())) {
+    if (!volumeRegle_) co_return depart;
+    const bool applique = co_await confirmeVolume(*volumeRegle_, 2s, Auralin::Duree::zero());
+    if (!applique) {
         debute("volume appliqué");
         throw ErreurAirPlay::volumeNonApplique();
     }

@@ -131,7 +131,9 @@ asio::awaitable<std::optional<double>> SessionEnceinte::lisVolume() {
 }
 
 asio::awaitable<bool> SessionEnceinte::connexionTerminee() {
-    co_return !client_ || (co_await client_->connexion()->raisonFermeture()).has_value();
+    if (!client_) co_return true;
+    const auto raison = co_await client_->connexion()->raisonFermeture();
+    co_return raison.has_value();
 }
 
 asio::awaitable<std::optional<double>> SessionEnceinte::relisVolume() {

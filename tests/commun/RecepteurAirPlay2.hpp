@@ -1,11 +1,15 @@
 #pragma once
 // Starts the AirPlay 2 test receiver (tests/pairs/airplay2/recepteur.py) on a free loopback port, with the
 // fault modes a test asks for, and gives back the events it printed once it is stopped. The receiver ends
-// when its standard input closes, so it never outlives the test process.
+// when its standard input closes, so it never outlives the test process. Its output is read as it comes:
+// a receiver that logs every audio packet would otherwise fill the pipe and stall.
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -30,7 +34,8 @@ public:
 
         int entree[2];
         int sortie[2];
-        if (pipe(entree) != 0 || pipe(sortie) != 0) throw std::runtime_error("pipe");
+        // Close-on-exec: a second receiver must not inherit the first one's pipes and keep its input open.
+        if (pipe2(entree, O_CLOEXEC) != 0 || pipe2(sortie, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, entree[0], STDIN_FILENO);
@@ -47,6 +52,12 @@ public:
         const std::string premiere = ligne();
         if (premiere.rfind("PORT ", 0) != 0) throw std::runtime_error("le récepteur n'a pas donné son port");
         port_ = static_cast<std::uint16_t>(std::stoi(premiere.substr(5)));
+        lecteur_ = std::thread([this] {
+            for (std::string l = ligne(); !l.empty(); l = ligne()) {
+                std::lock_guard verrou(garde_);
+                evenements_.push_back(l);
+            }
+        });
     }
 
     RecepteurAirPlay2(const RecepteurAirPlay2&) = delete;
@@ -60,12 +71,12 @@ public:
         if (entree_ >= 0) {
             close(entree_);
             entree_ = -1;
-            for (std::string l = ligne(); !l.empty(); l = ligne())
-                evenements_.push_back(l);
+            lecteur_.join();
             fclose(sortie_);
             int statut = 0;
             waitpid(pid_, &statut, 0);
         }
+        std::lock_guard verrou(garde_);
         return evenements_;
     }
 
@@ -81,5 +92,7 @@ private:
     int entree_ = -1;
     FILE* sortie_ = nullptr;
     std::uint16_t port_ = 0;
+    std::mutex garde_;
     std::vector<std::string> evenements_;
+    std::thread lecteur_;
 };

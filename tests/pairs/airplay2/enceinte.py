@@ -199,9 +199,14 @@ class Session:
             journal.ecris(f"setup-session refuse {','.join(fautes)}")
             return self.envoie(m, 400)
         with self.enceinte.verrou:
-            self.enceinte.sessions += 1
-            premiere = self.enceinte.sessions == 1
-            self.enceinte.titulaire = self
+            refus = self.enceinte.sessions >= 1 and self.options.refuse_sessions_suivantes is not None
+            if not refus:
+                self.enceinte.sessions += 1
+                premiere = self.enceinte.sessions == 1
+                self.enceinte.titulaire = self
+        if refus:
+            journal.ecris("setup-session refuse session-suivante")
+            return self.envoie(m, self.options.refuse_sessions_suivantes)
         if not premiere and self.options.volume_ailleurs is not None:
             self.enceinte.applique(self.options.volume_ailleurs)
         journal.ecris(f"setup-session timingProtocol={corps['timingProtocol']} timingPort={corps['timingPort']} "

@@ -201,6 +201,8 @@ def options_ligne_de_commande():
     a.add_argument("--volume-comportement", default="immediat",
                    help="SET_PARAMETER volume: immediat, retard:SECONDES, ignore, autre:VOLUME")
     a.add_argument("--volume-ailleurs", type=float, help="volume found at the start of every later session")
+    a.add_argument("--refuse-sessions-suivantes", type=int, metavar="CODE",
+                   help="answer the session SETUP of every session after the first with this status")
     a.add_argument("--port-evenements", default="auto",
                    choices=["auto", "absent", "0", "hors-limites", "texte", "non-plist"])
     a.add_argument("--evenements-retard", type=float, default=0, help="seconds before the event port listens")
