@@ -53,7 +53,8 @@ std::optional<double> depuisParametres(OctetsVue corps) {
     if (!Utf8::valide(texte)) return std::nullopt;
     for (const auto ligne : TexteUnicode::lignes(texte)) {
         const auto paire = coupe(ligne);
-        if (!paire || TexteUnicode::enMinuscules(TexteUnicode::sansBlancs(paire->first)) != "volume") continue;
+        if (!paire || TexteUnicode::enMinuscules(TexteUnicode::sansBlancs(paire->first)) != "volume")
+            continue;
         const auto valeur = nombre(TexteUnicode::sansBlancs(paire->second));
         if (valeur && std::isfinite(*valeur)) return valeur;
     }

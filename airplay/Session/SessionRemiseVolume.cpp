@@ -67,7 +67,8 @@ asio::awaitable<SessionEnceinte::Remise> SessionEnceinte::remetSurPlace(double o
             volumeChangeAilleurs_ = lu;
             Journal::info("session", [&] {
                 return etiquette() + " : l'enceinte annonce " + texteFixe(*lu, 0, 1) +
-                       " dB, ni l'origine ni un volume réglé par la session : changé par quelqu'un d'autre, laissé";
+                       " dB, ni l'origine ni un volume réglé par la session : changé par quelqu'un d'autre, "
+                       "laissé";
             });
             co_await arreteSilence(silence, synchro_);
             co_return Remise{};
@@ -81,8 +82,8 @@ asio::awaitable<SessionEnceinte::Remise> SessionEnceinte::remetSurPlace(double o
     }
     if (echec) {
         Journal::erreur("session", [&] {
-            return etiquette() + " : volume d'origine non remis par la connexion de la session (" + echec->description() +
-                   ")";
+            return etiquette() + " : volume d'origine non remis par la connexion de la session (" +
+                   echec->description() + ")";
         });
         co_await arreteSilence(silence, synchro_);
         co_return Remise{};
@@ -112,7 +113,8 @@ asio::awaitable<SessionVolumeFinal> SessionEnceinte::conclusVolume(bool rendVolu
             volumeChangeAilleurs_ = lu;
             Journal::info("session", [&] {
                 return etiquette() + " : l'enceinte annonce " + texteFixe(*lu, 0, 1) +
-                       " dB hors session, ni l'origine ni un volume réglé par la session : changé par quelqu'un "
+                       " dB hors session, ni l'origine ni un volume réglé par la session : changé par "
+                       "quelqu'un "
                        "d'autre, laissé, pas de connexion de secours";
             });
             co_return SessionVolumeFinal::laisse(*lu);
@@ -120,10 +122,12 @@ asio::awaitable<SessionVolumeFinal> SessionEnceinte::conclusVolume(bool rendVolu
     }
     // A fallback never opens another one.
     if (echeance_) co_return SessionVolumeFinal::nonRemis(origine);
-    if (causePerteEnLecture_ == ErreurAirPlay::CausePerte::fermeeParEnceinte || fermeeParEnceinteAvantLiberation_) {
+    if (causePerteEnLecture_ == ErreurAirPlay::CausePerte::fermeeParEnceinte ||
+        fermeeParEnceinteAvantLiberation_) {
         Journal::info("session", [&] {
-            return etiquette() + " : l'enceinte a mis fin à la lecture d'elle-même (reprise par un autre émetteur ?) : "
-                                 "pas de connexion de secours, volume d'origine non remis";
+            return etiquette() +
+                   " : l'enceinte a mis fin à la lecture d'elle-même (reprise par un autre émetteur ?) : "
+                   "pas de connexion de secours, volume d'origine non remis";
         });
         co_return SessionVolumeFinal::nonRemis(origine);
     }
@@ -136,8 +140,9 @@ asio::awaitable<SessionVolumeFinal> SessionEnceinte::remetParSecours(double orig
                " dB) pas remis par la connexion de la session, connexion de secours";
     });
     const auto enEchec = [&](const ErreurAirPlay& e) {
-        Journal::erreur("session",
-                        [&] { return etiquette() + " : connexion de secours en échec (" + e.description() + ")"; });
+        Journal::erreur("session", [&] {
+            return etiquette() + " : connexion de secours en échec (" + e.description() + ")";
+        });
         return SessionVolumeFinal::nonRemis(origine);
     };
     SessionReglages reglages;
@@ -161,14 +166,15 @@ asio::awaitable<SessionVolumeFinal> SessionEnceinte::remetParSecours(double orig
         co_await Auralin::jusquauBout(secours->strand_, secours->fermeALAbri(false));
         co_return SessionVolumeFinal::remis(origine, true);
     }
-    const auto ailleurs = co_await Auralin::entre(secours->strand_, [](auto s) -> asio::awaitable<std::optional<double>> {
-        co_return s->volumeChangeAilleurs_;
-    }(secours));
+    const auto ailleurs =
+        co_await Auralin::entre(secours->strand_, [](auto s) -> asio::awaitable<std::optional<double>> {
+            co_return s->volumeChangeAilleurs_;
+        }(secours));
     if (ailleurs) {
         volumeChangeAilleurs_ = ailleurs;
         Journal::info("session", [&] {
-            return etiquette() + " : connexion de secours : l'enceinte annonce " + texteFixe(*ailleurs, 0, 1) +
-                   " dB, changé par quelqu'un d'autre, laissé";
+            return etiquette() + " : connexion de secours : l'enceinte annonce " +
+                   texteFixe(*ailleurs, 0, 1) + " dB, changé par quelqu'un d'autre, laissé";
         });
         co_return SessionVolumeFinal::laisse(*ailleurs);
     }

@@ -19,9 +19,11 @@ constexpr std::int64_t imagesAProduire = 4 * imagesParBloc;
 // The first block leaves a little ahead of the group's own pace.
 constexpr Auralin::Duree avance = 20ms;
 
-asio::awaitable<std::uint32_t> envoieSilence(std::shared_ptr<const HorlogeCommune> horloge, SessionFluxAudio& flux,
-                                            Octets charge, std::uint32_t depart, bool marqueur) {
-    AudioBloc bloc{horloge->rtpAEnvoyer(Auralin::HorlogeContinue::now() + avance), std::move(charge), marqueur};
+asio::awaitable<std::uint32_t> envoieSilence(std::shared_ptr<const HorlogeCommune> horloge,
+                                             SessionFluxAudio& flux, Octets charge, std::uint32_t depart,
+                                             bool marqueur) {
+    AudioBloc bloc{horloge->rtpAEnvoyer(Auralin::HorlogeContinue::now() + avance), std::move(charge),
+                   marqueur};
     // Never before `depart`, never behind the clock; the difference wraps with the timestamps.
     if (static_cast<std::int32_t>(bloc.horodatage - depart) <= 0) bloc.horodatage = depart;
     if (co_await Auralin::estAnnulee()) co_return bloc.horodatage;

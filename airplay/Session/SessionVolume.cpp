@@ -44,21 +44,27 @@ std::string annonce(const std::optional<double>& lu, int decimales) {
 }
 
 RequeteRTSP lectureVolume(const std::string& url) {
-    RequeteRTSP requete("GET_PARAMETER", url, std::string(ProtocoleRTSP::rtsp), {{"Content-Type", "text/parameters"}});
+    RequeteRTSP requete("GET_PARAMETER", url, std::string(ProtocoleRTSP::rtsp),
+                        {{"Content-Type", "text/parameters"}});
     const std::string corps = "volume\r\n";
     requete.corps.assign(corps.begin(), corps.end());
     return requete;
 }
 
-RequeteRTSP informations() { return RequeteRTSP("GET", "/info", std::string(ProtocoleRTSP::rtsp)); }
+RequeteRTSP informations() {
+    return RequeteRTSP("GET", "/info", std::string(ProtocoleRTSP::rtsp));
+}
 
 } // namespace
 
-std::optional<double> SessionEnceinte::volume(const Octets& corps) { return VolumeLu::depuisParametres(corps); }
+std::optional<double> SessionEnceinte::volume(const Octets& corps) {
+    return VolumeLu::depuisParametres(corps);
+}
 
 asio::awaitable<void> SessionEnceinte::regleVolume(double decibels) {
     // Once begun, the exchange runs to its end: the caller's cancellation does not cut it.
-    auto tache = Auralin::lance(strand_, [moi = shared_from_this(), decibels] { return moi->regleVolumeALAbri(decibels); });
+    auto tache = Auralin::lance(
+        strand_, [moi = shared_from_this(), decibels] { return moi->regleVolumeALAbri(decibels); });
     co_await tache.resultat();
 }
 
@@ -67,8 +73,11 @@ asio::awaitable<void> SessionEnceinte::regleVolumeNiveau(double niveau) {
 }
 
 asio::awaitable<void> SessionEnceinte::regleVolumeALAbri(double decibels) {
-    const auto enJeu = [this] { return phase_ == Phase::ouverte && etatCourant_.cas() != SessionEtat::Cas::erreur; };
-    if (!enJeu() || !enregistrement_) throw ErreurAirPlay::etatInvalide("volume réglé hors d'une session ouverte");
+    const auto enJeu = [this] {
+        return phase_ == Phase::ouverte && etatCourant_.cas() != SessionEtat::Cas::erreur;
+    };
+    if (!enJeu() || !enregistrement_)
+        throw ErreurAirPlay::etatInvalide("volume réglé hors d'une session ouverte");
     if (volumeLuParParametre_ && !origineLueEnLecture_ && volumesDemandes_.empty()) {
         // What the speaker reports while playing is what it will be given back.
         const auto lu = co_await relisVolume();
@@ -79,9 +88,11 @@ asio::awaitable<void> SessionEnceinte::regleVolumeALAbri(double decibels) {
     }
     if (!enJeu()) {
         Journal::info("session", [&] {
-            return etiquette() + " : volume demandé pendant la fermeture ou après la perte de la session, non envoyé";
+            return etiquette() +
+                   " : volume demandé pendant la fermeture ou après la perte de la session, non envoyé";
         });
-        throw ErreurAirPlay::etatInvalide("session fermée ou perdue pendant le réglage du volume : volume non envoyé");
+        throw ErreurAirPlay::etatInvalide(
+            "session fermée ou perdue pendant le réglage du volume : volume non envoyé");
     }
     co_await appliqueVolume(decibels, "SET_PARAMETER volume", std::nullopt, false);
 }
@@ -93,8 +104,10 @@ asio::awaitable<void> SessionEnceinte::appliqueVolume(double decibels, std::stri
     if (!volumeOrigine_)
         throw ErreurAirPlay::etatInvalide(
             "volume d'origine illisible : la session ne règle pas un volume qu'elle ne saura pas remettre");
-    const double envoye = decibels < plusBasAudible ? ConversionVolume::muet : std::min(decibels, ConversionVolume::maximum);
-    RequeteRTSP requete("SET_PARAMETER", url_, std::string(ProtocoleRTSP::rtsp), {{"Content-Type", "text/parameters"}});
+    const double envoye =
+        decibels < plusBasAudible ? ConversionVolume::muet : std::min(decibels, ConversionVolume::maximum);
+    RequeteRTSP requete("SET_PARAMETER", url_, std::string(ProtocoleRTSP::rtsp),
+                        {{"Content-Type", "text/parameters"}});
     const auto corps = "volume: " + texteFixe(envoye, 0, 6) + "\r\n";
     requete.corps.assign(corps.begin(), corps.end());
     if (!remise) {
@@ -149,7 +162,8 @@ asio::awaitable<std::optional<double>> SessionEnceinte::relisVolume() {
     co_return parParametre ? volume(reponse->corps) : volumeDansInfo(reponse->corps);
 }
 
-asio::awaitable<bool> SessionEnceinte::confirmeVolume(double attendu, Auralin::Duree pendant, Auralin::Duree auMoins) {
+asio::awaitable<bool> SessionEnceinte::confirmeVolume(double attendu, Auralin::Duree pendant,
+                                                      Auralin::Duree auMoins) {
     const auto debut = HorlogeContinue::now();
     int lectures = 0;
     for (;;) {
@@ -158,8 +172,9 @@ asio::awaitable<bool> SessionEnceinte::confirmeVolume(double attendu, Auralin::D
         const auto ecoule = HorlogeContinue::now() - debut;
         if (lu && VolumeLu::concorde(attendu, *lu) && ecoule >= auMoins) {
             Journal::info("session", [&] {
-                return etiquette() + " : volume confirmé par l'enceinte après " + std::to_string(millisecondes(ecoule)) +
-                       " ms (" + std::to_string(lectures) + " lecture(s))";
+                return etiquette() + " : volume confirmé par l'enceinte après " +
+                       std::to_string(millisecondes(ecoule)) + " ms (" + std::to_string(lectures) +
+                       " lecture(s))";
             });
             co_return true;
         }
@@ -169,8 +184,10 @@ asio::awaitable<bool> SessionEnceinte::confirmeVolume(double attendu, Auralin::D
             continue;
         }
         Journal::info("session", [&] {
-            return etiquette() + " : volume non confirmé après " + std::to_string(millisecondes(ecoule)) + " ms : " +
-                   (fermee ? std::string("connexion de contrôle fermée") : "l'enceinte annonce " + annonce(lu, 1));
+            return etiquette() + " : volume non confirmé après " + std::to_string(millisecondes(ecoule)) +
+                   " ms : " +
+                   (fermee ? std::string("connexion de contrôle fermée")
+                           : "l'enceinte annonce " + annonce(lu, 1));
         });
         co_return false;
     }
@@ -178,7 +195,8 @@ asio::awaitable<bool> SessionEnceinte::confirmeVolume(double attendu, Auralin::D
 
 void SessionEnceinte::verifieVolumeAttendu(double lu) {
     if (!volumesAttendus_) return;
-    if (std::ranges::any_of(*volumesAttendus_, [lu](double attendu) { return VolumeLu::concorde(attendu, lu); }))
+    if (std::ranges::any_of(*volumesAttendus_,
+                            [lu](double attendu) { return VolumeLu::concorde(attendu, lu); }))
         return;
     // Somebody else set it: a fallback session leaves it alone.
     volumeChangeAilleurs_ = lu;
@@ -191,7 +209,8 @@ asio::awaitable<void> SessionEnceinte::attendsApplicationVolume() {
     co_await attendsDelaiApplicationDepuis(instantDernierVolume_);
 }
 
-asio::awaitable<void> SessionEnceinte::attendsDelaiApplicationDepuis(std::optional<Auralin::Instant> instant) {
+asio::awaitable<void>
+SessionEnceinte::attendsDelaiApplicationDepuis(std::optional<Auralin::Instant> instant) {
     if (!instant) co_return;
     const auto reste = *instant + delaiApplication - HorlogeContinue::now();
     if (reste > Auralin::Duree::zero()) co_await Auralin::dorsSansInterruption(reste);
@@ -209,8 +228,9 @@ asio::awaitable<std::uint32_t> SessionEnceinte::regleVolumeEnSilence(double deci
             verifieVolumeAttendu(*lu);
             if (volumeOrigine_ && std::abs(*volumeOrigine_ - *lu) > 0.2)
                 Journal::info("session", [&] {
-                    return etiquette() + " : volume relu en lecture " + texteFixe(*lu, 0, 1) + " dB, et non " +
-                           texteFixe(*volumeOrigine_, 0, 1) + " dB comme annoncé au repos : c'est lui qui sera rendu";
+                    return etiquette() + " : volume relu en lecture " + texteFixe(*lu, 0, 1) +
+                           " dB, et non " + texteFixe(*volumeOrigine_, 0, 1) +
+                           " dB comme annoncé au repos : c'est lui qui sera rendu";
                 });
             volumeOrigine_ = lu;
             origineLueEnLecture_ = true;
@@ -257,7 +277,8 @@ asio::awaitable<void> SessionEnceinte::attendsAnnonceEnSilence() {
         if (co_await connexionTerminee()) throw ErreurAirPlay::connexionPerdue();
         if (ecoule >= limiteAnnonceEnSilence) {
             Journal::erreur("session", [&] {
-                return etiquette() + " : volume acquitté sans être appliqué, l'enceinte annonce " + annonce(lu, 1);
+                return etiquette() + " : volume acquitté sans être appliqué, l'enceinte annonce " +
+                       annonce(lu, 1);
             });
             throw ErreurAirPlay::volumeNonApplique();
         }
@@ -275,7 +296,8 @@ asio::awaitable<std::optional<double>> SessionEnceinte::lisVolumeHorsSession(std
         }
         if (!connexion) co_return std::nullopt;
         // A plain connection, neither paired nor encrypted: the speaker answers its information to anyone.
-        const auto client = std::make_shared<ClientRTSP>(strand_, connexion, std::string(ClientRTSP::agentParDefaut));
+        const auto client =
+            std::make_shared<ClientRTSP>(strand_, connexion, std::string(ClientRTSP::agentParDefaut));
         std::optional<double> lu;
         try {
             const auto reponse = co_await client->envoie(informations(), delaiHorsSession, false);

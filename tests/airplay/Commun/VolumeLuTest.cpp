@@ -13,7 +13,9 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-Octets octets(const std::string& texte) { return Octets(texte.begin(), texte.end()); }
+Octets octets(const std::string& texte) {
+    return Octets(texte.begin(), texte.end());
+}
 
 TEST(VolumeLu, LitLaPremiereLigneDeVolumeLisible) {
     const struct {
@@ -45,9 +47,9 @@ TEST(VolumeLu, ConcordeAuDixiemeDeDecibelPresOuAuPlancher) {
         double attendu, lu;
         bool concorde;
     } table[] = {
-        {-20, -20.15, true}, {-20, -20.25, false}, {-20, -19.8, true},   {-144, -30, true},
-        {-144, -29.8, true}, {-144, -29, false},   {-35, -29.9, true},   {-30, -144, true},
-        {-29.9, -144, false}, {nan, -20, false},   {-20, nan, false},
+        {-20, -20.15, true},  {-20, -20.25, false}, {-20, -19.8, true}, {-144, -30, true},
+        {-144, -29.8, true},  {-144, -29, false},   {-35, -29.9, true}, {-30, -144, true},
+        {-29.9, -144, false}, {nan, -20, false},    {-20, nan, false},
     };
     for (const auto& cas : table)
         EXPECT_EQ(VolumeLu::concorde(cas.attendu, cas.lu), cas.concorde) << cas.attendu << " / " << cas.lu;

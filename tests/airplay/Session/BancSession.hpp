@@ -28,18 +28,20 @@ struct Banc {
     }
 
     std::shared_ptr<SessionEnceinte> session(std::uint16_t port, SessionReglages reglages = {}) {
-        return SessionEnceinte::cree(io.get_executor(), SessionCible("Salon", "127.0.0.1", port), horloge, serveur,
-                                     std::move(reglages));
+        return SessionEnceinte::cree(io.get_executor(), SessionCible("Salon", "127.0.0.1", port), horloge,
+                                     serveur, std::move(reglages));
     }
 };
 
 // Every state published until the session is closed again (its first state is the closed one of a new
 // session).
-inline asio::awaitable<std::vector<SessionEtat>> etatsJusquALaFin(Auralin::Flux<SessionEtat>::Abonnement& abonnement) {
+inline asio::awaitable<std::vector<SessionEtat>>
+etatsJusquALaFin(Auralin::Flux<SessionEtat>::Abonnement& abonnement) {
     std::vector<SessionEtat> etats;
     while (auto etat = co_await abonnement.prochain()) {
         etats.push_back(*etat);
-        if (etats.size() > 1 && (etat->cas() == SessionEtat::Cas::fermee || etat->cas() == SessionEtat::Cas::erreur))
+        if (etats.size() > 1 &&
+            (etat->cas() == SessionEtat::Cas::fermee || etat->cas() == SessionEtat::Cas::erreur))
             break;
     }
     co_return etats;

@@ -21,7 +21,9 @@
 
 namespace AuralinAirPlay {
 // Failures show the outcome in words.
-void PrintTo(const SessionVolumeFinal& v, std::ostream* sortie) { *sortie << v.description(); }
+void PrintTo(const SessionVolumeFinal& v, std::ostream* sortie) {
+    *sortie << v.description();
+}
 } // namespace AuralinAirPlay
 
 using namespace AuralinAirPlay;
@@ -41,7 +43,8 @@ std::vector<std::string> volumesDemandes(const std::vector<std::string>& journal
 }
 
 std::size_t compte(const std::vector<std::string>& journal, const std::string& debut) {
-    return static_cast<std::size_t>(std::ranges::count_if(journal, [&](const auto& l) { return l.starts_with(debut); }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(journal, [&](const auto& l) { return l.starts_with(debut); }));
 }
 
 TEST(SessionVolumeIntegration, RegleLeVolumeEnLectureEtEnPauseEtLeRendALaFin) {
@@ -75,11 +78,13 @@ TEST(SessionVolumeIntegration, RegleLeVolumeEnLectureEtEnPauseEtLeRendALaFin) {
     EXPECT_EQ(std::ranges::count(etapes, "SET_PARAMETER volume"), 5);
     EXPECT_EQ(std::ranges::count(etapes, "SET_PARAMETER volume (remise)"), 1);
     // The give-back comes before the goodbye.
-    EXPECT_LT(std::ranges::find(etapes, "SET_PARAMETER volume (remise)"), std::ranges::find(etapes, "TEARDOWN"));
+    EXPECT_LT(std::ranges::find(etapes, "SET_PARAMETER volume (remise)"),
+              std::ranges::find(etapes, "TEARDOWN"));
     const auto journal = recepteur.arrete();
     // Below the floor is mute, above the top is the top.
-    EXPECT_EQ(volumesDemandes(journal), (std::vector<std::string>{"-12.500000", "-144.000000", "0.000000",
-                                                                  "-144.000000", "-30.000000", "-20.000000"}));
+    EXPECT_EQ(volumesDemandes(journal),
+              (std::vector<std::string>{"-12.500000", "-144.000000", "0.000000", "-144.000000", "-30.000000",
+                                        "-20.000000"}));
 }
 
 TEST(SessionVolumeIntegration, UnVolumeRefuseNEnvoieRien) {
@@ -96,9 +101,9 @@ TEST(SessionVolumeIntegration, UnVolumeRefuseNEnvoieRien) {
         co_await session->ferme();
     }());
     const auto horsSession = ErreurAirPlay::etatInvalide("volume réglé hors d'une session ouverte");
-    EXPECT_EQ(erreurs, (std::vector<std::optional<ErreurAirPlay>>{horsSession,
-                                                                  ErreurAirPlay::etatInvalide("volume non fini : nan"),
-                                                                  ErreurAirPlay::etatInvalide("volume non fini : nan")}));
+    EXPECT_EQ(erreurs, (std::vector<std::optional<ErreurAirPlay>>{
+                           horsSession, ErreurAirPlay::etatInvalide("volume non fini : nan"),
+                           ErreurAirPlay::etatInvalide("volume non fini : nan")}));
     EXPECT_TRUE(volumesDemandes(recepteur.arrete()).empty());
 }
 
@@ -134,8 +139,9 @@ TEST(SessionVolumeIntegration, SansVolumeDOrigineLaSessionNeRegleAucunVolume) {
         co_await session->ferme();
         bilan = co_await session->bilan();
     }());
-    EXPECT_EQ(refus, ErreurAirPlay::etatInvalide("volume d'origine illisible : la session ne règle pas un volume "
-                                                 "qu'elle ne saura pas remettre"));
+    EXPECT_EQ(refus,
+              ErreurAirPlay::etatInvalide("volume d'origine illisible : la session ne règle pas un volume "
+                                          "qu'elle ne saura pas remettre"));
     EXPECT_EQ(bilan.volumeFinal, SessionVolumeFinal::nonTouche());
 
     Banc autreBanc;
@@ -165,8 +171,8 @@ TEST(SessionVolumeIntegration, LeVolumeDeDepartSousSilenceRelitLOrigineEnLecture
         co_await session->ferme();
     }());
     const auto etapes = noms(bilan.etapes);
-    const std::vector<std::string> volume{"GET_PARAMETER volume", "silence avant le volume", "SET_PARAMETER volume",
-                                          "silence jusqu'au volume appliqué"};
+    const std::vector<std::string> volume{"GET_PARAMETER volume", "silence avant le volume",
+                                          "SET_PARAMETER volume", "silence jusqu'au volume appliqué"};
     ASSERT_GE(etapes.size(), volume.size());
     EXPECT_EQ(std::vector(etapes.end() - 4, etapes.end()), volume);
     EXPECT_TRUE(bilan.volumeLuParParametre);
@@ -211,7 +217,11 @@ TEST(SessionVolumeIntegration, LaFermetureRendLeVolumeDOrigineSelonCeQuElleTrouv
         std::optional<double> changeAilleurs = std::nullopt;
     };
     const Cas table[] = {
-        {"rendu sur place, lu par /info", {}, Fin::aucune, SessionVolumeFinal::remis(-20, false), 1,
+        {"rendu sur place, lu par /info",
+         {},
+         Fin::aucune,
+         SessionVolumeFinal::remis(-20, false),
+         1,
          {"-144.000000", "-20.000000"}},
         {"rendu sur place sous silence, lu par GET_PARAMETER",
          {"--volume-info", "absent"},
@@ -219,10 +229,26 @@ TEST(SessionVolumeIntegration, LaFermetureRendLeVolumeDOrigineSelonCeQuElleTrouv
          SessionVolumeFinal::remis(-20, false),
          1,
          {"-144.000000", "-20.000000"}},
-        {"laissé sans être rendu", {}, Fin::aucune, SessionVolumeFinal::laisse(-144), 1, {"-144.000000"}, false},
-        {"changé ailleurs", {"--volume-comportement", "autre:-10"}, Fin::aucune, SessionVolumeFinal::laisse(-10), 1,
-         {"-144.000000"}, true, -10},
-        {"connexion coupée, rendu par secours", {}, Fin::connexionCoupee, SessionVolumeFinal::remis(-20, true), 2,
+        {"laissé sans être rendu",
+         {},
+         Fin::aucune,
+         SessionVolumeFinal::laisse(-144),
+         1,
+         {"-144.000000"},
+         false},
+        {"changé ailleurs",
+         {"--volume-comportement", "autre:-10"},
+         Fin::aucune,
+         SessionVolumeFinal::laisse(-10),
+         1,
+         {"-144.000000"},
+         true,
+         -10},
+        {"connexion coupée, rendu par secours",
+         {},
+         Fin::connexionCoupee,
+         SessionVolumeFinal::remis(-20, true),
+         2,
          {"-144.000000", "-20.000000"}},
         {"connexion coupée, le secours trouve un autre volume",
          {"--volume-info", "absent", "--volume-ailleurs", "-7"},
@@ -288,12 +314,14 @@ TEST(SessionVolumeIntegration, DeuxFermeturesPendantUnVolumeNeDisentAuRevoirQuUn
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre(std::nullopt);
         co_await session->regleVolume(-25);
-        auto reglage = Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
-            co_return co_await AuralinTests::echecDe(session->regleVolume(-15));
-        });
-        auto autre = Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<SessionVolumeFinal> {
-            co_return co_await session->ferme();
-        });
+        auto reglage = Auralin::lance(banc.io.get_executor(),
+                                      [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
+                                          co_return co_await AuralinTests::echecDe(session->regleVolume(-15));
+                                      });
+        auto autre =
+            Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<SessionVolumeFinal> {
+                co_return co_await session->ferme();
+            });
         premiere = co_await session->ferme();
         seconde = co_await autre.resultat();
         volume = co_await reglage.resultat();
