@@ -93,17 +93,23 @@ TEST(SessionVolumeIntegration, UnVolumeRefuseNEnvoieRien) {
     RecepteurAirPlay2 recepteur;
     auto session = banc.session(recepteur.port());
     std::vector<std::optional<ErreurAirPlay>> erreurs;
+    std::vector<SessionVolumeFinal> fermetures;
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+        auto jamaisOuverte = banc.session(recepteur.port());
+        fermetures.push_back(co_await jamaisOuverte->ferme());
         erreurs.push_back(co_await AuralinTests::echecDe(session->regleVolume(-10)));
         co_await session->ouvre(std::nullopt);
         erreurs.push_back(co_await AuralinTests::echecDe(session->regleVolume(nan)));
         erreurs.push_back(co_await AuralinTests::echecDe(session->regleVolumeNiveau(-nan)));
-        co_await session->ferme();
+        // Never asked for a volume: nothing to give back.
+        fermetures.push_back(co_await session->ferme());
+        fermetures.push_back(co_await session->ferme());
     }());
     const auto horsSession = ErreurAirPlay::etatInvalide("volume réglé hors d'une session ouverte");
     EXPECT_EQ(erreurs, (std::vector<std::optional<ErreurAirPlay>>{
                            horsSession, ErreurAirPlay::etatInvalide("volume non fini : nan"),
                            ErreurAirPlay::etatInvalide("volume non fini : nan")}));
+    EXPECT_EQ(fermetures, std::vector<SessionVolumeFinal>(3, SessionVolumeFinal::nonTouche()));
     EXPECT_TRUE(volumesDemandes(recepteur.arrete()).empty());
 }
 
@@ -239,6 +245,15 @@ TEST(SessionVolumeIntegration, LaFermetureRendLeVolumeDOrigineSelonCeQuElleTrouv
         {"changé ailleurs",
          {"--volume-comportement", "autre:-10"},
          Fin::aucune,
+         SessionVolumeFinal::laisse(-10),
+         1,
+         {"-144.000000"},
+         true,
+         -10},
+        // Read outside the session, a volume that is none of the session's is left, without a fallback.
+        {"connexion coupée, changé ailleurs hors session",
+         {"--volume-comportement", "autre:-10"},
+         Fin::connexionCoupee,
          SessionVolumeFinal::laisse(-10),
          1,
          {"-144.000000"},
