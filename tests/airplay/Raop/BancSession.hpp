@@ -34,6 +34,14 @@ struct BancSession {
                                     horloge, serveur, reglages);
     }
 
+    // Closed whatever the test left it in: its control reader waits on a socket that only the close (or a
+    // context that runs on) ends, and ASan would report what that wait holds.
+    ~BancSession() {
+        temps.execute([](std::shared_ptr<RaopSession> s) -> asio::awaitable<void> { co_await s->ferme(false); }(session));
+    }
+    BancSession(const BancSession&) = delete;
+    BancSession& operator=(const BancSession&) = delete;
+
     std::string url() const { return "rtsp://127.0.0.1/" + std::to_string(session->identifiant()); }
 
     // The requests from the `depuis`-th on, as "METHOD URL" followed by the body's first line when it has one.
