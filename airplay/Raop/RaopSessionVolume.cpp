@@ -5,6 +5,7 @@
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Commun/Volume.hpp"
+#include "airplay/Commun/VolumeLu.hpp"
 #include "airplay/Raop/RaopMessages.hpp"
 #include "airplay/Raop/RaopVolume.hpp"
 #include "fondation/Nombres.hpp"
@@ -190,7 +191,7 @@ asio::awaitable<void> RaopSession::attendsApplicationEnSilence() {
                    enDecibels(lu);
         });
         // An early agreement may be the speaker's old value: it counts only once the speaker had time.
-        if (lu && RaopVolume::concorde(*lu, attendu) && ecoule >= delaiApplication) {
+        if (lu && VolumeLu::concorde(attendu, *lu) && ecoule >= delaiApplication) {
             volumeConfirme_ = true;
             note(RaopEtape{etape, std::nullopt, ecoule, {}, "volume annoncé par l'enceinte"});
             co_return;
@@ -256,7 +257,7 @@ asio::awaitable<bool> RaopSession::confirmeVolume(double decibels, Duree pendant
     for (;;) {
         const auto lu = co_await relisVolume();
         const auto ecoule = HorlogeContinue::now() - debut;
-        if (lu && RaopVolume::concorde(*lu, decibels) && ecoule >= auMoins) co_return true;
+        if (lu && VolumeLu::concorde(decibels, *lu) && ecoule >= auMoins) co_return true;
         const bool terminee = co_await connexionTerminee();
         if (!terminee && ecoule < pendant) {
             co_await Auralin::dorsSansInterruption(pasRelecture);
@@ -302,7 +303,7 @@ asio::awaitable<RaopSession::Remise> RaopSession::remetVolumeSousSilence(double 
         co_await Auralin::dorsSansInterruption(delaiApplication);
         note(RaopEtape{etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, {}, {}});
         const auto lu = co_await relisVolume();
-        const auto notre = [&](double v) { return RaopVolume::concorde(*lu, v); };
+        const auto notre = [&](double v) { return VolumeLu::concorde(v, *lu); };
         if (lu && !notre(origine) && std::ranges::none_of(volumesDemandes_, notre)) {
             volumeChangeAilleurs_ = lu;
             Journal::info(categorie, [&] {
