@@ -2,7 +2,6 @@
 
 #include "airplay/Audio/AudioConfigurationALAC.hpp"
 #include "airplay/Commun/TexteUnicode.hpp"
-#include "airplay/Commun/Utf8.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "fondation/Nombres.hpp"
 
@@ -34,26 +33,6 @@ std::optional<std::pair<std::string_view, std::string_view>> coupe(std::string_v
 }
 
 std::string cle(std::string_view nom) { return TexteUnicode::enMinuscules(TexteUnicode::sansBlancs(nom)); }
-
-// A whole number text with an optional sign, in decimal or as "0x" hexadecimal with a binary exponent.
-std::optional<double> nombre(std::string_view texte) {
-    bool negatif = false;
-    if (!texte.empty() && (texte.front() == '+' || texte.front() == '-')) {
-        negatif = texte.front() == '-';
-        texte.remove_prefix(1);
-    }
-    auto format = std::chars_format::general;
-    if (texte.size() > 2 && texte[0] == '0' && (texte[1] == 'x' || texte[1] == 'X')) {
-        format = std::chars_format::hex;
-        texte.remove_prefix(2);
-    }
-    // from_chars would take a second sign.
-    if (texte.empty() || texte.front() == '+' || texte.front() == '-') return std::nullopt;
-    double valeur = 0;
-    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), valeur, format);
-    if (erreur != std::errc{} || fin != texte.data() + texte.size()) return std::nullopt;
-    return negatif ? -valeur : valeur;
-}
 
 struct LibereCle {
     void operator()(EVP_PKEY* cle) const { EVP_PKEY_free(cle); }
@@ -109,18 +88,6 @@ Octets corpsVolumeTemoin(double decibels) {
     std::string texte(tampon, fin);
     if (texte.find('.') == std::string::npos) texte += ".0";
     return octets("volume: " + texte);
-}
-
-std::optional<double> volume(OctetsVue corps) {
-    const std::string_view texte(reinterpret_cast<const char*>(corps.data()), corps.size());
-    if (!Utf8::valide(texte)) return std::nullopt;
-    for (const auto ligne : TexteUnicode::lignes(texte)) {
-        const auto paire = coupe(ligne, ':');
-        if (!paire || cle(paire->first) != "volume") continue;
-        const auto valeur = nombre(TexteUnicode::sansBlancs(paire->second));
-        if (valeur && std::isfinite(*valeur)) return valeur;
-    }
-    return std::nullopt;
 }
 
 Octets corpsProgress(std::uint32_t debut, std::uint32_t maintenant, std::uint32_t fin) {

@@ -1,7 +1,7 @@
 #pragma once
 // Every text and body of the AirPlay 1 exchange beyond bare request lines and header names: the SDP of the
-// ANNOUNCE, the Transport header of the SETUP and the reader of its answer, RTP-Info, the volume bodies and
-// the reader of a volume answer, progress, the empty DMAP listing, and the auth-setup body.
+// ANNOUNCE, the Transport header of the SETUP and the reader of its answer, RTP-Info, the volume bodies,
+// progress, the empty DMAP listing, and the auth-setup body.
 // Numbers are written without the C locale: a decimal comma would corrupt a volume body.
 
 #include "airplay/Commun/Octets.hpp"
@@ -36,9 +36,6 @@ Octets corpsVolume(double decibels);
 // The reference sender's form: "volume: -21.0", the shortest digits that read back as the same value, in
 // fixed notation, no line end.
 Octets corpsVolumeTemoin(double decibels);
-// The first line "volume: <number>" of a GET_PARAMETER answer whose number reads whole and is finite
-// (decimal or hexadecimal, signed or not); none for bytes that are not UTF-8 or without such a line.
-std::optional<double> volume(OctetsVue corps);
 
 // "progress: debut/maintenant/fin", no line end.
 Octets corpsProgress(std::uint32_t debut, std::uint32_t maintenant, std::uint32_t fin);

@@ -51,7 +51,7 @@ Octets lecture() {
 }
 
 std::optional<double> volumeDe(const ReponseRTSP& reponse) {
-    return reponse.estReussie() ? RaopMessages::volume(reponse.corps) : std::nullopt;
+    return reponse.estReussie() ? VolumeLu::depuisParametres(reponse.corps) : std::nullopt;
 }
 
 } // namespace
@@ -211,7 +211,7 @@ asio::awaitable<void> RaopSession::attendsApplicationEnSilence() {
 
 asio::awaitable<std::optional<double>> RaopSession::lisVolumeParParametre(std::string etape) {
     auto complement = [](const ReponseRTSP& reponse) -> std::optional<std::string> {
-        if (const auto volume = RaopMessages::volume(reponse.corps)) return "volume " + enDecibels(*volume);
+        if (const auto volume = VolumeLu::depuisParametres(reponse.corps)) return "volume " + enDecibels(*volume);
         return "corps de " + std::to_string(reponse.corps.size()) + " octets sans volume lisible";
     };
     auto demande = requeteParametre("GET_PARAMETER", lecture());

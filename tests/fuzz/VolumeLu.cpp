@@ -1,4 +1,4 @@
-// The reader of an AirPlay 2 speaker's GET_PARAMETER volume answer: any bytes give a finite number or none,
+// The reader of a speaker's GET_PARAMETER volume answer: any bytes give a finite number or none,
 // and a volume always matches itself.
 
 #include "airplay/Commun/VolumeLu.hpp"

@@ -36,6 +36,19 @@ TEST(VolumeLu, LitLaPremiereLigneDeVolumeLisible) {
         {"volume: --20", std::nullopt},
         {"", std::nullopt},
         {"volume: \xff-20", std::nullopt},
+        {"volume: abc\r\nvolume: -30\r\n", -30},
+        {"volume: -30\nvolume: -10", -30},
+        {"Volume : 0x1p-1", 0.5},
+        {"volume: +5", 5},
+        {"volume: +-5", std::nullopt},
+        // A decimal comma is no decimal point, whatever the process locale.
+        {"volume: -20,5", std::nullopt},
+        {"muet: 1\u2028volume:\u00A0-3.25\u00A0\u2029", -3.25},
+        {"volume: 1\u2028volume: 2", 1},
+        // A lone byte 0x85 is no UTF-8; U+0085 (NEL) breaks lines.
+        {"\x85volume: -4\xC2\x85", std::nullopt},
+        {"\xC2\x85volume: -4\xC2\x85", -4},
+        {"volume\v: -2\f", std::nullopt},
     };
     for (const auto& cas : table)
         EXPECT_EQ(VolumeLu::depuisParametres(octets(cas.corps)), cas.attendu) << cas.corps;

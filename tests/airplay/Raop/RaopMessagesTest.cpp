@@ -11,7 +11,6 @@ using namespace AuralinAirPlay;
 namespace {
 
 std::string texte(const Octets& octets) { return std::string(octets.begin(), octets.end()); }
-Octets octets(std::string_view texte) { return Octets(texte.begin(), texte.end()); }
 
 const std::string fin = "a=rtpmap:96 AppleLossless\r\na=fmtp:96 352 0 16 40 10 14 2 255 0 0 44100\r\n";
 
@@ -91,38 +90,6 @@ TEST_F(RaopMessagesNombres, CorpsDeVolume) {
     EXPECT_EQ(texte(RaopMessages::corpsProgress(0, 0, 44100)), "progress: 0/0/44100");
     EXPECT_EQ(texte(RaopMessages::corpsProgress(4294967295, 4294967295, 4294967295)),
               "progress: 4294967295/4294967295/4294967295");
-}
-
-TEST_F(RaopMessagesNombres, VolumeLuDansUneReponse) {
-    struct Cas {
-        Octets corps;
-        std::optional<double> attendu;
-    };
-    const Cas cas[] = {
-        {octets("volume: -20.000000\r\n"), -20},
-        {octets("Volume : -11.5"), -11.5},
-        {octets("volume: -20.5"), -20.5},
-        {octets("volume: abc\r\nvolume: -30\r\n"), -30},
-        {octets("volume: -30\nvolume: -10"), -30},
-        {octets("volume: inf"), std::nullopt},
-        {octets("volume: inf\r\nvolume: -7"), -7},
-        {octets("volume: nan"), std::nullopt},
-        {octets("Volume : 0x1p-1"), 0.5},
-        {octets("volume: +5"), 5},
-        {octets("volume: +-5"), std::nullopt},
-        {octets("volume: -20,5"), std::nullopt},
-        {octets("volume: 1e400"), std::nullopt},
-        {octets("muet: 1\u2028volume:\u00A0-3.25\u00A0\u2029"), -3.25},
-        {octets("volume: 1\u2028volume: 2"), 1},
-        {octets("\x85volume: -4\xC2\x85"), std::nullopt},
-        {octets("\xC2\x85volume: -4\xC2\x85"), -4},
-        {octets("volume:"), std::nullopt},
-        {octets("::volume:-2"), -2},
-        {octets("volume: -2 dB"), std::nullopt},
-        {octets("volume\v: -2\f"), std::nullopt},
-        {{}, std::nullopt},
-    };
-    for (const auto& c : cas) EXPECT_EQ(RaopMessages::volume(c.corps), c.attendu) << texte(c.corps);
 }
 
 TEST(RaopMessages, CorpsFixes) {
