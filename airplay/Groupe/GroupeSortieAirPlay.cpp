@@ -1,6 +1,8 @@
 #include "airplay/Groupe/GroupeSortieAirPlay.hpp"
 
 #include "airplay/Groupe/GroupePompe.hpp"
+#include "airplay/Groupe/GroupeSessionReelle.hpp"
+#include "airplay/Session/SessionEnceinte.hpp"
 
 #include <utility>
 
@@ -10,6 +12,20 @@ SessionCible GroupeSortieAirPlay::cibleDe(const DecouverteAppareil& appareil) {
     return SessionCible(appareil.nomService, appareil.adresse.hote, appareil.adresse.port,
                         appareil.volumeInitialDecibels());
 }
+
+GroupeSortieAirPlay::GroupeSortieAirPlay(const DecouverteAppareil& appareil, AudioEncodage encodage, GroupeRole role)
+    : GroupeSortieAirPlay(appareil, encodage, role,
+                          [cible = cibleDe(appareil), encodage](const asio::any_io_executor& executeur,
+                                                                 const GroupeContexteSortie& contexte) {
+                              using Reelle = GroupeSessionReelle<SessionEnceinte, SessionEtat, SessionBilan>;
+                              auto session = SessionEnceinte::cree(executeur, cible, contexte.horloge,
+                                                                   contexte.serveurTemps,
+                                                                   SessionReglages{.encodage = encodage});
+                              return std::make_shared<Reelle>(
+                                  std::move(session), [](SessionEnceinte& s, const AudioBloc& bloc) noexcept {
+                                      return s.flux().envoie(bloc, false);
+                                  });
+                          }) {}
 
 GroupeSortieAirPlay::GroupeSortieAirPlay(const DecouverteAppareil& appareil, AudioEncodage encodage, GroupeRole role,
                                          Fabrique fabrique)

@@ -15,7 +15,7 @@ namespace AuralinAirPlay {
 
 class GroupeSortieAirPlay final : public GroupeSortieNoyau<SessionEtat, SessionBilan> {
 public:
-    // Opens nothing. Its sessions are the library's (the wiring is in GroupeSessionAirPlay.cpp).
+    // Opens nothing; its sessions are the library's.
     GroupeSortieAirPlay(const DecouverteAppareil& appareil, AudioEncodage encodage, GroupeRole role);
     // Its sessions made by `fabrique` instead.
     GroupeSortieAirPlay(const DecouverteAppareil& appareil, AudioEncodage encodage, GroupeRole role,

@@ -1,5 +1,8 @@
 #include "airplay/Groupe/GroupeSortieRaop.hpp"
 
+#include "airplay/Groupe/GroupeSessionReelle.hpp"
+#include "airplay/Raop/RaopSession.hpp"
+
 #include <utility>
 
 namespace AuralinAirPlay {
@@ -8,6 +11,19 @@ RaopCible GroupeSortieRaop::cibleDe(const DecouverteAppareil& appareil) {
     const auto adresse = appareil.adresseRaop();
     return RaopCible{appareil.nomService, adresse.hote, adresse.port, appareil.volumeInitialDecibels()};
 }
+
+GroupeSortieRaop::GroupeSortieRaop(const DecouverteAppareil& appareil, RaopReglages reglages, GroupeRole role)
+    : GroupeSortieRaop(appareil, reglages, role,
+                       [cible = cibleDe(appareil), reglages](const asio::any_io_executor& executeur,
+                                                              const GroupeContexteSortie& contexte) {
+                           using Reelle = GroupeSessionReelle<RaopSession, RaopEtat, RaopBilan>;
+                           // Without a time-report function, the session reads the timing server's own report.
+                           auto session =
+                               RaopSession::cree(executeur, cible, contexte.horloge, contexte.serveurTemps, reglages);
+                           return std::make_shared<Reelle>(
+                               std::move(session),
+                               [](RaopSession& s, const AudioBloc& bloc) noexcept { return s.envoie(bloc); });
+                       }) {}
 
 GroupeSortieRaop::GroupeSortieRaop(const DecouverteAppareil& appareil, RaopReglages reglages, GroupeRole role,
                                    Fabrique fabrique)

@@ -16,7 +16,7 @@ namespace AuralinAirPlay {
 
 class GroupeSortieRaop final : public GroupeSortieNoyau<RaopEtat, RaopBilan> {
 public:
-    // Opens nothing. Its sessions are the library's (the wiring is in GroupeSessionRaop.cpp).
+    // Opens nothing; its sessions are the library's.
     GroupeSortieRaop(const DecouverteAppareil& appareil, RaopReglages reglages, GroupeRole role);
     // Its sessions made by `fabrique` instead.
     GroupeSortieRaop(const DecouverteAppareil& appareil, RaopReglages reglages, GroupeRole role, Fabrique fabrique);

@@ -2,6 +2,7 @@
 // One output of each protocol over a fake session, on virtual time: the test reaches the session the output
 // made, and runs the output's operations to their end.
 
+#include "airplay/Decouverte/DecouverteEnceinte.hpp"
 #include "airplay/Groupe/GroupeSortieAirPlay.hpp"
 #include "airplay/Groupe/GroupeSortieRaop.hpp"
 
@@ -20,6 +21,21 @@ namespace AuralinTests {
 inline DecouverteAppareil appareilDeTest(TexteTXT txtRaop = {}, TexteTXT txtAirPlay = {}, std::string id = "AA") {
     return DecouverteAppareil{IdentifiantEnceinte(id), "Salon " + id, {"127.0.0.1", 7000}, std::move(txtAirPlay),
                               std::move(txtRaop), std::nullopt, std::nullopt};
+}
+
+inline DecouverteEnceinte enceinteDeTest(std::vector<DecouverteAppareil> appareils,
+                                         GenreEnceinte genre = GenreEnceinte::autre) {
+    const auto id = appareils.empty() ? IdentifiantEnceinte("vide") : appareils.front().identifiant;
+    return DecouverteEnceinte{.enceinte = {.id = id,
+                                           .nom = "Salon",
+                                           .modele = "",
+                                           .genre = genre,
+                                           .adresses = {},
+                                           .acces = ExigenceAcces::aucune(),
+                                           .volumeInitial = std::nullopt,
+                                           .membres = {}},
+                              .appareils = std::move(appareils),
+                              .chefDesigne = true};
 }
 
 inline AudioBloc bloc(std::uint32_t horodatage) {
