@@ -9,6 +9,7 @@
 #include "airplay/Groupe/GroupeVolume.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/airplay/Groupe/BancSortie.hpp"
+#include "tests/airplay/Session/BancSession.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairShairport.hpp"
 #include "tests/commun/RecepteurAirPlay2.hpp"
@@ -39,21 +40,8 @@ std::vector<std::int16_t> signal(std::int64_t images) {
     return echantillons;
 }
 
-struct Banc {
-    asio::io_context io;
-    std::shared_ptr<HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
-    std::shared_ptr<HorlogeServeurTemps> serveur =
-        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
-
-    Banc() { serveur->demarre(); }
-    // Lets the cancelled tasks (control readers, keep-alives, timing server) see their end.
-    ~Banc() {
-        serveur->arrete();
-        serveur->socket()->ferme();
-        io.restart();
-        io.run();
-    }
-
+// The group's clock and running timing server, as every session test against a receiver has them.
+struct Banc : Essais::Banc {
     // Opens, plays the signal then as much silence block by block at each send instant, closes.
     GroupeBilanSortie joue(GroupeSortie& sortie, const std::vector<std::int16_t>& echantillons) {
         std::optional<GroupeBilanSortie> bilan;
