@@ -6,7 +6,6 @@
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "airplay/Groupe/GroupeSortieAirPlay.hpp"
 #include "airplay/Groupe/GroupeSortieRaop.hpp"
-#include "airplay/Groupe/GroupeVolume.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/airplay/Groupe/BancSortie.hpp"
 #include "tests/airplay/Session/BancSession.hpp"
@@ -43,10 +42,11 @@ std::vector<std::int16_t> signal(std::int64_t images) {
 // The group's clock and running timing server, as every session test against a receiver has them.
 struct Banc : Essais::Banc {
     // Opens, plays the signal then as much silence block by block at each send instant, closes.
-    GroupeBilanSortie joue(GroupeSortie& sortie, const std::vector<std::int16_t>& echantillons) {
+    GroupeBilanSortie joue(GroupeSortie& sortie, const std::vector<std::int16_t>& echantillons,
+                           std::optional<double> volume = std::nullopt) {
         std::optional<GroupeBilanSortie> bilan;
         AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
-            GroupeContexteSortie contexte{.horloge = horloge, .serveurTemps = serveur, .volume = {}};
+            GroupeContexteSortie contexte{.horloge = horloge, .serveurTemps = serveur, .volume = volume};
             co_await sortie.ouvre(std::move(contexte));
             AudioProducteurBlocs producteur(FormatEntree{44100, 2}, sortie.encodage(), horloge->rtpAEnvoyer() + 4410);
             std::vector<float> flottants(2 * echantillons.size(), 0.0F);
@@ -107,20 +107,21 @@ TEST(GroupeSortiesIntegration, UneSortieAirPlay2JoueAuRecepteurDeTest) {
     ASSERT_EQ(sorties.size(), 1U);
     ASSERT_TRUE(std::dynamic_pointer_cast<GroupeSortieAirPlay>(sorties[0]));
 
-    // Ten blocks only: the receiver writes a line of some 3 kB per packet into a pipe read once it stops.
-    const auto bilan = banc.joue(*sorties[0], signal(5 * 352));
+    const auto bilan = banc.joue(*sorties[0], signal(44100 / 2), 0.5);
     EXPECT_EQ(bilan.protocole, "AirPlay 2");
     EXPECT_EQ(bilan.etat, GroupeEtatSortie::fermee());
     EXPECT_TRUE(bilan.etapesReussies) << testing::PrintToString(bilan.etapes);
     EXPECT_EQ(bilan.etapes.front(), "connexion fait");
     EXPECT_EQ(bilan.etapes.back(), "TEARDOWN 200");
     EXPECT_TRUE(bilan.libere);
-    // Its volume never touched: left as the receiver had it.
+    // Opened at half volume, closed giving the receiver back its own.
     EXPECT_EQ(bilan.volumeOrigineDecibels, -20.0);
-    EXPECT_EQ(bilan.volume, GroupeVolume::niveau(-20));
+    EXPECT_EQ(bilan.volumeRegleDecibels, -15.0);
+    EXPECT_EQ(bilan.volume, 0.5);
     EXPECT_EQ(bilan.volumeRendu, true);
+    EXPECT_TRUE(bilan.volumeFinal.has_value());
     EXPECT_EQ(bilan.blocsIgnores, 0);
-    EXPECT_GE(bilan.paquets, 10);
+    EXPECT_GE(bilan.paquets, 44100 / 352);
 
     // Every block the output sent reached the receiver and opened with the stream's key.
     const auto journal = recepteur.arrete();
