@@ -7,6 +7,7 @@
 #include "fondation/Flux.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -17,12 +18,16 @@ public:
     using Abonnement = Auralin::Flux<GroupeEtatSortie>::Abonnement;
 
     explicit GroupeFluxEtats(GroupeEtatSortie initial = GroupeEtatSortie::fermee()) : flux_(std::move(initial)) {}
+    // No state yet: readers wait for the first one (a relay that has not heard from its source).
+    struct SansEtat {};
+    explicit GroupeFluxEtats(SansEtat) {}
 
     // Ignored once the stream has ended.
     void publie(GroupeEtatSortie etat) { flux_.publie(std::move(etat)); }
     // Readers still get every state they have not read, then the end.
     void termine() { flux_.termine(); }
-    Abonnement abonne() { return flux_.abonne(toutGarder); }
+    // `surFin` runs once when the subscription ends, whoever ends it.
+    Abonnement abonne(std::function<void()> surFin = {}) { return flux_.abonne(toutGarder, std::move(surFin)); }
 
 private:
     static constexpr std::size_t toutGarder = std::numeric_limits<std::size_t>::max();
