@@ -8,14 +8,9 @@
 
 namespace AuralinAirPlay {
 
-SessionCible GroupeSortieAirPlay::cibleDe(const DecouverteAppareil& appareil) {
-    return SessionCible(appareil.nomService, appareil.adresse.hote, appareil.adresse.port,
-                        appareil.volumeInitialDecibels());
-}
-
 GroupeSortieAirPlay::GroupeSortieAirPlay(const DecouverteAppareil& appareil, AudioEncodage encodage, GroupeRole role)
     : GroupeSortieAirPlay(appareil, encodage, role,
-                          [cible = cibleDe(appareil), encodage](const asio::any_io_executor& executeur,
+                          [cible = SessionCible(appareil), encodage](const asio::any_io_executor& executeur,
                                                                  const GroupeContexteSortie& contexte) {
                               using Reelle = GroupeSessionReelle<SessionEnceinte, SessionEtat, SessionBilan>;
                               auto session = SessionEnceinte::cree(executeur, cible, contexte.horloge,
@@ -31,7 +26,7 @@ GroupeSortieAirPlay::GroupeSortieAirPlay(const DecouverteAppareil& appareil, Aud
                                          Fabrique fabrique)
     : GroupeSortieNoyau(appareil.identifiant, appareil.nomService, appareil.adresse.hote, encodage, role,
                         std::move(fabrique)),
-      cible_(cibleDe(appareil)) {}
+      cible_(SessionCible(appareil)) {}
 
 void GroupeSortieAirPlay::complete(GroupeBilanSortie& bilan, const SessionBilan& session) const {
     bilan.blocsEnRetard = enRetard_.load(std::memory_order_relaxed);

@@ -22,8 +22,6 @@ public:
                         Fabrique fabrique);
 
     const SessionCible& cible() const noexcept { return cible_; }
-    // The device's name, its host and port, and the volume it announced.
-    static SessionCible cibleDe(const DecouverteAppareil& appareil);
 
 private:
     std::string protocole() const override { return "AirPlay 2"; }

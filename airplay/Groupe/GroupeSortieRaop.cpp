@@ -7,14 +7,9 @@
 
 namespace AuralinAirPlay {
 
-RaopCible GroupeSortieRaop::cibleDe(const DecouverteAppareil& appareil) {
-    const auto adresse = appareil.adresseRaop();
-    return RaopCible{appareil.nomService, adresse.hote, adresse.port, appareil.volumeInitialDecibels()};
-}
-
 GroupeSortieRaop::GroupeSortieRaop(const DecouverteAppareil& appareil, RaopReglages reglages, GroupeRole role)
     : GroupeSortieRaop(appareil, reglages, role,
-                       [cible = cibleDe(appareil), reglages](const asio::any_io_executor& executeur,
+                       [cible = RaopCible(appareil), reglages](const asio::any_io_executor& executeur,
                                                               const GroupeContexteSortie& contexte) {
                            using Reelle = GroupeSessionReelle<RaopSession, RaopEtat, RaopBilan>;
                            // Without a time-report function, the session reads the timing server's own report.
@@ -29,7 +24,7 @@ GroupeSortieRaop::GroupeSortieRaop(const DecouverteAppareil& appareil, RaopRegla
                                    Fabrique fabrique)
     : GroupeSortieNoyau(appareil.identifiant, appareil.nomService, appareil.adresseRaop().hote,
                         encodageAttendu(reglages.trames), role, std::move(fabrique)),
-      reglages_(std::move(reglages)), cible_(cibleDe(appareil)) {}
+      reglages_(std::move(reglages)), cible_(RaopCible(appareil)) {}
 
 std::string GroupeSortieRaop::protocole() const {
     return std::string("ancien protocole en clair (RAOP") + (reglages_.authSetup ? ", auth-setup" : "") + ", " +

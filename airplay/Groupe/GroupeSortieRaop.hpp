@@ -23,8 +23,6 @@ public:
 
     const RaopReglages& reglages() const noexcept { return reglages_; }
     const RaopCible& cible() const noexcept { return cible_; }
-    // The device's name, its host and AirPlay 1 port, and the volume it announced.
-    static RaopCible cibleDe(const DecouverteAppareil& appareil);
     // "ancien protocole en clair (RAOP, auth-setup, ALAC, progression flux)", by the settings.
     std::string protocole() const override;
     // The progress values the session sent; none without a session.
