@@ -113,7 +113,8 @@ template <typename T> struct Issue {
 };
 
 struct MoteurFactice {
-    TempsVirtuel temps;
+    // Nothing comes from outside: the fakes answer on the context itself.
+    TempsVirtuel temps{TempsVirtuel::Dehors::aucun};
     std::shared_ptr<GroupeTamponTempsReel> tampon = std::make_shared<GroupeTamponTempsReel>();
     std::shared_ptr<GroupeMoteur> moteur = GroupeMoteur::cree(temps.executeur(), AudioEncodage::pcm, tampon);
     Appels appels;
