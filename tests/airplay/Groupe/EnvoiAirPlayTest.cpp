@@ -55,6 +55,8 @@ struct Facade {
     std::map<std::string, Reponse> reponses;
     std::vector<std::string> cherchees;
     std::vector<std::string> annulees;
+    // What discovery sees.
+    Auralin::Flux<std::vector<DecouverteEnceinte>> vues{std::vector<DecouverteEnceinte>{}};
     // When the last outputs were built, right after the search.
     std::optional<Auralin::Instant> sortiesFaites;
     std::unique_ptr<EnvoiAirPlay> envoi = cree();
@@ -66,7 +68,7 @@ struct Facade {
 
     std::unique_ptr<EnvoiAirPlay> cree() {
         EnvoiAirPlayServices services;
-        services.enceintes = [] { return Decouverte::Abonnement(Auralin::Flux<std::vector<DecouverteEnceinte>>{}.abonne()); };
+        services.enceintes = [this] { return vues.abonne(); };
         services.cherche = [this](DecouverteCritere critere, Auralin::Duree delai, bool relire) {
             return cherche(std::move(critere), delai, relire);
         };
@@ -238,6 +240,34 @@ TEST(EnvoiAirPlay, EteinteAuMomentOuElleSAllumeNiAllumeeNiRetenue) {
     banc.temps.execute([](Auralin::Tache<> t) -> asio::awaitable<void> { co_await t.resultat(); }(eteintADesLAllumage));
     EXPECT_EQ(banc.dernieres(), std::vector<IdentifiantEnceinte>{});
     EXPECT_EQ(banc.appels, (Appels{"ouvre S", "ferme S"}));
+}
+
+// Each list of grouped speakers as the list of their descriptions, a list equal to the last one skipped.
+TEST(EnvoiAirPlay, EnceintesVuesSansRepetition) {
+    Facade banc;
+    std::vector<std::vector<std::string>> recues;
+    auto lecteur = Auralin::lance(banc.temps.executeur(), [](EnvoiAirPlay& e, std::vector<std::vector<std::string>>& recues) -> asio::awaitable<void> {
+        auto vues = e.enceintesVues();
+        while (auto liste = co_await vues.prochain()) {
+            std::vector<std::string> noms;
+            for (const auto& enceinte : *liste)
+                noms.push_back(enceinte.nom);
+            recues.push_back(std::move(noms));
+        }
+    }(*banc.envoi, recues));
+    banc.temps.avance(1ms);
+    auto salon = trouvee("salon");
+    auto memeSalon = salon; // another grouping of the same speaker: the same description
+    memeSalon.chefDesigne = false;
+    for (const auto& liste : {std::vector{salon}, std::vector{memeSalon}, std::vector{salon, trouvee("cuisine")}}) {
+        banc.vues.publie(liste);
+        banc.temps.avance(1ms);
+    }
+    EXPECT_FALSE(lecteur.estFinie());
+    banc.vues.termine(); // the end of discovery's stream ends the reader's
+    banc.temps.avance(1ms);
+    EXPECT_TRUE(lecteur.estFinie());
+    EXPECT_EQ(recues, (std::vector<std::vector<std::string>>{{}, {"salon"}, {"salon", "cuisine"}}));
 }
 
 TEST(EnvoiAirPlay, EcritRefuseHorsDeDemarre) {
