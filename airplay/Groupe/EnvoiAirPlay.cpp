@@ -70,16 +70,18 @@ Auralin::Flux<std::vector<Enceinte>>::Abonnement EnvoiAirPlay::enceintesVues() {
 Auralin::Flux<EtatsEnceintes>::Abonnement EnvoiAirPlay::etatsEnceintes() { return parties_->moteur->fluxEtats(); }
 
 asio::awaitable<void> EnvoiAirPlay::allume(IdentifiantEnceinte enceinte) {
-    auto membres = parties_->memoire->membres(enceinte);
-    GroupeMoteur::Prepare prepare = [parties = parties_, enceinte, membres] {
-        return [](std::shared_ptr<const Parties> p, IdentifiantEnceinte id,
-                  std::vector<IdentifiantEnceinte> m) -> asio::awaitable<GroupeMoteur::Preparation> {
-            auto trouvee = co_await retrouve(std::move(id), std::move(m), p->services.cherche);
-            auto sorties = p->services.sorties(trouvee, p->encodage, p->reglagesRaop);
-            co_return GroupeMoteur::Preparation{std::move(trouvee.enceinte), std::move(sorties)};
-        }(parties, enceinte, membres);
-    };
-    return allumeAvec(parties_, std::move(enceinte), std::move(prepare));
+    return [](std::shared_ptr<const Parties> parties, IdentifiantEnceinte id) -> asio::awaitable<void> {
+        auto membres = parties->memoire->membres(id);
+        GroupeMoteur::Prepare prepare = [parties, id, membres] {
+            return [](std::shared_ptr<const Parties> p, IdentifiantEnceinte i,
+                      std::vector<IdentifiantEnceinte> m) -> asio::awaitable<GroupeMoteur::Preparation> {
+                auto trouvee = co_await retrouve(std::move(i), std::move(m), p->services.cherche);
+                auto sorties = p->services.sorties(trouvee, p->encodage, p->reglagesRaop);
+                co_return GroupeMoteur::Preparation{std::move(trouvee.enceinte), std::move(sorties)};
+            }(parties, id, membres);
+        };
+        co_await allumeAvec(parties, std::move(id), std::move(prepare));
+    }(parties_, std::move(enceinte));
 }
 
 asio::awaitable<void> EnvoiAirPlay::allume(DecouverteEnceinte enceinte) {
