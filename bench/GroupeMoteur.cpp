@@ -108,15 +108,9 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
             sorties.push_back(sortie);
             GroupeMoteur::Prepare prepare = [sortie] {
                 return [](std::shared_ptr<SortieComptee> s) -> asio::awaitable<GroupeMoteur::Preparation> {
-                    co_return GroupeMoteur::Preparation{Enceinte{.id = s->id(),
-                                                                 .nom = s->nom(),
-                                                                 .modele = "",
-                                                                 .genre = GenreEnceinte::autre,
-                                                                 .adresses = {},
-                                                                 .acces = ExigenceAcces::aucune(),
-                                                                 .volumeInitial = std::nullopt,
-                                                                 .membres = {}},
-                                                        {s}};
+                    Enceinte piece{s->id(), s->nom(), "", GenreEnceinte::autre, {}, ExigenceAcces::aucune(),
+                                   std::nullopt, {}};
+                    co_return GroupeMoteur::Preparation{std::move(piece), {s}};
                 }(sortie);
             };
             attends(io, moteur->allume(sortie->id(), prepare));

@@ -25,14 +25,7 @@ namespace {
 IdentifiantEnceinte id(const std::string& texte) { return IdentifiantEnceinte(texte); }
 
 DecouverteEnceinte trouvee(const std::string& nom, std::vector<std::string> membres = {}) {
-    Enceinte enceinte{.id = id(nom),
-                      .nom = nom,
-                      .modele = "",
-                      .genre = GenreEnceinte::autre,
-                      .adresses = {},
-                      .acces = ExigenceAcces::aucune(),
-                      .volumeInitial = std::nullopt,
-                      .membres = {}};
+    auto enceinte = enceinteNommee(nom);
     for (const auto& membre : membres)
         enceinte.membres.push_back(id(membre));
     return DecouverteEnceinte{.enceinte = std::move(enceinte), .appareils = {}, .chefDesigne = true};
