@@ -263,6 +263,18 @@ TEST(EnvoiAirPlay, EnceintesVuesSansRepetition) {
     EXPECT_EQ(recues, (std::vector<std::vector<std::string>>{{}, {"salon"}, {"salon", "cuisine"}}));
 }
 
+// Releasing the facade stops the engine in the background, as a stop does: the speaker goes off, its record stays.
+TEST(EnvoiAirPlay, LibererLaFacadeEteintSansOublier) {
+    Facade banc;
+    banc.reponses = {{"S", {1s, trouvee("S")}}};
+    EXPECT_FALSE(banc.allume("S"));
+    banc.envoi.reset();
+    banc.temps.avance(1s);
+    EXPECT_EQ(banc.appels, (Appels{"ouvre S", "ferme S"}));
+    banc.envoi = banc.cree();
+    EXPECT_EQ(banc.dernieres(), std::vector{id("S")});
+}
+
 TEST(EnvoiAirPlay, EcritRefuseHorsDeDemarre) {
     Facade banc;
     const std::vector<float> images(2 * 352, 0.5f);
