@@ -3,6 +3,8 @@
 
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
 
+#include "airplay/Groupe/GroupeSorties.hpp"
+
 #include "fondation/Tache.hpp"
 
 #include <algorithm>
@@ -29,6 +31,9 @@ asio::awaitable<T> enTenant(std::shared_ptr<const Parties> /*tenues*/, asio::awa
 }
 
 } // namespace
+
+EnvoiAirPlay::EnvoiAirPlay(asio::any_io_executor executeur)
+    : EnvoiAirPlay(executeur, EnvoiAirPlayServices::depuis(Decouverte::cree(executeur), &groupeSorties)) {}
 
 EnvoiAirPlay::EnvoiAirPlay(asio::any_io_executor executeur, EnvoiAirPlayServices services, AudioEncodage encodage,
                            std::optional<std::filesystem::path> fichierReprise, RaopReglages reglagesRaop) {

@@ -46,6 +46,9 @@ public:
     // How long each search made while lighting a speaker waits for it.
     static constexpr Auralin::Duree delaiRecherche = std::chrono::seconds(10);
 
+    // The application's sender: PCM, the remembered groups in their usual file, the built-in AirPlay 1
+    // settings, discovery on the network and the real outputs.
+    explicit EnvoiAirPlay(asio::any_io_executor executeur);
     // Everything runs on `executeur`'s context. `encodage` is the engine's and the AirPlay 2 outputs';
     // `fichierReprise` the remembered groups' file, GroupeMemoire::fichierParDefaut() when absent. Fails only
     // when the engine cannot open its timing socket; nothing is kept then.
