@@ -35,7 +35,11 @@ namespace AuralinTests {
 
 class TempsVirtuel {
 public:
-    TempsVirtuel() = default;
+    // Whether work may come in from outside the context (a peer on another thread or process, a socket): with
+    // none, time jumps at once, without the short real wait that lets such work in.
+    enum class Dehors { possible, aucun };
+
+    explicit TempsVirtuel(Dehors dehors = Dehors::possible) : dehors_(dehors) {}
     TempsVirtuel(const TempsVirtuel&) = delete;
     TempsVirtuel& operator=(const TempsVirtuel&) = delete;
 
@@ -48,6 +52,10 @@ public:
 
     // Lets `duree` pass: every handler due meanwhile runs at its own instant, in order.
     void avance(Auralin::Duree duree) { avanceJusqua(maintenant() + duree); }
+
+    // The machine slept for `duree`: the clock jumps at once, and every timer due meanwhile fires late, at the
+    // instant of waking, when the test next runs the context.
+    void saute(Auralin::Duree duree) { regle(maintenant() + duree); }
 
     void avanceJusqua(Auralin::Instant cible) {
         for (;;) {
@@ -100,6 +108,7 @@ private:
     // may deliver a loopback send a little after it returned, and a reply from another thread comes in real
     // time. A margin against the kernel's pace, not a wait that any test relies on.
     bool arriveDuDehors() {
+        if (dehors_ == Dehors::aucun) return false;
         constexpr auto repos = std::chrono::milliseconds(2);
         io_.restart();
         return io_.run_one_for(repos) > 0;
@@ -120,6 +129,7 @@ private:
         }
         ~Bascule() { Auralin::HorlogeContinue::virtuel.active.store(false); }
     } bascule_;
+    Dehors dehors_;
     asio::io_context io_;
     Auralin::Minuterie sonde_{io_};
 };

@@ -131,3 +131,37 @@ TEST(GroupeMoteurCommandes, ArreteEteintToutEtRetireLesErreurs) {
 }
 
 } // namespace
+
+namespace {
+
+// A stop asked while a start waits for the turn closes the ring at once, lets the start run, then closes the ring
+// the start reopened, stops the pump it made and turns every speaker off.
+TEST(GroupeMoteurCommandes, ArretePendantDemarre) {
+    MoteurFactice banc;
+    auto sortie = banc.sortie("G");
+    banc.allume("salon", {sortie});
+    banc.lanceCommande(banc.moteur->demarre(FormatEntree{.frequence = 44100, .canaux = 2}));
+    const std::vector<float> images(2 * 352, 0.5f);
+    ASSERT_EQ(banc.tampon->ecrit(images.data(), 352), 352);
+
+    // A pause held at its flush keeps the turn while the start and then the stop ask for it.
+    sortie->porteVide = std::make_shared<Porte>();
+    auto pause = banc.lanceCommande(banc.moteur->pause());
+    auto demarrage = banc.lanceCommande(banc.moteur->demarre(FormatEntree{.frequence = 48000, .canaux = 2}));
+    auto arret = banc.lanceCommande(banc.moteur->arrete());
+    EXPECT_FALSE(demarrage->finie() || arret->finie());
+    banc.tampon->jetteTout(false); // so that only the ring's closing refuses the write
+    EXPECT_EQ(banc.tampon->ecrit(images.data(), 352), 0);
+
+    sortie->porteVide->ouvre();
+    banc.laisse();
+    ASSERT_TRUE(pause->finie() && demarrage->finie() && arret->finie());
+    EXPECT_EQ(banc.tampon->ecrit(images.data(), 352), 0);
+    EXPECT_FALSE(banc.lanceAppel(banc.moteur->pompeEnMarche())->valeur());
+    // The format is the second start's: it ran before the stop.
+    EXPECT_EQ(banc.lanceAppel(banc.moteur->compteursPompe())->valeur().format->frequence, 48000);
+    EXPECT_TRUE(banc.etats.empty());
+    EXPECT_EQ(banc.appels, (Appels{"ouvre G", "vide G", "ferme G"}));
+}
+
+} // namespace

@@ -1,8 +1,12 @@
 #include "tests/airplay/Groupe/MoteurFactice.hpp"
+#include "tests/commun/CaptureJournal.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace AuralinAirPlay;
@@ -102,6 +106,74 @@ TEST(GroupeMoteurPompe, RetardCoupeAuQuartDeSeconde) {
         banc.ecrit(ecrites);
         banc.temps.avance(2ms);
         EXPECT_EQ(banc.compteurs().imagesSautees, sautees);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A timeline more than the latency (1.5 s) behind is started again rather than caught up with silence. The
+// clock jumps as when the machine wakes from sleep (the continuous clock counts the sleep).
+TEST(GroupeMoteurPompe, DeriveAuDelaDeLaLatenceRecale) {
+    for (const auto& [saut, recale] : {std::pair{1400ms, false}, std::pair{1600ms, true}}) {
+        SCOPED_TRACE(saut.count());
+        Pompe banc;
+        banc.ecrit(352 * 10);
+        banc.temps.avance(30ms);
+        CaptureJournal journal;
+        banc.temps.saute(saut);
+        banc.temps.avance(2ms);
+        const auto c = banc.compteurs();
+        const auto texte = journal.texte();
+        const auto ligne = texte.find("pompe : prochain bloc en retard de ");
+        EXPECT_EQ(c.recalages, recale ? 1 : 0);
+        EXPECT_EQ(ligne != std::string::npos, recale) << texte;
+        if (recale) {
+            // The input still unread is dropped, not sent late; the gap is the jump less the block's head start.
+            EXPECT_GT(c.imagesSautees, 0);
+            EXPECT_EQ(c.imagesLues + c.imagesSautees, 352 * 10);
+            const auto ms = std::stoi(texte.substr(ligne + std::string_view("pompe : prochain bloc en retard de ").size()));
+            EXPECT_GE(ms, 1580);
+            EXPECT_LE(ms, 1600);
+            EXPECT_NE(texte.find(" ms, au-delà de la latence : recalée sur la ligne de temps sans rattraper en silence "
+                                 "(recalage n°1)"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(c.imagesSautees, 0);
+            EXPECT_EQ(c.imagesLues, 352 * 10); // sent late, then silence fills the gap
+            EXPECT_GT(c.blocsDeSilence, 100);
+        }
+    }
+}
+
+// With steady input the counters are logged once a minute; a change (here a backlog cut) brings a line as soon as
+// 5 s have passed since the last one, or since the start.
+TEST(GroupeMoteurPompe, RythmeDuJournalDesCompteurs) {
+    struct Cas {
+        const char* nom;
+        std::optional<Auralin::Duree> exces; // when a burst of input overflows the backlog
+        std::vector<int> secondes;           // of the counter lines, since the start
+    };
+    // Then nothing changes: the next line comes a minute after.
+    for (const auto& c : {Cas{"coupe à 2 s", 2s, {5, 65}}, Cas{"coupe à 10 s", 10s, {10, 70}}}) {
+        SCOPED_TRACE(c.nom);
+        Pompe banc;
+        CaptureJournal journal;
+        // 20 ms of 44.1 kHz input every 20 ms, as a capture delivers it.
+        for (auto t = 0ms; t < 71s; t += 20ms) {
+            banc.ecrit(882);
+            if (c.exces == t) banc.ecrit(12000);
+            banc.temps.avance(20ms);
+        }
+        std::vector<int> secondes;
+        const auto texte = journal.texte();
+        constexpr std::string_view debut = "] pompe : ";
+        for (auto ligne = texte.find(debut); ligne != std::string::npos; ligne = texte.find(debut, ligne + 1))
+            if (const auto fin = texte.find(" s depuis le démarrage", ligne); fin != std::string::npos)
+                secondes.push_back(std::stoi(texte.substr(ligne + debut.size(), fin - ligne - debut.size())));
+        EXPECT_EQ(secondes, c.secondes) << texte;
+        EXPECT_EQ(banc.compteurs().blocsDeSilence, 0);
     }
 }
 

@@ -36,6 +36,18 @@ private:
     Auralin::Flux<bool> etat_{false};
 };
 
+// A speaker known by its name alone, which is also its id.
+inline Enceinte enceinteNommee(const std::string& nom) {
+    return Enceinte{.id = IdentifiantEnceinte(nom),
+                    .nom = nom,
+                    .modele = "",
+                    .genre = GenreEnceinte::autre,
+                    .adresses = {},
+                    .acces = ExigenceAcces::aucune(),
+                    .volumeInitial = std::nullopt,
+                    .membres = {}};
+}
+
 // What happened to the fake outputs, in order: "ouvre G", "volume G 0.5", "vide G", "ferme G"…
 using Appels = std::vector<std::string>;
 
@@ -113,7 +125,8 @@ template <typename T> struct Issue {
 };
 
 struct MoteurFactice {
-    TempsVirtuel temps;
+    // Nothing comes from outside: the fakes answer on the context itself.
+    TempsVirtuel temps{TempsVirtuel::Dehors::aucun};
     std::shared_ptr<GroupeTamponTempsReel> tampon = std::make_shared<GroupeTamponTempsReel>();
     std::shared_ptr<GroupeMoteur> moteur = GroupeMoteur::cree(temps.executeur(), AudioEncodage::pcm, tampon);
     Appels appels;
@@ -148,15 +161,7 @@ struct MoteurFactice {
                                                            std::shared_ptr<Porte> porte = nullptr) {
         auto prepare = [id, sorties, porte]() -> asio::awaitable<GroupeMoteur::Preparation> {
             if (porte) co_await porte->passe();
-            GroupeMoteur::Preparation p{Enceinte{.id = IdentifiantEnceinte(id),
-                                                 .nom = id,
-                                                 .modele = "",
-                                                 .genre = GenreEnceinte::autre,
-                                                 .adresses = {},
-                                                 .acces = ExigenceAcces::aucune(),
-                                                 .volumeInitial = std::nullopt,
-                                                 .membres = {}},
-                                        {}};
+            GroupeMoteur::Preparation p{enceinteNommee(id), {}};
             p.sorties.assign(sorties.begin(), sorties.end());
             co_return p;
         };
