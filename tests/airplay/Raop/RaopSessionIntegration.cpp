@@ -24,10 +24,10 @@ namespace {
 constexpr std::int64_t imagesSignal = 3 * 44100;
 constexpr std::int64_t imagesSilenceFinal = 2 * 44100;
 
-// Stereo noise from a fixed generator: never periodic, so one alignment only.
-std::vector<std::int16_t> signal() {
+// Stereo noise from a fixed generator: never periodic, so one alignment only; two seeds, two unrelated signals.
+std::vector<std::int16_t> signal(std::uint32_t graine = 12345) {
     std::vector<std::int16_t> echantillons(2 * imagesSignal);
-    std::uint32_t etat = 12345;
+    std::uint32_t etat = graine;
     for (auto& e : echantillons) {
         etat = etat * 1664525u + 1013904223u;
         e = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) % 16000 - 8000);
@@ -113,9 +113,7 @@ Issue joueAShairport(AuralinTests::PairShairport& shairport, RaopTrames trames) 
 
 // The receiver's output holds the signal sample for sample, from its first half-second to its end: the
 // receiver drops the few packets that come before it is ready to play.
-void verifieBitABit(const AuralinTests::PairShairport& shairport) {
-    const auto attendu = signal();
-    const auto sortie = lis(shairport.sortie());
+void verifieBitABit(const std::vector<std::int16_t>& sortie, const std::vector<std::int16_t>& attendu) {
     const std::ptrdiff_t uneSeconde = 2 * 44100;
     const auto repere = attendu.begin() + uneSeconde;
     const auto trouve = std::search(sortie.begin(), sortie.end(), repere, repere + 256);
@@ -164,10 +162,60 @@ TEST_P(RaopSessionIntegration, OuvreJoueBitABitEtFermeAvecShairportSync) {
     const auto journal = texte(shairport.journal());
     for (const char* methode : {"ANNOUNCE", "SETUP", "RECORD", "SET_PARAMETER", "FLUSH", "TEARDOWN"})
         EXPECT_NE(journal.find(methode), std::string::npos) << methode;
-    verifieBitABit(shairport);
+    verifieBitABit(lis(shairport.sortie()), signal());
 }
 
 INSTANTIATE_TEST_SUITE_P(Trames, RaopSessionIntegration,
                          ::testing::Values(RaopTrames::compressees, RaopTrames::brutes));
+
+// One signal, a pause (FLUSH), a resume from the clock's present and a second signal: the receiver plays
+// both, each sample for sample, the second one after the first.
+TEST(RaopSessionPauseIntegration, PauseEtRepriseJouentBitABitAvecShairportSync) {
+    AuralinTests::PairShairport shairport(true);
+    asio::io_context io;
+    const auto horloge = std::make_shared<HorlogeCommune>();
+    const auto serveur =
+        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
+    serveur->demarre();
+    const auto session = RaopSession::cree(io.get_executor(), RaopCible{"shairport", "127.0.0.1", shairport.port()},
+                                           horloge, serveur, RaopReglages(RaopTrames::brutes));
+    const auto avant = signal(12345);
+    const auto apres = signal(67890);
+    std::vector<std::string> etapes;
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        co_await session->ouvre();
+        co_await joue(*session, avant, horloge->rtpAEnvoyer() + 4410);
+        // The FLUSH drops what the receiver still holds: the first signal's tail is played out first.
+        co_await Auralin::dors(1s);
+        co_await session->pause();
+        const auto enPause = co_await session->etat();
+        EXPECT_EQ(enPause, RaopEtat::pause());
+        co_await Auralin::dors(1s);
+        co_await session->reprend();
+        const auto repris = co_await session->etat();
+        EXPECT_EQ(repris, RaopEtat::lecture());
+        co_await joue(*session, apres, horloge->rtpAEnvoyer() + 4410);
+        co_await session->ferme();
+        const auto bilan = co_await session->bilan();
+        for (const auto& etape : bilan.etapes) {
+            etapes.push_back(etape.nom);
+            EXPECT_TRUE(etape.reussie() || etape.nom == "GET /info" || etape.nom == "POST /auth-setup") << etape.nom;
+        }
+        EXPECT_EQ(bilan.audio.ignores, 0);
+    }());
+    serveur->arrete();
+    serveur->socket()->ferme();
+    io.restart();
+    io.run();
+
+    EXPECT_NE(std::find(etapes.begin(), etapes.end(), "FLUSH (pause)"), etapes.end());
+    const auto sortie = lis(shairport.sortie());
+    verifieBitABit(sortie, avant);
+    verifieBitABit(sortie, apres);
+    const auto debutApres = std::search(sortie.begin(), sortie.end(), apres.begin() + 2 * 44100,
+                                        apres.begin() + 2 * 44100 + 256);
+    const auto finAvant = std::search(sortie.begin(), sortie.end(), avant.end() - 256, avant.end());
+    EXPECT_LT(finAvant, debutApres) << "le second signal doit suivre le premier";
+}
 
 } // namespace

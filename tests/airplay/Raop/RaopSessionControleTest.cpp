@@ -1,0 +1,106 @@
+// The session's control port as a speaker and a stranger use it: the speaker's resend request is answered
+// from the packets sent, back to where it came from; the same request from another host and bytes that are
+// no request are counted as unknown and change nothing.
+
+#include "tests/airplay/Raop/BancSession.hpp"
+#include "tests/airplay/Raop/EnregistreurUDP.hpp"
+#include "tests/airplay/Raop/InjecteurUDP.hpp"
+
+#include "fondation/Sommeil.hpp"
+
+#include <asio/ip/udp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+using namespace AuralinAirPlay;
+using namespace AuralinAirPlay::Tests;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The sender's control port, as its SETUP told the speaker.
+std::uint16_t portControleEmetteur(const EnceinteFactice& enceinte) {
+    for (const auto& requete : enceinte.requetes()) {
+        if (requete.methode != "SETUP") continue;
+        const auto transport = requete.entete("Transport").value_or("");
+        const auto debut = transport.find("control_port=");
+        if (debut == std::string::npos) break;
+        return static_cast<std::uint16_t>(std::stoi(transport.substr(debut + 13)));
+    }
+    ADD_FAILURE() << "pas de control_port dans le SETUP";
+    return 0;
+}
+
+std::uint16_t numeroSequence(const Octets& paquet) {
+    return static_cast<std::uint16_t>(paquet.at(2) << 8 | paquet.at(3));
+}
+
+TEST(RaopSessionControleTest, leRenvoiServiLEnceinteEtLesDatagrammesEtrangersSontComptes) {
+    BancSession banc(RaopReglages(RaopTrames::brutes));
+    EnregistreurUDP udp(banc.temps.executeur());
+    banc.enceinte.regle("SETUP", BancSession::Consigne::reponse()
+                                     .avecEntete("Transport", udp.transport())
+                                     .avecEntete("Session", "1A2B"));
+    // The speaker's own control socket, which reads the answers; a stranger on another loopback host.
+    asio::ip::udp::socket enceinte(banc.temps.executeur(),
+                                   asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    InjecteurUDP etranger(banc.temps.executeur(), "127.0.0.2");
+    InjecteurUDP bavard(banc.temps.executeur());
+
+    banc.temps.execute([&]() -> asio::awaitable<void> {
+        co_await banc.session->ouvre();
+        const auto controle = portControleEmetteur(banc.enceinte);
+        const auto depart = banc.horloge->rtpAEnvoyer();
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            Octets pcm(1408, static_cast<std::uint8_t>(i + 1));
+            banc.session->envoie(AudioBloc{.horodatage = depart + i * 352, .charge = pcm, .debutDeFlux = i == 0});
+        }
+        while (udp.datagrammes(EnregistreurUDP::Canal::audio).size() < 3)
+            co_await Auralin::dors(1ms);
+        const auto envoyes = udp.datagrammes(EnregistreurUDP::Canal::audio);
+        const auto premier = numeroSequence(envoyes[0].donnee);
+
+        bavard.envoie(Octets{0x01, 0x02, 0x03}, controle);
+        etranger.envoie(InjecteurUDP::demandeRetransmission(1, premier, 2), controle);
+        const auto demande = InjecteurUDP::demandeRetransmission(2, premier, 2);
+        enceinte.send_to(asio::buffer(demande), asio::ip::udp::endpoint(asio::ip::make_address("127.0.0.1"), controle));
+
+        RaopBilan bilan;
+        for (int essai = 0; essai < 100; ++essai) {
+            bilan = co_await banc.session->bilan();
+            if (bilan.controle.demandes + bilan.controle.inconnus == 3 && enceinte.available() > 0) break;
+            co_await Auralin::dors(1ms);
+        }
+        EXPECT_EQ(bilan.controle.demandes, 1);
+        EXPECT_EQ(bilan.controle.paquetsRenvoyes, 2);
+        EXPECT_EQ(bilan.controle.paquetsAbsents, 0);
+        EXPECT_EQ(bilan.controle.inconnus, 2);
+
+        // Each answer is the packet as first sent, behind 0x80 0xD6 and a sequence number of its own.
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (enceinte.available() == 0) {
+                ADD_FAILURE() << "renvoi " << i << " absent";
+                break;
+            }
+            std::array<std::uint8_t, 2048> tampon{};
+            asio::ip::udp::endpoint de;
+            asio::error_code erreur;
+            const auto taille = enceinte.receive_from(asio::buffer(tampon), de, 0, erreur);
+            const auto& original = envoyes[i].donnee;
+            EXPECT_FALSE(erreur) << erreur.message();
+            EXPECT_EQ(taille, original.size() + 4);
+            if (erreur || taille != original.size() + 4) continue;
+            EXPECT_EQ(tampon[0], 0x80);
+            EXPECT_EQ(tampon[1], 0xD6);
+            EXPECT_TRUE(std::equal(original.begin(), original.end(), tampon.begin() + 4)) << i;
+        }
+        EXPECT_EQ(enceinte.available(), 0u) << "rien pour l'étranger, rien de plus pour l'enceinte";
+    }());
+    asio::error_code ignoree;
+    enceinte.close(ignoree);
+}
+
+} // namespace
