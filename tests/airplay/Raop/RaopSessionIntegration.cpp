@@ -2,6 +2,7 @@
 
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "fondation/Sommeil.hpp"
+#include "tests/airplay/Raop/BancShairport.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairShairport.hpp"
 
@@ -172,17 +173,13 @@ INSTANTIATE_TEST_SUITE_P(Trames, RaopSessionIntegration,
 // both, each sample for sample, the second one after the first.
 TEST(RaopSessionPauseIntegration, PauseEtRepriseJouentBitABitAvecShairportSync) {
     AuralinTests::PairShairport shairport(true);
-    asio::io_context io;
-    const auto horloge = std::make_shared<HorlogeCommune>();
-    const auto serveur =
-        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
-    serveur->demarre();
-    const auto session = RaopSession::cree(io.get_executor(), RaopCible{"shairport", "127.0.0.1", shairport.port()},
-                                           horloge, serveur, RaopReglages(RaopTrames::brutes));
+    Tests::BancShairport banc;
+    const auto session = banc.session(shairport.port(), RaopReglages(RaopTrames::brutes));
+    const auto& horloge = banc.horloge;
     const auto avant = signal(12345);
     const auto apres = signal(67890);
     std::vector<std::string> etapes;
-    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre();
         co_await joue(*session, avant, horloge->rtpAEnvoyer() + 4410);
         // The FLUSH drops what the receiver still holds: the first signal's tail is played out first.
@@ -203,10 +200,6 @@ TEST(RaopSessionPauseIntegration, PauseEtRepriseJouentBitABitAvecShairportSync) 
         }
         EXPECT_EQ(bilan.audio.ignores, 0);
     }());
-    serveur->arrete();
-    serveur->socket()->ferme();
-    io.restart();
-    io.run();
 
     EXPECT_NE(std::find(etapes.begin(), etapes.end(), "FLUSH (pause)"), etapes.end());
     const auto sortie = lis(shairport.sortie());

@@ -3,6 +3,7 @@
 #include "airplay/Raop/RaopSession.hpp"
 
 #include "fondation/Sommeil.hpp"
+#include "tests/airplay/Raop/BancShairport.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairShairport.hpp"
 
@@ -29,25 +30,7 @@ pid_t pidDe(const AuralinTests::PairShairport& shairport) {
     return 0;
 }
 
-struct Banc {
-    asio::io_context io;
-    std::shared_ptr<const HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
-    std::shared_ptr<HorlogeServeurTemps> serveur =
-        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
-
-    Banc() { serveur->demarre(); }
-    ~Banc() {
-        serveur->arrete();
-        serveur->socket()->ferme();
-        io.restart();
-        io.run();
-    }
-
-    std::shared_ptr<RaopSession> session(std::uint16_t port, RaopReglages reglages = RaopReglages()) {
-        return RaopSession::cree(io.get_executor(), RaopCible{"shairport", "127.0.0.1", port}, horloge, serveur,
-                                 reglages);
-    }
-};
+using Banc = Tests::BancShairport;
 
 asio::awaitable<RaopEtat> attendsErreur(RaopSession& session, Auralin::Duree limite) {
     const auto fin = Auralin::HorlogeContinue::now() + limite;
