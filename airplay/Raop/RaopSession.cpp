@@ -14,12 +14,6 @@ namespace {
 
 constexpr std::string_view categorie = "raop";
 
-// Milliseconds rounded to the nearest, halves away from zero.
-std::int64_t millisecondesArrondies(Duree duree) {
-    const auto ns = duree.count();
-    return ns >= 0 ? (ns + 500'000) / 1'000'000 : -((-ns + 500'000) / 1'000'000);
-}
-
 } // namespace
 
 std::shared_ptr<RaopSession> RaopSession::cree(asio::any_io_executor executeur, RaopCible cible,
@@ -40,8 +34,7 @@ RaopSession::RaopSession(asio::any_io_executor executeur, RaopCible cible,
       bilanTemps_(bilanTemps ? std::move(bilanTemps)
                              : BilanTemps([serveur = serveurTemps_] { return serveur->bilan(); })),
       identifiant_(static_cast<std::uint32_t>(Auralin::aleatoire64())),
-      flux_(std::make_shared<RaopFluxAudio>(executeur, identifiant_, reglages_.trames)),
-      debutEtape_(HorlogeContinue::now()) {}
+      flux_(std::make_shared<RaopFluxAudio>(executeur, identifiant_, reglages_.trames)) {}
 
 // The tasks hold the session weakly and would end at their next look; they are stopped now so that nothing
 // of the session is sent once it is gone.
@@ -82,7 +75,7 @@ asio::awaitable<RaopBilan> RaopSession::bilan() {
     return surLaSession([](RaopSession& s) -> asio::awaitable<RaopBilan> {
         RaopBilan b;
         b.etat = s.etatCourant_;
-        b.etapes = s.etapes_;
+        b.etapes = s.etapes_.faites;
         b.audio = s.flux_->compteurs();
         b.controle = s.controle_;
         if (s.synchro_) b.synchro = s.synchro_->bilan();
@@ -125,25 +118,15 @@ std::string RaopSession::prefixe() const {
 }
 
 void RaopSession::debute(std::string nom) {
-    etapeEnCours_ = std::move(nom);
-    debutEtape_ = HorlogeContinue::now();
-    if (phase_ == Phase::ouverture) change(RaopEtat::ouverture(etapeEnCours_));
+    etapes_.debute(std::move(nom));
+    if (phase_ == Phase::ouverture) change(RaopEtat::ouverture(etapes_.enCours));
 }
 
 void RaopSession::note(RaopEtape etape) {
     Journal::info(categorie, [&] {
-        std::string texte = prefixe() + " : " + etape.nom;
-        if (etape.statut)
-            texte += " → " + std::to_string(*etape.statut);
-        else if (etape.erreur)
-            texte += " → sans réponse (" + etape.erreur->description() + ")";
-        else
-            texte += " : fait";
-        texte += " en " + std::to_string(millisecondesArrondies(etape.duree)) + " ms";
-        if (etape.complement && !etape.complement->empty()) texte += ", " + *etape.complement;
-        return texte;
+        return ligneEtape(prefixe(), etape.nom, etape.statut, etape.erreur, etape.duree, etape.complement);
     });
-    etapes_.push_back(std::move(etape));
+    etapes_.faites.push_back(std::move(etape));
 }
 
 asio::awaitable<ReponseRTSP>
@@ -151,7 +134,7 @@ RaopSession::echange(RequeteRTSP requete, std::string etape, std::optional<Duree
                      std::function<std::optional<std::string>(const ReponseRTSP&)> complement) {
     if (!client_) throw ErreurAirPlay::etatInvalide("session sans connexion de contrôle");
     debute(etape);
-    const auto debut = debutEtape_;
+    const auto debut = etapes_.debut;
     const auto methode = requete.methode;
     auto client = client_;
     ReponseRTSP reponse;
@@ -177,13 +160,9 @@ RaopSession::echange(RequeteRTSP requete, std::string etape, std::optional<Duree
 }
 
 void RaopSession::verifieSuite() {
-    if (perteOuverture_) {
-        debute("session perdue pendant l'ouverture");
-        throw *perteOuverture_;
-    }
-    if (abandonDemande_) {
-        debute("abandon");
-        throw ErreurAirPlay::annulee();
+    if (auto arret = arretOuverture(perteOuverture_, abandonDemande_)) {
+        debute(std::move(arret->etape));
+        throw arret->erreur;
     }
 }
 

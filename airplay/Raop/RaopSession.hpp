@@ -25,6 +25,7 @@
 #include "airplay/Raop/RaopSourceVolume.hpp"
 #include "airplay/Raop/RaopVolumeFinal.hpp"
 #include "airplay/Rtsp/ClientRTSP.hpp"
+#include "airplay/Rtsp/EtapesRTSP.hpp"
 #include "airplay/Transport/SocketUDP.hpp"
 
 #include "fondation/Flux.hpp"
@@ -225,9 +226,7 @@ private:
     int maintiensEnEchec_ = 0;
     bool sessionEtablie_ = false;
     bool enregistrement_ = false;
-    std::vector<RaopEtape> etapes_;
-    std::string etapeEnCours_;
-    Auralin::Instant debutEtape_;
+    EtapesRTSP<RaopEtape> etapes_;
     RaopCompteursControle controle_;
     std::optional<double> volumeOrigine_;
     std::optional<RaopSourceVolume> sourceOrigine_;

@@ -118,12 +118,12 @@ asio::awaitable<std::optional<ErreurAirPlay>> RaopSession::ouvreALAbri(std::opti
         change(RaopEtat::lecture());
         co_return std::nullopt;
     }
-    if (etapes_.empty() || etapes_.back().nom != etapeEnCours_ || !etapes_.back().erreur)
-        etapes_.push_back(
-            RaopEtape{etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, *echec, {}});
+    if (etapes_.faites.empty() || etapes_.faites.back().nom != etapes_.enCours || !etapes_.faites.back().erreur)
+        etapes_.faites.push_back(
+            RaopEtape{etapes_.enCours, std::nullopt, etapes_.ecoule(), *echec, {}});
     Journal::erreur(categorie, [&] {
         auto texte =
-            prefixe() + " : ouverture en échec à l'étape « " + etapeEnCours_ + " » : " + echec->description();
+            prefixe() + " : ouverture en échec à l'étape « " + etapes_.enCours + " » : " + echec->description();
         if (auto detail = echec->detailTechnique()) texte += " (" + *detail + ")";
         return texte;
     });
@@ -154,7 +154,7 @@ asio::awaitable<void> RaopSession::connecte() {
     co_await client_->regleEnteteParDefaut(
         "Active-Remote", std::to_string(static_cast<std::uint32_t>(Auralin::aleatoire64())));
     co_await client_->regleEnteteParDefaut("Client-Instance", dacp);
-    note(RaopEtape{std::string(etapeConnexion), std::nullopt, HorlogeContinue::now() - debutEtape_, {}, {}});
+    note(RaopEtape{std::string(etapeConnexion), std::nullopt, etapes_.ecoule(), {}, {}});
 }
 
 void RaopSession::lisInfo(const ReponseRTSP& reponse) {

@@ -66,7 +66,7 @@ asio::awaitable<std::uint32_t> RaopSession::amorceEnSilence(std::uint32_t depart
     co_await Auralin::dors(reglages_.dureeAmorce);
     silence.annule();
     const auto suivant = co_await silence.resultat();
-    note(RaopEtape{etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, {}, {}});
+    note(RaopEtape{etapes_.enCours, std::nullopt, etapes_.ecoule(), {}, {}});
     co_return suivant;
 }
 

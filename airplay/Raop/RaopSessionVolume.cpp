@@ -144,7 +144,7 @@ asio::awaitable<std::uint32_t> RaopSession::regleVolumeEnSilence(double decibels
 
 asio::awaitable<void> RaopSession::regleVolumeSousSilence(double decibels) {
     co_await Auralin::dorsSansInterruption(delaiApplication);
-    note(RaopEtape{etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, {}, {}});
+    note(RaopEtape{etapes_.enCours, std::nullopt, etapes_.ecoule(), {}, {}});
     verifieSuite();
 
     const auto lu = co_await lisVolumeParParametre("GET_PARAMETER volume");
@@ -175,7 +175,7 @@ asio::awaitable<void> RaopSession::attendsApplicationEnSilence() {
     const double attendu = *volumeRegle_;
     const std::string etape = "silence jusqu'au volume appliqué";
     debute(etape);
-    const auto debut = debutEtape_;
+    const auto debut = etapes_.debut;
     if (!volumeLuParParametre_) {
         co_await Auralin::dorsSansInterruption(delaiApplication);
         note(RaopEtape{etape, std::nullopt, HorlogeContinue::now() - debut, {},
@@ -301,7 +301,7 @@ asio::awaitable<RaopSession::Remise> RaopSession::remetVolumeSousSilence(double 
     if (sousSilence) {
         debute("silence avant la remise du volume");
         co_await Auralin::dorsSansInterruption(delaiApplication);
-        note(RaopEtape{etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, {}, {}});
+        note(RaopEtape{etapes_.enCours, std::nullopt, etapes_.ecoule(), {}, {}});
         const auto lu = co_await relisVolume();
         const auto notre = [&](double v) { return VolumeLu::concorde(v, *lu); };
         if (lu && !notre(origine) && std::ranges::none_of(volumesDemandes_, notre)) {

@@ -86,7 +86,7 @@ SessionEnceinte::SessionEnceinte(asio::any_io_executor strand, SessionCible cibl
     : strand_(std::move(strand)), cible_(std::move(cible)), horloge_(std::move(horloge)),
       serveurTemps_(std::move(serveurTemps)), reglages_(std::move(reglages)), identifiant_(tireIdentifiant()),
       flux_(std::make_unique<SessionFluxAudio>(strand_, identifiant_)), echeance_(echeance),
-      volumesAttendus_(std::move(volumesAttendus)), debutEtape_(Auralin::HorlogeContinue::now()) {}
+      volumesAttendus_(std::move(volumesAttendus)) {}
 
 SessionEnceinte::~SessionEnceinte() {
     if (tacheControle_.valide()) tacheControle_.annule();
@@ -117,36 +117,21 @@ void SessionEnceinte::change(SessionEtat etat) {
 }
 
 void SessionEnceinte::debute(std::string etape) {
-    etapeEnCours_ = std::move(etape);
-    debutEtape_ = Auralin::HorlogeContinue::now();
-    if (phase_ == Phase::ouverture) change(SessionEtat::ouverture(etapeEnCours_));
+    etapes_.debute(std::move(etape));
+    if (phase_ == Phase::ouverture) change(SessionEtat::ouverture(etapes_.enCours));
 }
 
 void SessionEnceinte::note(SessionEtape etape, std::optional<std::string> complement) {
     Journal::info("session", [&] {
-        const auto ms = std::llround(std::chrono::duration<double, std::milli>(etape.duree).count());
-        std::string ligne = etiquette() + " : " + etape.nom;
-        if (etape.statut)
-            ligne += " → " + std::to_string(*etape.statut);
-        else if (etape.erreur)
-            ligne += " → sans réponse (" + etape.erreur->description() + ")";
-        else
-            ligne += " : fait";
-        ligne += " en " + std::to_string(ms) + " ms";
-        if (complement) ligne += ", " + *complement;
-        return ligne;
+        return ligneEtape(etiquette(), etape.nom, etape.statut, etape.erreur, etape.duree, complement);
     });
-    etapes_.push_back(std::move(etape));
+    etapes_.faites.push_back(std::move(etape));
 }
 
 void SessionEnceinte::verifieSuite() {
-    if (perteOuverture_) {
-        debute("session perdue pendant l'ouverture");
-        throw *perteOuverture_;
-    }
-    if (abandonDemande_) {
-        debute("abandon");
-        throw ErreurAirPlay::annulee();
+    if (auto arret = arretOuverture(perteOuverture_, abandonDemande_)) {
+        debute(std::move(arret->etape));
+        throw arret->erreur;
     }
     if (echeance_ && Auralin::HorlogeContinue::now() >= *echeance_) {
         debute("échéance de la connexion de secours");
@@ -158,7 +143,7 @@ asio::awaitable<ReponseRTSP> SessionEnceinte::echange(RequeteRTSP requete, std::
                                                       std::optional<Auralin::Duree> delai, bool accepteEchec) {
     if (!client_) throw ErreurAirPlay::etatInvalide("session sans connexion de contrôle");
     debute(etape);
-    const auto debut = debutEtape_;
+    const auto debut = etapes_.debut;
     const auto methode = requete.methode;
     std::optional<ReponseRTSP> reponse;
     try {
@@ -211,7 +196,7 @@ asio::awaitable<SessionBilan> SessionEnceinte::bilan() {
         const auto temps = moi->serveurTemps_->bilan();
         SessionBilan b;
         b.etat = moi->etatCourant_;
-        b.etapes = moi->etapes_;
+        b.etapes = moi->etapes_.faites;
         b.audio = moi->flux_->compteurs();
         b.controle = moi->controle_;
         b.maintiensEnvoyes = moi->maintiensEnvoyes_;

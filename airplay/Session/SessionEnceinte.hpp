@@ -15,6 +15,7 @@
 #include "airplay/Horloge/HorlogeSuiviDemandesTemps.hpp"
 #include "airplay/Plist/ValeurPlist.hpp"
 #include "airplay/Rtsp/ClientRTSP.hpp"
+#include "airplay/Rtsp/EtapesRTSP.hpp"
 #include "airplay/Session/SessionBilan.hpp"
 #include "airplay/Session/SessionCanalEvenements.hpp"
 #include "airplay/Session/SessionCible.hpp"
@@ -216,9 +217,7 @@ private:
     bool teardownAcquitte_ = false;
     bool fermeeParEnceinteAvantLiberation_ = false;
     bool enPause_ = false;
-    std::vector<SessionEtape> etapes_;
-    std::string etapeEnCours_;
-    Auralin::Instant debutEtape_;
+    EtapesRTSP<SessionEtape> etapes_;
     SessionCompteursControle controle_;
     std::optional<double> volumeOrigine_;
     std::optional<double> volumeRegle_;

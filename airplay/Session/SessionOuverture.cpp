@@ -101,10 +101,10 @@ asio::awaitable<std::optional<ErreurAirPlay>> SessionEnceinte::ouvreALAbri(std::
         echec = e;
     }
     auto e = *echec;
-    if (etapes_.empty() || etapes_.back().nom != etapeEnCours_ || !etapes_.back().erreur)
-        etapes_.push_back({etapeEnCours_, std::nullopt, Auralin::HorlogeContinue::now() - debutEtape_, e});
+    if (etapes_.faites.empty() || etapes_.faites.back().nom != etapes_.enCours || !etapes_.faites.back().erreur)
+        etapes_.faites.push_back({etapes_.enCours, std::nullopt, etapes_.ecoule(), e});
     Journal::erreur("session", [&] {
-        auto ligne = etiquette() + " : ouverture en échec à l'étape « " + etapeEnCours_ + " » : " + e.description();
+        auto ligne = etiquette() + " : ouverture en échec à l'étape « " + etapes_.enCours + " » : " + e.description();
         if (const auto detail = e.detailTechnique()) ligne += " (" + *detail + ")";
         return ligne;
     });
@@ -126,7 +126,7 @@ asio::awaitable<void> SessionEnceinte::deroule(std::optional<double> volumeDecib
     debute("appairage");
     // A fallback session has a deadline of its own to keep.
     const auto secret = co_await AppairageTransitoire::appaire(*client_, echeance_ ? reglages_.delaiRequete : delaiAppairage);
-    note({"appairage", std::nullopt, Auralin::HorlogeContinue::now() - debutEtape_, std::nullopt});
+    note({"appairage", std::nullopt, etapes_.ecoule(), std::nullopt});
     verifieSuite();
 
     co_await etablisSession(secret);
@@ -167,7 +167,7 @@ asio::awaitable<void> SessionEnceinte::connecte() {
     co_await client_->regleEnteteParDefaut("Active-Remote",
                                            std::to_string(static_cast<std::uint32_t>(Auralin::aleatoire64())));
     co_await client_->regleEnteteParDefaut("Client-Instance", dacp);
-    note({"connexion", std::nullopt, Auralin::HorlogeContinue::now() - debutEtape_, std::nullopt});
+    note({"connexion", std::nullopt, etapes_.ecoule(), std::nullopt});
 }
 
 asio::awaitable<void> SessionEnceinte::lisInfo() {
@@ -226,7 +226,7 @@ asio::awaitable<void> SessionEnceinte::etablisSession(const AppairageSecret& sec
                                                                reglages_.delaiRequete);
     evenements_ = co_await SessionCanalEvenements::chiffre(std::move(connexion), secret, etiquette());
     evenements_->demarre(strand_);
-    note({"canal d'événements", std::nullopt, Auralin::HorlogeContinue::now() - debutEtape_, std::nullopt});
+    note({"canal d'événements", std::nullopt, etapes_.ecoule(), std::nullopt});
 }
 
 asio::awaitable<void> SessionEnceinte::etablisFlux() {

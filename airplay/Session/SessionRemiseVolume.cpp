@@ -57,7 +57,7 @@ asio::awaitable<SessionEnceinte::Remise> SessionEnceinte::remetSurPlace(double o
         if (silence) {
             debute("silence avant la remise du volume");
             co_await Auralin::dorsSansInterruption(avanceSilence);
-            note({etapeEnCours_, std::nullopt, Auralin::HorlogeContinue::now() - debutEtape_, std::nullopt});
+            note({etapes_.enCours, std::nullopt, etapes_.ecoule(), std::nullopt});
         }
     }
     // A speaker read by GET_PARAMETER reports its volume only while it plays.

@@ -235,7 +235,7 @@ asio::awaitable<std::uint32_t> SessionEnceinte::regleVolumeEnSilence(double deci
             volumeOrigine_ = lu;
             origineLueEnLecture_ = true;
         }
-        note({etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, std::nullopt},
+        note({etapes_.enCours, std::nullopt, etapes_.ecoule(), std::nullopt},
              lu ? "volume d'origine relu en lecture" : "volume illisible en lecture");
     } catch (const ErreurAirPlay& e) {
         echec = e;
@@ -269,7 +269,7 @@ asio::awaitable<void> SessionEnceinte::attendsAnnonceEnSilence() {
         });
         // Reported at once is not enough: it must still hold once the speaker had the time to apply it.
         if (lu && VolumeLu::concorde(cibleVolume, *lu) && ecoule >= delaiApplication) {
-            note({etapeEnCours_, std::nullopt, HorlogeContinue::now() - debutEtape_, std::nullopt},
+            note({etapes_.enCours, std::nullopt, etapes_.ecoule(), std::nullopt},
                  "volume annoncé par l'enceinte");
             co_return;
         }
