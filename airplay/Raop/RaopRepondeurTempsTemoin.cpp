@@ -2,6 +2,7 @@
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "airplay/Transport/LectureUDP.hpp"
 #include "fondation/Nombres.hpp"
 
 #include <asio/post.hpp>
@@ -63,18 +64,14 @@ asio::awaitable<void> RaopRepondeurTempsTemoin::ecoute(std::weak_ptr<RaopReponde
     if (precedente.valide()) co_await precedente.resultat();
     precedente = {};
 
-    for (;;) {
-        std::optional<DatagrammeUDP> datagramme;
-        try {
-            datagramme.emplace(co_await socket->recois(std::nullopt));
-        } catch (const ErreurAirPlay&) {
-            // Socket closed or task cancelled: the task ends without a record.
-            co_return;
-        }
+    const std::function<bool(const DatagrammeUDP&)> repond = [&faible](const DatagrammeUDP& datagramme) {
         const auto repondeur = faible.lock();
-        if (!repondeur) co_return;
-        repondeur->repond(*datagramme);
-    }
+        if (!repondeur) return false;
+        repondeur->repond(datagramme);
+        return true;
+    };
+    // Socket closed or task cancelled: the task ends without a record.
+    co_await lisDatagrammes(*socket, repond);
 }
 
 void RaopRepondeurTempsTemoin::repond(const DatagrammeUDP& d) {

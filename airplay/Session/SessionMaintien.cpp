@@ -5,6 +5,7 @@
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Rtsp/ProtocoleRTSP.hpp"
 #include "airplay/Session/SessionEnceinte.hpp"
+#include "airplay/Transport/LectureUDP.hpp"
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
 
@@ -28,30 +29,26 @@ void SessionEnceinte::lanceMaintien() {
 asio::awaitable<void> SessionEnceinte::lisControle(std::weak_ptr<SessionEnceinte> faible,
                                                    std::shared_ptr<SocketUDP> socket, std::string etiquette) {
     std::int64_t inconnus = 0;
-    for (;;) {
-        std::optional<DatagrammeUDP> datagramme;
-        try {
-            datagramme.emplace(co_await socket->recois(std::nullopt));
-        } catch (const ErreurAirPlay&) {
-            co_return;
-        }
+    const std::function<bool(const DatagrammeUDP&)> traite = [&](const DatagrammeUDP& datagramme) {
         const auto session = faible.lock();
-        if (!session) continue;
+        if (!session) return true;
         // The store answers only the speaker's own host.
-        if (const auto bilan = session->flux_->traite(*datagramme, *socket)) {
+        if (const auto bilan = session->flux_->traite(datagramme, *socket)) {
             session->controle_.demandes += 1;
             session->controle_.paquetsRenvoyes += static_cast<std::int64_t>(bilan->renvoyes.size());
             session->controle_.paquetsAbsents += bilan->absents;
-            continue;
+            return true;
         }
         if (aJournaliser(++inconnus))
             Journal::info("controle", [&] {
                 return etiquette + " : datagramme n°" + std::to_string(inconnus) + " de " +
-                       datagramme->expediteur.description() +
-                       " qui n'est pas une demande de retransmission : " + hexAbrege(datagramme->donnee, 16);
+                       datagramme.expediteur.description() +
+                       " qui n'est pas une demande de retransmission : " + hexAbrege(datagramme.donnee, 16);
             });
         session->controle_.inconnus += 1;
-    }
+        return true;
+    };
+    co_await lisDatagrammes(*socket, traite);
 }
 
 asio::awaitable<void> SessionEnceinte::maintiens(std::weak_ptr<SessionEnceinte> faible,
