@@ -1,6 +1,7 @@
 #include "airplay/Raop/RaopFluxAudio.hpp"
 
 #include "airplay/Audio/AudioEnTeteRTP.hpp"
+#include "airplay/Audio/AudioHorodatageMinimal.hpp"
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "airplay/Raop/RaopTrameALAC.hpp"
@@ -68,16 +69,10 @@ bool RaopFluxAudio::envoie(const AudioBloc& bloc, bool deLaSession, bool marqueu
     {
         std::lock_guard garde(verrou_);
         auto& compteurs = etat_.compteurs;
-        if ((!deLaSession && !etat_.ouverte) || !etat_.destination) {
+        if ((!deLaSession && !etat_.ouverte) || !etat_.destination ||
+            (!deLaSession && !franchitHorodatageMinimal(etat_.horodatageMinimal, bloc.horodatage))) {
             ++compteurs.ignores;
             return false;
-        }
-        if (!deLaSession && etat_.horodatageMinimal) {
-            if (static_cast<std::int32_t>(bloc.horodatage - *etat_.horodatageMinimal) < 0) {
-                ++compteurs.ignores;
-                return false;
-            }
-            etat_.horodatageMinimal.reset();
         }
         if (aUneTrame)
             message = emets(bloc, trame, deLaSession, marqueur, parti);

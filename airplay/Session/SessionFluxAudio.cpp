@@ -1,5 +1,6 @@
 #include "airplay/Session/SessionFluxAudio.hpp"
 
+#include "airplay/Audio/AudioHorodatageMinimal.hpp"
 #include "airplay/Commun/Journal.hpp"
 
 #include <algorithm>
@@ -32,13 +33,11 @@ bool SessionFluxAudio::envoie(const AudioBloc& bloc, bool deLaSession) noexcept 
 SessionFluxAudio::Issue SessionFluxAudio::envoieSousVerrou(const AudioBloc& bloc, bool deLaSession) noexcept {
     std::lock_guard verrou(verrou_);
     auto& e = etat_;
-    const bool avantLeMinimum =
-        e.horodatageMinimal && static_cast<std::int32_t>(bloc.horodatage - *e.horodatageMinimal) < 0;
-    if ((!deLaSession && !e.ouverte) || !e.destination || (!deLaSession && avantLeMinimum)) {
+    if ((!deLaSession && !e.ouverte) || !e.destination ||
+        (!deLaSession && !franchitHorodatageMinimal(e.horodatageMinimal, bloc.horodatage))) {
         ++e.compteurs.ignores;
         return {};
     }
-    if (!deLaSession) e.horodatageMinimal.reset();
 
     if (auto echec = e.scelleur.scelle(bloc, e.marqueurAPoser || bloc.debutDeFlux, e.paquet))
         return {.message = compteEchec("chiffrement d'un paquet en échec : ", *echec)};
