@@ -5,7 +5,11 @@
 #include "tests/commun/PairEnEspace.hpp"
 
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace AuralinTests {
 
@@ -21,6 +25,14 @@ public:
     std::string journal() const { return valeur("JOURNAL"); }
     // The audio it played, as raw 16-bit stereo PCM.
     std::string sortie() const { return valeur("SORTIE"); }
+    // That audio as samples, in the machine's byte order.
+    std::vector<std::int16_t> echantillonsJoues() const {
+        std::ifstream fichier(sortie(), std::ios::binary);
+        const std::vector<char> octets((std::istreambuf_iterator<char>(fichier)), {});
+        std::vector<std::int16_t> echantillons(octets.size() / 2);
+        if (!echantillons.empty()) std::memcpy(echantillons.data(), octets.data(), echantillons.size() * 2);
+        return echantillons;
+    }
 };
 
 } // namespace AuralinTests

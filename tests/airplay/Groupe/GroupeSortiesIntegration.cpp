@@ -18,9 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 using namespace AuralinAirPlay;
@@ -89,10 +86,7 @@ TEST(GroupeSortiesIntegration, UneSortieRaopJoueAShairportSync) {
     EXPECT_EQ(bilan.volumeRendu, true);
 
     // The receiver played the signal as it was sent.
-    std::ifstream fichier(shairport.sortie(), std::ios::binary);
-    const std::vector<char> octets((std::istreambuf_iterator<char>(fichier)), {});
-    std::vector<std::int16_t> joue(octets.size() / 2);
-    if (!joue.empty()) std::memcpy(joue.data(), octets.data(), joue.size() * 2);
+    const auto joue = shairport.echantillonsJoues();
     const auto repere = attendu.begin() + attendu.size() / 2;
     EXPECT_NE(std::search(joue.begin(), joue.end(), repere, repere + 4096), joue.end())
         << joue.size() << " échantillons joués, " << bilan.paquets << " paquets";

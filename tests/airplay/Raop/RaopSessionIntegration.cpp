@@ -36,14 +36,6 @@ std::vector<std::int16_t> signal(std::uint32_t graine = 12345) {
     return echantillons;
 }
 
-std::vector<std::int16_t> lis(const std::string& chemin) {
-    std::ifstream fichier(chemin, std::ios::binary);
-    std::vector<char> octets((std::istreambuf_iterator<char>(fichier)), {});
-    std::vector<std::int16_t> echantillons(octets.size() / 2);
-    std::memcpy(echantillons.data(), octets.data(), echantillons.size() * 2);
-    return echantillons;
-}
-
 std::string texte(const std::string& chemin) {
     std::ifstream fichier(chemin);
     std::stringstream contenu;
@@ -163,7 +155,7 @@ TEST_P(RaopSessionIntegration, OuvreJoueBitABitEtFermeAvecShairportSync) {
     const auto journal = texte(shairport.journal());
     for (const char* methode : {"ANNOUNCE", "SETUP", "RECORD", "SET_PARAMETER", "FLUSH", "TEARDOWN"})
         EXPECT_NE(journal.find(methode), std::string::npos) << methode;
-    verifieBitABit(lis(shairport.sortie()), signal());
+    verifieBitABit(shairport.echantillonsJoues(), signal());
 }
 
 INSTANTIATE_TEST_SUITE_P(Trames, RaopSessionIntegration,
@@ -202,7 +194,7 @@ TEST(RaopSessionPauseIntegration, PauseEtRepriseJouentBitABitAvecShairportSync) 
     }());
 
     EXPECT_NE(std::find(etapes.begin(), etapes.end(), "FLUSH (pause)"), etapes.end());
-    const auto sortie = lis(shairport.sortie());
+    const auto sortie = shairport.echantillonsJoues();
     verifieBitABit(sortie, avant);
     verifieBitABit(sortie, apres);
     const auto debutApres = std::search(sortie.begin(), sortie.end(), apres.begin() + 2 * 44100,

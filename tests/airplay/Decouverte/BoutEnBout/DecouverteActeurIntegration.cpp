@@ -8,18 +8,17 @@
 #include "airplay/Raop/RaopCible.hpp"
 #include "fondation/Delai.hpp"
 #include "fondation/Sommeil.hpp"
+#include "tests/commun/AnnonceAvahi.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/BusSystemePrive.hpp"
 #include "tests/commun/CaptureJournal.hpp"
 #include "tests/commun/PairShairport.hpp"
-#include "tests/commun/Processus.hpp"
 
 #include <asio/io_context.hpp>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -31,39 +30,14 @@ using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
 using AuralinTests::CaptureJournal;
 using AuralinTests::PairShairport;
-using AuralinTests::Processus;
+using AuralinTests::avahiPublish;
+using AuralinTests::avecDeuxPoints;
+using AuralinTests::prefixeRaop;
 
 namespace {
 
 constexpr auto patience = 30s;
 using Liste = std::vector<DecouverteEnceinte>;
-
-// The hardware address that prefixes shairport-sync's AirPlay 1 service name ("AABBCCDDEEFF@name"); it
-// changes between runs, so it is read from the daemon.
-std::string prefixeRaop() {
-    Processus navigation({"timeout", "30", "avahi-browse", "-p", "_raop._tcp"});
-    for (auto ligne = navigation.ligne(); !ligne.empty(); ligne = navigation.ligne()) {
-        // "+;lo;IPv4;AABBCCDDEEFF\064Auralin\032Test;…": the name escaped, the at sign written \064.
-        if (!ligne.starts_with("+;")) continue;
-        const auto nom = ligne.substr(ligne.find(';', ligne.find(';', 2) + 1) + 1);
-        const auto fin = std::find_if(nom.begin(), nom.end(), [](char c) { return !std::isxdigit(c); });
-        return std::string(nom.begin(), fin);
-    }
-    return {};
-}
-
-// "AABBCCDDEEFF" written as a device id, "AA:BB:CC:DD:EE:FF".
-std::string avecDeuxPoints(const std::string& hexa) {
-    std::string texte;
-    for (std::size_t i = 0; i < hexa.size(); i += 2)
-        texte += (i > 0 ? ":" : "") + hexa.substr(i, 2);
-    return texte;
-}
-
-Processus avahiPublish(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {"avahi-publish", "-s"});
-    return Processus(arguments);
-}
 
 const DecouverteEnceinte* nommee(const Liste& liste, const std::string& nomService) {
     const auto trouvee = std::find_if(liste.begin(), liste.end(), [&](const DecouverteEnceinte& enceinte) {

@@ -1,0 +1,149 @@
+// The application's sender end to end, in a network namespace of the test's own: a real AirPlay 1 receiver
+// (shairport-sync) and the AirPlay 2 test receiver, both announced by a real avahi-daemon and found by the
+// facade's own discovery. The audio is fed as the capture thread feeds it, 10 ms of 48 kHz float at a time,
+// and each room's output is compared bit for bit with what the block producer makes of the same input. The
+// peers run in real time: no duration is asserted, each wait only has a generous bound.
+
+#include "airplay/Audio/AudioProducteurBlocs.hpp"
+#include "airplay/Groupe/EnvoiAirPlay.hpp"
+#include "fondation/Sommeil.hpp"
+#include "tests/airplay/Groupe/DossierTemporaire.hpp"
+#include "tests/commun/AnnonceAvahi.hpp"
+#include "tests/commun/Boucle.hpp"
+#include "tests/commun/BusSystemePrive.hpp"
+#include "tests/commun/PairShairport.hpp"
+#include "tests/commun/RecepteurAirPlay2.hpp"
+
+#include <asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace AuralinAirPlay;
+using namespace std::chrono_literals;
+using AuralinTests::avahiPublish;
+using AuralinTests::avecDeuxPoints;
+
+namespace {
+
+constexpr std::int64_t imagesParTour = 480; // 10 ms at 48 kHz, as the capture thread hands them over
+constexpr std::int64_t imagesSignal = 2 * 48000;
+constexpr int toursPerdusAuPlus = 5;
+const std::string idRecepteur2 = "02:00:00:00:00:01";
+
+// Stereo noise from a fixed generator, without dither: never periodic, so found at one place only.
+std::vector<float> signal(std::int64_t images, std::uint32_t graine) {
+    std::vector<float> echantillons(2 * images);
+    for (auto& e : echantillons) {
+        graine = graine * 1664525u + 1013904223u;
+        e = static_cast<float>(static_cast<std::int32_t>(graine >> 16) % 16000 - 8000) / 32768.0F;
+    }
+    return echantillons;
+}
+
+// What the block producer makes of the signal fed in the same runs: the blocks' PCM as native samples.
+std::vector<std::int16_t> blocsHorsLigne(const std::vector<float>& entree) {
+    AudioProducteurBlocs producteur(FormatEntree::stereo48k, AudioEncodage::pcm, 0);
+    std::vector<std::int16_t> pcm;
+    const auto garde = [&pcm](const AudioBloc& bloc) {
+        for (std::size_t i = 0; i + 1 < bloc.charge.size(); i += 2)
+            pcm.push_back(static_cast<std::int16_t>((bloc.charge[i] << 8) | bloc.charge[i + 1]));
+    };
+    for (std::int64_t debut = 0; debut < static_cast<std::int64_t>(entree.size() / 2); debut += imagesParTour)
+        EXPECT_FALSE(producteur.encode(entree.data() + 2 * debut, imagesParTour, garde));
+    return pcm;
+}
+
+// The AirPlay 2 receiver's audio packets, opened with the stream key: "audio seq=… horodatage=… charge=HEX".
+std::vector<std::int16_t> recuParRecepteur2(const std::vector<std::string>& journal) {
+    std::vector<std::int16_t> recu;
+    for (const auto& ligne : journal) {
+        const auto position = ligne.find(" charge=");
+        if (!ligne.starts_with("audio ") || position == std::string::npos) continue;
+        const auto hexa = ligne.substr(position + 8);
+        for (std::size_t i = 0; i + 3 < hexa.size(); i += 4)
+            recu.push_back(static_cast<std::int16_t>(std::stoul(hexa.substr(i, 4), nullptr, 16)));
+    }
+    return recu;
+}
+
+bool contient(const std::vector<std::int16_t>& joue, const std::vector<std::int16_t>& attendu) {
+    const auto repere = attendu.begin() + static_cast<std::ptrdiff_t>(attendu.size() / 2);
+    return std::search(joue.begin(), joue.end(), repere, repere + 4096) != joue.end();
+}
+
+// Feeds the signal from the capture side at the pace of real capture.
+asio::awaitable<void> joue(EnvoiAirPlay& envoi, const std::vector<float>& echantillons) {
+    const auto debut = Auralin::HorlogeContinue::now();
+    const auto tours = static_cast<std::int64_t>(echantillons.size() / 2) / imagesParTour;
+    for (std::int64_t tour = 0; tour < tours; ++tour) {
+        EXPECT_EQ(envoi.ecrit(echantillons.data() + 2 * tour * imagesParTour, imagesParTour), imagesParTour);
+        co_await Auralin::dorsJusqua(debut + (tour + 1) * 10ms);
+    }
+}
+
+TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
+    // Joins the receivers' network namespace: the sockets and the AirPlay 2 receiver come after it.
+    AuralinTests::PairShairport shairport(true);
+    AuralinTests::BusSystemePrive bus(shairport.valeur("BUS"));
+    RecepteurAirPlay2 recepteur2;
+    const auto prefixe = AuralinTests::prefixeRaop();
+    ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
+    const auto idShairport = avecDeuxPoints(prefixe);
+    auto annonce1 = avahiPublish(
+        {"Cuisine", "_airplay._tcp", std::to_string(shairport.port()), "deviceid=" + idShairport});
+    // As a real AirPlay 2 receiver announces itself: transient pairing, no password.
+    auto annonce2 = avahiPublish({"Salon", "_airplay._tcp", std::to_string(recepteur2.port()),
+                                  "deviceid=" + idRecepteur2, "model=AirPlay2,Test",
+                                  "features=0x405FCA00,0x1C340", "flags=0x4", "acl=0"});
+    Tests::DossierTemporaire etat;
+    ASSERT_EQ(::setenv("XDG_STATE_HOME", etat.chemin().c_str(), 1), 0);
+
+    const auto avantPause = signal(imagesSignal, 4242);
+    const auto apresPause = signal(imagesSignal / 2, 777);
+    const std::vector<float> silence(2 * 2 * 48000, 0.0F); // the receiver flushes its tail at the teardown
+    std::vector<IdentifiantEnceinte> retenues;
+    asio::io_context io;
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        {
+            EnvoiAirPlay envoi(io.get_executor());
+            co_await envoi.allume(IdentifiantEnceinte(idShairport));
+            co_await envoi.allume(IdentifiantEnceinte(idRecepteur2));
+            co_await envoi.demarre(FormatEntree::stereo48k);
+            co_await joue(envoi, avantPause);
+            co_await envoi.pause();
+            co_await Auralin::dors(500ms);
+            co_await envoi.reprend();
+            co_await joue(envoi, apresPause);
+            co_await joue(envoi, silence);
+            co_await envoi.arrete();
+        }
+        EnvoiAirPlay apres(io.get_executor());
+        retenues = co_await apres.dernieresEnceintesAllumees();
+    }());
+    AuralinTests::execute(io, []() -> asio::awaitable<void> { co_await Auralin::dors(500ms); }());
+    ::unsetenv("XDG_STATE_HOME");
+
+    const auto attendu = blocsHorsLigne(avantPause);
+    const auto parShairport = shairport.echantillonsJoues();
+    const auto parRecepteur2 = recuParRecepteur2(recepteur2.arrete());
+    EXPECT_TRUE(contient(parShairport, attendu)) << parShairport.size() << " échantillons joués par shairport-sync";
+    EXPECT_TRUE(contient(parRecepteur2, attendu)) << parRecepteur2.size() << " échantillons reçus en AirPlay 2";
+    // The pump realigns on its first turn after the resume and drops what is unread then: the runs written
+    // before that turn are lost. What follows is the producer's output from that run on.
+    bool reprisPartout = false;
+    for (int perdus = 0; perdus <= toursPerdusAuPlus && !reprisPartout; ++perdus) {
+        const auto repris = blocsHorsLigne({apresPause.begin() + 2 * perdus * imagesParTour, apresPause.end()});
+        reprisPartout = contient(parShairport, repris) && contient(parRecepteur2, repris);
+    }
+    EXPECT_TRUE(reprisPartout) << "the signal after the resume reaches both rooms";
+    EXPECT_EQ(retenues, (std::vector{IdentifiantEnceinte(idShairport), IdentifiantEnceinte(idRecepteur2)}));
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#pragma once
+// Announcing test receivers through the avahi-daemon of the namespace the test is in: shairport-sync's own
+// hardware prefix read back from its AirPlay 1 service, and "_airplay._tcp" records published for it or for
+// any other receiver.
+
+#include "tests/commun/Processus.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace AuralinTests {
+
+// The hardware address that prefixes shairport-sync's AirPlay 1 service name ("AABBCCDDEEFF@name"); it
+// changes between runs, so it is read from the daemon. Empty when the service is not seen.
+inline std::string prefixeRaop() {
+    Processus navigation({"timeout", "30", "avahi-browse", "-p", "_raop._tcp"});
+    for (auto ligne = navigation.ligne(); !ligne.empty(); ligne = navigation.ligne()) {
+        // "+;lo;IPv4;AABBCCDDEEFF\064Auralin\032Test;…": the name escaped, the at sign written \064.
+        if (!ligne.starts_with("+;")) continue;
+        const auto nom = ligne.substr(ligne.find(';', ligne.find(';', 2) + 1) + 1);
+        const auto fin = std::find_if(nom.begin(), nom.end(), [](char c) { return !std::isxdigit(c); });
+        return std::string(nom.begin(), fin);
+    }
+    return {};
+}
+
+// "AABBCCDDEEFF" written as a device id, "AA:BB:CC:DD:EE:FF".
+inline std::string avecDeuxPoints(const std::string& hexa) {
+    std::string texte;
+    for (std::size_t i = 0; i < hexa.size(); i += 2)
+        texte += (i > 0 ? ":" : "") + hexa.substr(i, 2);
+    return texte;
+}
+
+// A service announced until the process is stopped: name, type, port, then TXT "key=value" items.
+inline Processus avahiPublish(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"avahi-publish", "-s"});
+    return Processus(arguments);
+}
+
+} // namespace AuralinTests
