@@ -108,13 +108,7 @@ TEST(SessionAudioIntegration, LeSignalJoueSortDuRecepteurALIdentique) {
 }
 
 TEST(SessionAudioIntegration, SeuleLEnceinteObtientUnRenvoiDeLaSession) {
-    struct Cas {
-        std::vector<std::string> options;
-        bool servie;
-    };
-    const Cas table[] = {{{"--renvoi", "3"}, true},
-                         {{"--renvoi", "3", "--renvoi-source", "127.0.0.2"}, false}};
-    for (const auto& cas : table) {
+    for (const auto& cas : Essais::demandesDeRenvoi) {
         SCOPED_TRACE(cas.servie ? "enceinte" : "autre hôte");
         Banc banc;
         RecepteurAirPlay2 recepteur(cas.options);

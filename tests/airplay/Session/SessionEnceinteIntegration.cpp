@@ -238,33 +238,4 @@ TEST(SessionEnceinteIntegration, UneFermeturePendantLOuvertureAttendSaFin) {
     EXPECT_EQ(etat, SessionEtat::erreur(ErreurAirPlay::annulee()));
 }
 
-TEST(SessionEnceinteIntegration, UneConnexionCoupeeEstUnePerteQueLaFermetureGarde) {
-    Banc banc;
-    RecepteurAirPlay2 recepteur;
-    SessionReglages reglages;
-    reglages.periodeMaintien = 50ms;
-    auto session = banc.session(recepteur.port(), reglages);
-    auto abonnement = session->etats();
-    std::vector<SessionEtat> etats;
-    SessionBilan bilan;
-    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-        co_await session->ouvre(std::nullopt);
-        co_await session->coupeConnexion();
-        etats = co_await etatsJusquALaFin(abonnement);
-        co_await session->ferme();
-        bilan = co_await session->bilan();
-    }());
-    const auto perte = SessionEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::coupureReseau));
-    ASSERT_FALSE(etats.empty());
-    EXPECT_EQ(etats.back(), perte);
-    // The close keeps the loss as the session's last word.
-    EXPECT_EQ(bilan.etat, perte);
-    EXPECT_GE(bilan.maintiensEnvoyes, 1);
-    EXPECT_EQ(bilan.maintiensEnEchec, 1);
-    EXPECT_FALSE(bilan.teardownAcquitte);
-    const auto journal = recepteur.arrete();
-    EXPECT_GE(std::ranges::count(journal, "feedback"), 1);
-    EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
-}
-
 } // namespace

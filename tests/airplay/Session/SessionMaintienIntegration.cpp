@@ -1,6 +1,7 @@
 // A playing session that loses the test receiver through its keep-alive: the receiver answers the first
-// POST /feedback (sent during the opening) and then stops answering, or closes the connection. The loss is
-// published with its cause, the audio stops, and the close keeps the loss as the session's last word.
+// POST /feedback (sent during the opening) and then stops answering or closes the connection, or the session's
+// own connection is cut. The loss is published with its cause, the audio stops, and the close keeps the loss
+// as the session's last word.
 
 #include "BancSession.hpp"
 #include "EnceinteDeTest.hpp"
@@ -29,9 +30,12 @@ TEST(SessionMaintienIntegration, LeMaintienSansSuiteEstUnePerteDeSession) {
     const Cas table[] = {
         {{"--silence", "POST/feedback@2"}, ErreurAirPlay::CausePerte::sansReponse},
         {{"--ferme", "POST/feedback@2"}, ErreurAirPlay::CausePerte::fermeeParEnceinte},
+        // The speaker answers every keep-alive; the session cuts its connection once open.
+        {{}, ErreurAirPlay::CausePerte::coupureReseau},
     };
     for (const auto& cas : table) {
-        SCOPED_TRACE(cas.options.front());
+        SCOPED_TRACE(std::string(ErreurAirPlay::valeurBrute(cas.cause)));
+        const bool coupee = cas.options.empty();
         Banc banc;
         RecepteurAirPlay2 recepteur(cas.options);
         SessionReglages reglages;
@@ -45,6 +49,7 @@ TEST(SessionMaintienIntegration, LeMaintienSansSuiteEstUnePerteDeSession) {
         bool accepteApresPerte = true;
         AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
             co_await session->ouvre(std::nullopt);
+            if (coupee) co_await session->coupeConnexion();
             etats = co_await etatsJusquALaFin(abonnement);
             const auto horodatage = banc.horloge->rtpAEnvoyer() + 44100;
             accepteApresPerte =
@@ -58,13 +63,20 @@ TEST(SessionMaintienIntegration, LeMaintienSansSuiteEstUnePerteDeSession) {
         EXPECT_EQ(etats.back(), perte);
         EXPECT_FALSE(accepteApresPerte);
         EXPECT_EQ(bilan.etat, perte);
-        // One failed exchange is the loss: no retry.
-        EXPECT_EQ(bilan.maintiensEnvoyes, 2);
+        // One failed exchange is the loss: no retry, and every other one was answered.
         EXPECT_EQ(bilan.maintiensEnEchec, 1);
         EXPECT_FALSE(bilan.teardownAcquitte);
         const auto journal = recepteur.arrete();
-        EXPECT_EQ(std::ranges::count(journal, "feedback"), 1);
+        const auto repondus = std::ranges::count(journal, "feedback");
+        if (coupee) {
+            // The exchange in flight at the cut may have been answered by the speaker.
+            EXPECT_GE(repondus, bilan.maintiensEnvoyes - 1);
+        } else {
+            EXPECT_EQ(bilan.maintiensEnvoyes, 2);
+            EXPECT_EQ(repondus, 1);
+        }
         EXPECT_TRUE(Essais::lignes(journal, "audio").empty());
+        EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
     }
 }
 
