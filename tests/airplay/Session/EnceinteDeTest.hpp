@@ -90,6 +90,15 @@ inline asio::awaitable<void> etablisFlux(SessionDeTest& session, const Octets& c
     session.portControle = port(decrit, "controlPort").value_or(0);
 }
 
+// The receiver asks for the first two audio packets again after the third, from its control port (the
+// speaker's host: served) or from another loopback host (not served).
+struct DemandeDeRenvoi {
+    std::vector<std::string> options;
+    bool servie;
+};
+inline const DemandeDeRenvoi demandesDeRenvoi[] = {{{"--renvoi", "3"}, true},
+                                                  {{"--renvoi", "3", "--renvoi-source", "127.0.0.2"}, false}};
+
 // The journal lines that start with `genre` and a space, each as its key=value fields.
 inline std::vector<std::map<std::string, std::string>> lignes(const std::vector<std::string>& journal,
                                                               const std::string& genre) {

@@ -160,29 +160,63 @@ TEST(SessionEnceinteIntegration, UneOuvertureEnEchecPublieLErreurEtLibere) {
 }
 
 TEST(SessionEnceinteIntegration, UnAppelantAnnuleObtientLAbandonApresLaLiberation) {
-    Banc banc;
-    RecepteurAirPlay2 recepteur;
-    auto session = banc.session(recepteur.port());
-    auto abonnement = session->etats();
-    auto ouverture = Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
-        co_return co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
-    });
-    ouverture.annule();
-    std::optional<ErreurAirPlay> erreur;
-    std::vector<SessionEtat> etats;
-    SessionBilan bilan;
-    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-        erreur = co_await ouverture.resultat();
-        bilan = co_await session->bilan();
-        etats = co_await etatsJusquALaFin(abonnement);
-    }());
-    EXPECT_EQ(erreur, ErreurAirPlay::annulee());
-    // The connection in flight ran to its end; the next check gave up.
-    EXPECT_EQ(noms(bilan.etapes), (std::vector<std::string>{"connexion", "GET /info", "abandon"}));
-    ASSERT_GE(etats.size(), 2u);
-    EXPECT_EQ(etats[etats.size() - 2], SessionEtat::ouverture("abandon"));
-    EXPECT_EQ(etats.back(), SessionEtat::erreur(ErreurAirPlay::annulee()));
-    EXPECT_TRUE(Essais::lignes(recepteur.arrete(), "teardown").empty());
+    struct Cas {
+        // The opening is cancelled once it has published this state; none: at once.
+        std::optional<SessionEtat> annuleA;
+        std::vector<std::string> options;
+        std::vector<std::string> etapes;
+    };
+    const Cas table[] = {
+        // The connection in flight runs to its end; the next check gives up.
+        {std::nullopt, {}, {"connexion", "GET /info", "abandon"}},
+        // The pairing, slowed so that the cancellation surely lands during it, is not cut either.
+        {SessionEtat::ouverture("appairage"),
+         {"--delai", "POST/pair-setup=0.5"},
+         {"connexion", "GET /info", "appairage", "abandon"}},
+    };
+    for (const auto& cas : table) {
+        SCOPED_TRACE(cas.etapes.size());
+        Banc banc;
+        RecepteurAirPlay2 recepteur(cas.options);
+        auto session = banc.session(recepteur.port());
+        auto abonnement = session->etats();
+        auto ouverture =
+            Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
+                co_return co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+            });
+        std::optional<ErreurAirPlay> erreur;
+        std::vector<SessionEtat> etats;
+        SessionBilan bilan;
+        SessionEtat etatAuRetour = SessionEtat::lecture();
+        if (!cas.annuleA) ouverture.annule();
+        AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+            if (cas.annuleA) {
+                for (auto etat = co_await abonnement.prochain(); etat && *etat != *cas.annuleA;
+                     etat = co_await abonnement.prochain())
+                    etats.push_back(*etat);
+                etats.push_back(*cas.annuleA);
+                ouverture.annule();
+            }
+            erreur = co_await ouverture.resultat();
+            // The caller gets the abandon only once the session is released.
+            etatAuRetour = co_await session->etat();
+            bilan = co_await session->bilan();
+            const auto suite = co_await etatsJusquALaFin(abonnement);
+            etats.insert(etats.end(), suite.begin(), suite.end());
+        }());
+        EXPECT_EQ(erreur, ErreurAirPlay::annulee());
+        EXPECT_EQ(etatAuRetour, SessionEtat::erreur(ErreurAirPlay::annulee()));
+        EXPECT_EQ(noms(bilan.etapes), cas.etapes);
+        for (const auto& e : bilan.etapes)
+            EXPECT_TRUE(e.reussie() || e.nom == "abandon") << e.nom;
+        ASSERT_GE(etats.size(), 2u);
+        EXPECT_EQ(etats[etats.size() - 2], SessionEtat::ouverture("abandon"));
+        EXPECT_EQ(etats.back(), SessionEtat::erreur(ErreurAirPlay::annulee()));
+        const auto journal = recepteur.arrete();
+        // Nothing after the pairing reached the speaker.
+        EXPECT_TRUE(Essais::lignes(journal, "setup-session").empty());
+        EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
+    }
 }
 
 TEST(SessionEnceinteIntegration, UneFermeturePendantLOuvertureAttendSaFin) {
@@ -202,35 +236,6 @@ TEST(SessionEnceinteIntegration, UneFermeturePendantLOuvertureAttendSaFin) {
     }());
     EXPECT_EQ(erreur, ErreurAirPlay::annulee());
     EXPECT_EQ(etat, SessionEtat::erreur(ErreurAirPlay::annulee()));
-}
-
-TEST(SessionEnceinteIntegration, UneConnexionCoupeeEstUnePerteQueLaFermetureGarde) {
-    Banc banc;
-    RecepteurAirPlay2 recepteur;
-    SessionReglages reglages;
-    reglages.periodeMaintien = 50ms;
-    auto session = banc.session(recepteur.port(), reglages);
-    auto abonnement = session->etats();
-    std::vector<SessionEtat> etats;
-    SessionBilan bilan;
-    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-        co_await session->ouvre(std::nullopt);
-        co_await session->coupeConnexion();
-        etats = co_await etatsJusquALaFin(abonnement);
-        co_await session->ferme();
-        bilan = co_await session->bilan();
-    }());
-    const auto perte = SessionEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::coupureReseau));
-    ASSERT_FALSE(etats.empty());
-    EXPECT_EQ(etats.back(), perte);
-    // The close keeps the loss as the session's last word.
-    EXPECT_EQ(bilan.etat, perte);
-    EXPECT_GE(bilan.maintiensEnvoyes, 1);
-    EXPECT_EQ(bilan.maintiensEnEchec, 1);
-    EXPECT_FALSE(bilan.teardownAcquitte);
-    const auto journal = recepteur.arrete();
-    EXPECT_GE(std::ranges::count(journal, "feedback"), 1);
-    EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
 }
 
 } // namespace

@@ -84,13 +84,7 @@ TEST(SessionFluxAudioIntegration, LeRecepteurOuvreChaquePaquetAdmis) {
 }
 
 TEST(SessionFluxAudioIntegration, SeuleLEnceinteObtientUnRenvoi) {
-    struct Cas {
-        std::vector<std::string> options;
-        bool servie;
-    };
-    const Cas table[] = {{{"--renvoi", "3"}, true},
-                         {{"--renvoi", "3", "--renvoi-source", "127.0.0.2"}, false}};
-    for (const auto& cas : table) {
+    for (const auto& cas : Essais::demandesDeRenvoi) {
         SCOPED_TRACE(cas.options.size());
         asio::io_context io;
         RecepteurAirPlay2 recepteur(cas.options);

@@ -2,7 +2,9 @@
 stream SETUPs, the event channel, the audio and control ports, RECORD, FLUSH, TEARDOWN, volume and
 keep-alive, each with the knobs a test sets on the command line (see recepteur.py)."""
 
+import collections
 import json
+import math
 import plistlib
 import select
 import socket
@@ -142,6 +144,7 @@ class Session:
         self.recus = 0
         self.premier_seq = None
         self.renvoi_fait = False
+        self.vues = collections.Counter()
 
     # --- dispatch -------------------------------------------------------------------------------------
 
@@ -154,10 +157,11 @@ class Session:
         if self.enceinte_occupee():
             journal.ecris(f"occupee {cle}")
             return self.envoie(m, 453)
-        if cle in self.options.ferme:
+        self.vues[cle] += 1
+        if self.vues[cle] >= self.options.ferme.get(cle, math.inf):
             journal.ecris(f"fermeture sur {cle}")
             return False
-        if cle in self.options.silence:
+        if self.vues[cle] >= self.options.silence.get(cle, math.inf):
             journal.ecris(f"silence sur {cle}")
             return True
         if cle in self.options.delai:

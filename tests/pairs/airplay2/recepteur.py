@@ -25,7 +25,8 @@ Pairing fault modes (--defaut, repeatable):
   m4-sans-preuve      M4 carries no proof
 
 Requests are named for the knobs --statut, --delai, --silence and --ferme: GET/info, SETUP-session,
-SETUP-flux, RECORD, FLUSH, TEARDOWN, SET_PARAMETER, GET_PARAMETER, POST/feedback, and any other method.
+SETUP-flux, RECORD, FLUSH, TEARDOWN, SET_PARAMETER, GET_PARAMETER, POST/feedback, and any other method;
+--delai also knows the pairing's POST/pair-pin-start and POST/pair-setup.
 Requests the speaker does not know are answered 200 with their body echoed and X-Methode / X-Chemin headers.
 """
 
@@ -34,6 +35,7 @@ import socket
 import socketserver
 import sys
 import threading
+import time
 
 import journal
 import protocole as p
@@ -106,6 +108,8 @@ class Connexion(socketserver.BaseRequestHandler):
             return True
         if self.canal is not None or m.chemin not in ("/pair-pin-start", "/pair-setup"):
             return self.session.repond(m)
+        if "POST" + m.chemin in self.options.delai:
+            time.sleep(self.options.delai["POST" + m.chemin])
         if m.chemin == "/pair-pin-start":
             journal.ecris(f"pin-start cseq={m.entete('CSeq')} agent={m.entete('User-Agent')} "
                           f"hkp={m.entete('X-Apple-HKP')}")
@@ -186,6 +190,11 @@ def cle_valeur(texte: str, conversion):
     return cle, conversion(valeur)
 
 
+def a_partir_de(texte: str):
+    cle, _, rang = texte.partition("@")
+    return cle, int(rang or 1)
+
+
 def options_ligne_de_commande():
     a = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     a.add_argument("--port", type=int, default=0)
@@ -194,8 +203,10 @@ def options_ligne_de_commande():
     a.add_argument("--defaut", action="append", default=[], choices=sorted(DEFAUTS))
     a.add_argument("--statut", action="append", default=[], metavar="REQUETE=CODE", help="answer with this status")
     a.add_argument("--delai", action="append", default=[], metavar="REQUETE=SECONDES", help="answer that late")
-    a.add_argument("--silence", action="append", default=[], metavar="REQUETE", help="never answer")
-    a.add_argument("--ferme", action="append", default=[], metavar="REQUETE", help="close the connection instead")
+    a.add_argument("--silence", action="append", default=[], metavar="REQUETE[@N]",
+                   help="never answer, from the Nth such request of a connection on (the first by default)")
+    a.add_argument("--ferme", action="append", default=[], metavar="REQUETE[@N]",
+                   help="close the connection instead, from the Nth such request on")
     a.add_argument("--volume-info", default="-20.0",
                    help="starting volume as /info gives it: a real (-20.0), an integer (-20), absent, nan, texte")
     a.add_argument("--volume-comportement", default="immediat",
@@ -221,7 +232,8 @@ def options_ligne_de_commande():
     options = a.parse_args()
     options.statut = dict(cle_valeur(t, int) for t in options.statut)
     options.delai = dict(cle_valeur(t, float) for t in options.delai)
-    options.silence, options.ferme = set(options.silence), set(options.ferme)
+    options.silence = dict(a_partir_de(t) for t in options.silence)
+    options.ferme = dict(a_partir_de(t) for t in options.ferme)
     return options
 
 
