@@ -31,8 +31,8 @@ tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-run: deps
-	@echo "Auralin has no program to run yet: only the sender library's foundations are built." >&2
+run: build
+	@echo "Auralin has no program to run yet: the sender library is built, the application is not." >&2
 	@echo "See README.md for what works today; 'make test' runs what exists." >&2
 	@exit 1
 
