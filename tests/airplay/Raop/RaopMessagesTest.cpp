@@ -1,6 +1,6 @@
 #include "airplay/Raop/RaopMessages.hpp"
 
-#include "LocaleFrancaise.hpp"
+#include "tests/commun/LocaleFrancaise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ TEST(RaopMessages, ParametresDUnTransport) {
 }
 
 // Under a locale whose decimal separator is a comma: a body written or read through the C locale fails here.
-using RaopMessagesNombres = Tests::LocaleFrancaise;
+using RaopMessagesNombres = AuralinTests::LocaleFrancaise;
 
 TEST_F(RaopMessagesNombres, CorpsDeVolume) {
     struct Cas {

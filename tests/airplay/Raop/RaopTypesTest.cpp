@@ -1,7 +1,7 @@
 #include "airplay/Raop/RaopBilan.hpp"
 #include "airplay/Raop/RaopCible.hpp"
 
-#include "LocaleFrancaise.hpp"
+#include "tests/commun/LocaleFrancaise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(RaopEtape, ReussieSelonLeStatutEtLErreur) {
 }
 
 // "%.1f" with a point whatever the locale.
-using RaopVolumeFinal_ = Tests::LocaleFrancaise;
+using RaopVolumeFinal_ = AuralinTests::LocaleFrancaise;
 
 TEST_F(RaopVolumeFinal_, DescriptionRenduEtEgalite) {
     EXPECT_EQ(RaopVolumeFinal::remis(-20, true).description(), "volume remis à -20.0 dB, relu sur l'enceinte");

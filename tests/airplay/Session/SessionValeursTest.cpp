@@ -8,9 +8,10 @@
 #include "airplay/Session/SessionReglages.hpp"
 #include "airplay/Session/SessionVolumeFinal.hpp"
 
+#include "tests/commun/LocaleFrancaise.hpp"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <unordered_set>
 
@@ -18,19 +19,6 @@ using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Sets the whole C locale for the life of the object, as a desktop toolkit does from the environment.
-class LocaleFrancaise {
-public:
-    LocaleFrancaise() : avant_(std::setlocale(LC_ALL, nullptr)) {
-        if (std::setlocale(LC_ALL, "fr_FR.UTF-8") == nullptr) std::setlocale(LC_ALL, "fr_FR.utf8");
-    }
-    ~LocaleFrancaise() { std::setlocale(LC_ALL, avant_.c_str()); }
-    bool active() const { return std::string(std::setlocale(LC_NUMERIC, nullptr)).starts_with("fr_FR"); }
-
-private:
-    std::string avant_;
-};
 
 TEST(SessionValeurs, ReglagesEtCibleParDefaut) {
     const SessionReglages reglages;
@@ -78,7 +66,10 @@ TEST(SessionValeurs, LesEtatsSontDesValeurs) {
     EXPECT_EQ(etats.size(), 3u);
 }
 
-TEST(SessionValeurs, VolumeFinalDecritEtRendu) {
+// Under a locale whose decimal separator is a comma.
+using SessionValeursFrancaises = AuralinTests::LocaleFrancaise;
+
+TEST_F(SessionValeursFrancaises, VolumeFinalDecritEtRendu) {
     struct Cas {
         SessionVolumeFinal volume;
         const char* texte;
@@ -92,8 +83,6 @@ TEST(SessionValeurs, VolumeFinalDecritEtRendu) {
         {SessionVolumeFinal::remis(-20, false), "volume remis à -20.0 dB, relu sur l'enceinte", true},
         {SessionVolumeFinal::nonTouche(), "volume non touché", true},
     };
-    const LocaleFrancaise francaise;
-    ASSERT_TRUE(francaise.active()) << "locale fr_FR.UTF-8 absente";
     for (const auto& cas : table) {
         EXPECT_EQ(cas.volume.description(), cas.texte);
         EXPECT_EQ(cas.volume.rendu(), cas.rendu) << cas.texte;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace AuralinAirPlay::Tests {
+namespace AuralinTests {
 
 class LocaleFrancaise : public testing::Test {
 protected:
@@ -25,4 +25,4 @@ private:
     std::string avant_;
 };
 
-} // namespace AuralinAirPlay::Tests
+} // namespace AuralinTests
