@@ -3,6 +3,7 @@
 #include "fondation/Hachage.hpp"
 
 #include <bit>
+#include <cmath>
 
 namespace AuralinAirPlay {
 namespace {
@@ -36,6 +37,13 @@ std::optional<double> nombre(const ValeurPlist* valeur) {
     return std::nullopt;
 }
 
+// A volume that is not a number would make the record unequal to its own copy, and every reader of it
+// already treats such a value as no volume.
+std::optional<double> volumeFini(const ValeurPlist* valeur) {
+    const auto volume = nombre(valeur);
+    return volume && std::isfinite(*volume) ? volume : std::nullopt;
+}
+
 const ValeurPlist* dansDictionnaire(const DictionnairePlist& plist, std::string_view externe,
                                     std::string_view interne) {
     const auto* dictionnaire = cle(plist, externe);
@@ -48,7 +56,7 @@ const ValeurPlist* dansDictionnaire(const DictionnairePlist& plist, std::string_
 DecouverteInfo::DecouverteInfo(const DictionnairePlist& plist, std::int64_t taille)
     : nom(texte(cle(plist, "name"))),
       modele(texte(cle(plist, "model"))),
-      volumeInitialDecibels(nombre(cle(plist, "initialVolume"))),
+      volumeInitialDecibels(volumeFini(cle(plist, "initialVolume"))),
       statusFlags(bits(cle(plist, "statusFlags"))),
       features(bits(cle(plist, "features"))),
       masqueFormats(bits(dansDictionnaire(plist, "supportedFormats", "audioStream"))),

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,14 @@ TEST(DecouverteInfo, ClesAbsentesOuDAutresTypesLaissentLesDefauts) {
     const auto reel = infoDe("reel");
     EXPECT_EQ(reel.volumeInitialDecibels, -15.5);
     EXPECT_EQ(reel.masqueFormats, std::nullopt);
+}
+
+TEST(DecouverteInfo, VolumeNonFiniCommeAbsent) {
+    for (const double volume : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        const DecouverteInfo info(DictionnairePlist{{"initialVolume", ValeurPlist(volume)}}, 0);
+        EXPECT_EQ(info.volumeInitialDecibels, std::nullopt) << volume;
+        EXPECT_EQ(info, DecouverteInfo(info)) << volume;
+    }
 }
 
 TEST(DecouverteInfo, EgaliteEtHachageSurTousLesChamps) {
