@@ -3,10 +3,12 @@
 # avahi-daemon on a private system bus, all three inside a new network namespace that holds only `lo`, so
 # that no packet leaves the machine and no daemon of the host is touched.
 #
-#   pair-shairport.sh start [volume-fixe]
+#   pair-shairport.sh start [volume-fixe] [mot-de-passe=TEXTE] [interruption]
 #                             starts everything, waits until the receiver listens, and prints
 #                             NETNS=…  DOSSIER=…  PORT=…  SORTIE=…  JOURNAL=…  BUS=…  (one per line)
-#                             (volume-fixe: it plays at full scale whatever volume it is sent)
+#                             (volume-fixe: it plays at full scale whatever volume it is sent;
+#                             mot-de-passe=TEXTE: senders must give that password, letters and digits only;
+#                             interruption: a second sender takes the receiver from the one playing)
 #   pair-shairport.sh stop DOSSIER
 #                             stops what `start` started there, by pid, removes the namespace and the folder;
 #                             does nothing when it is already stopped
@@ -22,8 +24,17 @@ readonly PORT=5000
 ecoute() { ip netns exec "$(cat "$DOSSIER/netns")" bash -c "exec 3<>/dev/tcp/127.0.0.1/$PORT"; }
 
 demarre() {
-  local VOLUME_FIXE=no
-  [ "${1:-}" = volume-fixe ] && VOLUME_FIXE=yes
+  local VOLUME_FIXE=no MOT_DE_PASSE="" INTERRUPTION=no option
+  for option in "$@"; do
+    case "$option" in
+      volume-fixe) VOLUME_FIXE=yes ;;
+      mot-de-passe=*) MOT_DE_PASSE=${option#mot-de-passe=} ;;
+      interruption) INTERRUPTION=yes ;;
+      *) echo "option inconnue : $option" >&2; exit 2 ;;
+    esac
+  done
+  # The password goes into the config file between quotes: nothing there may end them.
+  [[ "$MOT_DE_PASSE" =~ ^[[:alnum:]]*$ ]] || { echo "mot de passe hors lettres et chiffres" >&2; exit 2; }
   verifie_prerequis "shairport-sync:shairport-sync"
   DOSSIER=$(mktemp -d /tmp/auralin-shairport.XXXXXX)
   # Whatever fails from here on leaves nothing behind.
@@ -41,8 +52,9 @@ general = {
   udp_port_base = 6001;
   udp_port_range = 10;
   ignore_volume_control = "$VOLUME_FIXE";
+$([ -n "$MOT_DE_PASSE" ] && echo "  password = \"$MOT_DE_PASSE\";")
 };
-sessioncontrol = { session_timeout = 20; };
+sessioncontrol = { session_timeout = 20; allow_session_interruption = "$INTERRUPTION"; };
 // Its metadata pipe would otherwise be made in /tmp, shared with the host.
 metadata = { enabled = "no"; pipe_name = "$DOSSIER/metadata"; };
 diagnostics = { log_verbosity = 2; log_output_to = "stderr"; };
@@ -64,7 +76,7 @@ FIN
 }
 
 case "${1:-}" in
-  start) demarre "${2:-}" ;;
+  start) shift; demarre "$@" ;;
   stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
   *) echo "usage : $0 start | stop DOSSIER" >&2; exit 2 ;;
 esac

@@ -15,10 +15,19 @@ namespace AuralinTests {
 
 class PairShairport : public PairEnEspace {
 public:
-    // `volumeFixe`: plays at full scale whatever volume it is sent, so that its output can be compared
-    // bit for bit with what was sent.
+    struct Options {
+        // Plays at full scale whatever volume it is sent, so that its output can be compared bit for bit
+        // with what was sent.
+        bool volumeFixe = false;
+        // Senders must give it (letters and digits only); empty: none asked.
+        std::string motDePasse;
+        // A second sender takes the receiver from the one playing instead of being turned away.
+        bool interruptionPermise = false;
+    };
+
     explicit PairShairport(bool volumeFixe = false)
         : PairEnEspace("pair-shairport.sh", volumeFixe ? "volume-fixe" : "") {}
+    explicit PairShairport(const Options& options) : PairEnEspace("pair-shairport.sh", arguments(options)) {}
 
     std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(valeur("PORT"))); }
     // Its stderr at log verbosity 2: every RTSP request and response it handled.
@@ -32,6 +41,14 @@ public:
         std::vector<std::int16_t> echantillons(octets.size() / 2);
         if (!echantillons.empty()) std::memcpy(echantillons.data(), octets.data(), echantillons.size() * 2);
         return echantillons;
+    }
+
+private:
+    static std::string arguments(const Options& options) {
+        std::string texte = options.volumeFixe ? "volume-fixe" : "";
+        if (!options.motDePasse.empty()) texte += " mot-de-passe=" + options.motDePasse;
+        if (options.interruptionPermise) texte += " interruption";
+        return texte;
     }
 };
 
