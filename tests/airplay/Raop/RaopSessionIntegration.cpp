@@ -1,8 +1,8 @@
 #include "airplay/Raop/RaopSession.hpp"
 
-#include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/airplay/Raop/BancShairport.hpp"
+#include "tests/airplay/Raop/SignalShairport.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairShairport.hpp"
 
@@ -22,44 +22,15 @@ using Auralin::HorlogeContinue;
 
 namespace {
 
-constexpr std::int64_t imagesSignal = 3 * 44100;
-constexpr std::int64_t imagesSilenceFinal = 2 * 44100;
-
-// Stereo noise from a fixed generator: never periodic, so one alignment only; two seeds, two unrelated signals.
-std::vector<std::int16_t> signal(std::uint32_t graine = 12345) {
-    std::vector<std::int16_t> echantillons(2 * imagesSignal);
-    std::uint32_t etat = graine;
-    for (auto& e : echantillons) {
-        etat = etat * 1664525u + 1013904223u;
-        e = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) % 16000 - 8000);
-    }
-    return echantillons;
-}
+using Tests::joue;
+using Tests::signal;
+using Tests::verifieBitABit;
 
 std::string texte(const std::string& chemin) {
     std::ifstream fichier(chemin);
     std::stringstream contenu;
     contenu << fichier.rdbuf();
     return contenu.str();
-}
-
-// What the group's pump does: each block at its send instant on the shared clock, from the music start on.
-asio::awaitable<void> joue(RaopSession& session, const std::vector<std::int16_t>& echantillons,
-                           std::uint32_t depart) {
-    AudioProducteurBlocs producteur(FormatEntree{44100, 2}, session.encodageAttendu(), depart);
-    std::vector<float> flottants(echantillons.size() + 2 * imagesSilenceFinal, 0.0F);
-    for (std::size_t i = 0; i < echantillons.size(); ++i)
-        flottants[i] = static_cast<float>(echantillons[i]) / 32768.0F;
-    std::vector<AudioBloc> blocs;
-    auto garde = [&blocs](const AudioBloc& bloc) { blocs.push_back(bloc); };
-    const auto echec =
-        producteur.encode(flottants.data(), static_cast<std::int64_t>(flottants.size() / 2), garde);
-    EXPECT_FALSE(echec);
-    const auto& horloge = *session.horloge();
-    for (const auto& bloc : blocs) {
-        co_await Auralin::dors(horloge.instantEnvoi(bloc.horodatage) - HorlogeContinue::now());
-        session.envoie(bloc);
-    }
 }
 
 struct Issue {
@@ -102,23 +73,6 @@ Issue joueAShairport(AuralinTests::PairShairport& shairport, RaopTrames trames) 
     io.restart();
     io.run();
     return issue;
-}
-
-// The receiver's output holds the signal sample for sample, from its first half-second to its end: the
-// receiver drops the few packets that come before it is ready to play.
-void verifieBitABit(const std::vector<std::int16_t>& sortie, const std::vector<std::int16_t>& attendu) {
-    const std::ptrdiff_t uneSeconde = 2 * 44100;
-    const auto repere = attendu.begin() + uneSeconde;
-    const auto trouve = std::search(sortie.begin(), sortie.end(), repere, repere + 256);
-    ASSERT_NE(trouve, sortie.end()) << "signal introuvable dans la sortie";
-    ASSERT_GE(sortie.end() - trouve, attendu.end() - repere);
-    EXPECT_TRUE(std::equal(repere, attendu.end(), trouve));
-    // Backwards from the mark, as far as the output still matches.
-    std::ptrdiff_t avant = 0;
-    while (avant < uneSeconde && trouve - avant > sortie.begin() &&
-           *(trouve - avant - 1) == *(repere - avant - 1))
-        ++avant;
-    EXPECT_GE(avant, uneSeconde / 2) << "début du signal perdu";
 }
 
 class RaopSessionIntegration : public ::testing::TestWithParam<RaopTrames> {};
