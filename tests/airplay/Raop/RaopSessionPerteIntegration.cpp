@@ -2,8 +2,10 @@
 
 #include "airplay/Raop/RaopSession.hpp"
 
+#include "fondation/Delai.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/airplay/Raop/BancShairport.hpp"
+#include "tests/airplay/Raop/SignalShairport.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairShairport.hpp"
 
@@ -54,6 +56,55 @@ TEST(RaopSessionPerteIntegration, UnSecondEmetteurEstRefuse) {
         EXPECT_EQ(etat, RaopEtat::lecture());
         co_await premiere->ferme();
     }());
+}
+
+// With interruptions allowed, a second sender takes the receiver: it ends the first one's connection, and the
+// first session, watching it, is lost as ended by the speaker without waiting for a keep-alive to fail; its
+// audio stops and its close says goodbye to no one. The second one plays.
+TEST(RaopSessionPerteIntegration, UnSecondEmetteurPrendLaPlaceQuandLEnceinteLePermet) {
+    AuralinTests::PairShairport::Options options;
+    options.volumeFixe = true;
+    options.interruptionPermise = true;
+    AuralinTests::PairShairport shairport(options);
+    Banc banc;
+    const auto premiere = banc.session(shairport.port(), RaopReglages(RaopTrames::brutes));
+    const auto seconde = banc.session(shairport.port(), RaopReglages(RaopTrames::brutes));
+    auto etats = premiere->etats();
+    const auto echantillons = Tests::signal();
+    const auto perte =
+        RaopEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::fermeeParEnceinte));
+    std::vector<RaopEtat> publies;
+    AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+        co_await premiere->ouvre();
+        co_await seconde->ouvre();
+        // The receiver has ended the first connection by now; the first session sees it on its own.
+        for (;;) {
+            auto etat = co_await Auralin::avecDelai(30s, etats.prochain());
+            if (!etat || !*etat) break;
+            publies.push_back(**etat);
+            if (publies.back().cas() == RaopEtat::Cas::erreur) break;
+        }
+        const auto bilanPerte = co_await premiere->bilan();
+        EXPECT_EQ(bilanPerte.maintiensEnEchec, 0);
+        EXPECT_FALSE(premiere->envoie(AudioBloc{0, Octets(1408, 0), false}));
+
+        co_await Tests::joue(*seconde, echantillons, banc.horloge->rtpAEnvoyer() + 4410);
+
+        const auto final = co_await premiere->ferme();
+        EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
+        const auto bilan = co_await premiere->bilan();
+        EXPECT_EQ(bilan.etat, perte);
+        EXPECT_FALSE(bilan.teardownAcquitte);
+        EXPECT_EQ(bilan.etapes.back().nom, "SET_PARAMETER progress (après RECORD)");
+        co_await seconde->ferme();
+        const auto bilanSeconde = co_await seconde->bilan();
+        EXPECT_TRUE(bilanSeconde.teardownAcquitte);
+    }());
+    // Lost straight from playing, once.
+    ASSERT_GE(publies.size(), 2U);
+    EXPECT_EQ(publies.back(), perte);
+    EXPECT_EQ(publies[publies.size() - 2], RaopEtat::lecture());
+    Tests::verifieBitABit(shairport.echantillonsJoues(), echantillons);
 }
 
 // A receiver that stops answering is seen by the keep-alive: lost with no answer within one period and one
