@@ -32,6 +32,10 @@ public:
     std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(valeur("PORT"))); }
     // Its stderr at log verbosity 2: every RTSP request and response it handled.
     std::string journal() const { return valeur("JOURNAL"); }
+    std::string texteJournal() const {
+        std::ifstream fichier(journal());
+        return {std::istreambuf_iterator<char>(fichier), {}};
+    }
     // The audio it played, as raw 16-bit stereo PCM.
     std::string sortie() const { return valeur("SORTIE"); }
     // That audio as samples, in the machine's byte order.

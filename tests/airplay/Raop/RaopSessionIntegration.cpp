@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 #include <vector>
 
 using namespace AuralinAirPlay;
@@ -25,13 +23,6 @@ namespace {
 using Tests::joue;
 using Tests::signal;
 using Tests::verifieBitABit;
-
-std::string texte(const std::string& chemin) {
-    std::ifstream fichier(chemin);
-    std::stringstream contenu;
-    contenu << fichier.rdbuf();
-    return contenu.str();
-}
 
 struct Issue {
     std::vector<std::string> etapes;
@@ -106,7 +97,7 @@ TEST_P(RaopSessionIntegration, OuvreJoueBitABitEtFermeAvecShairportSync) {
     EXPECT_EQ(issue.etats.back(), RaopEtat::Cas::fermee);
     EXPECT_NE(std::find(issue.etats.begin(), issue.etats.end(), RaopEtat::Cas::lecture), issue.etats.end());
 
-    const auto journal = texte(shairport.journal());
+    const auto journal = shairport.texteJournal();
     for (const char* methode : {"ANNOUNCE", "SETUP", "RECORD", "SET_PARAMETER", "FLUSH", "TEARDOWN"})
         EXPECT_NE(journal.find(methode), std::string::npos) << methode;
     verifieBitABit(shairport.echantillonsJoues(), signal());

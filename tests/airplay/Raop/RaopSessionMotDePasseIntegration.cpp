@@ -9,21 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace AuralinAirPlay;
 
 namespace {
-
-std::string texte(const std::string& chemin) {
-    std::ifstream fichier(chemin);
-    std::stringstream contenu;
-    contenu << fichier.rdbuf();
-    return contenu.str();
-}
 
 TEST(RaopSessionMotDePasseIntegration, UnMotDePasseDemandeArreteLOuvertureAuAnnounce) {
     AuralinTests::PairShairport::Options options;
@@ -53,7 +44,7 @@ TEST(RaopSessionMotDePasseIntegration, UnMotDePasseDemandeArreteLOuvertureAuAnno
         EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
     }());
 
-    const auto journal = texte(shairport.journal());
+    const auto journal = shairport.texteJournal();
     EXPECT_NE(journal.find("Digest realm=\"raop\""), std::string::npos);
     // Released without a word more: nothing was set up, so there is nothing to tear down.
     for (const char* methode : {"SETUP", "TEARDOWN"})

@@ -1,4 +1,4 @@
-// shairport-sync taken away in the middle of a session, and a second sender turned away.
+// shairport-sync taken away in the middle of a session, and a second sender turned away or taking over.
 
 #include "airplay/Raop/RaopSession.hpp"
 
@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace AuralinAirPlay;
 using namespace std::chrono_literals;

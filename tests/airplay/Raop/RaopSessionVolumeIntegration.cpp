@@ -7,19 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace AuralinAirPlay;
 
 namespace {
-
-std::string texte(const std::string& chemin) {
-    std::ifstream fichier(chemin);
-    std::stringstream contenu;
-    contenu << fichier.rdbuf();
-    return contenu.str();
-}
 
 // The starting volume set under silence and read back, a pause and a resume, then the speaker's own volume
 // given back at the close and read back too.
@@ -59,7 +49,7 @@ TEST(RaopSessionVolumeIntegration, RegleRelitEtRendLeVolumeDeShairportSync) {
     io.restart();
     io.run();
 
-    const auto journal = texte(shairport.journal());
+    const auto journal = shairport.texteJournal();
     for (const char* methode : {"GET_PARAMETER", "SET_PARAMETER", "FLUSH", "TEARDOWN"})
         EXPECT_NE(journal.find(methode), std::string::npos) << methode;
 }
