@@ -61,7 +61,8 @@ TEST(RaopSessionPerteIntegration, UnSecondEmetteurEstRefuse) {
 
 // With interruptions allowed, a second sender takes the receiver: it ends the first one's connection, and the
 // first session, watching it, is lost as ended by the speaker without waiting for a keep-alive to fail; its
-// audio stops and its close says goodbye to no one. The second one plays.
+// audio stops and its close says goodbye to no one: the volume it set is left to the new sender. The second
+// one plays.
 TEST(RaopSessionPerteIntegration, UnSecondEmetteurPrendLaPlaceQuandLEnceinteLePermet) {
     AuralinTests::PairShairport::Options options;
     options.volumeFixe = true;
@@ -76,7 +77,7 @@ TEST(RaopSessionPerteIntegration, UnSecondEmetteurPrendLaPlaceQuandLEnceinteLePe
         RaopEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::fermeeParEnceinte));
     std::vector<RaopEtat> publies;
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-        co_await premiere->ouvre();
+        co_await premiere->ouvre(-15);
         co_await seconde->ouvre();
         // The receiver has ended the first connection by now; the first session sees it on its own.
         for (;;) {
@@ -92,11 +93,11 @@ TEST(RaopSessionPerteIntegration, UnSecondEmetteurPrendLaPlaceQuandLEnceinteLePe
         co_await Tests::joue(*seconde, echantillons, banc.horloge->rtpAEnvoyer() + 4410);
 
         const auto final = co_await premiere->ferme();
-        EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
+        EXPECT_EQ(final, RaopVolumeFinal::nonRemis(bilanPerte.volumeOrigineDecibels.value_or(0)));
         const auto bilan = co_await premiere->bilan();
         EXPECT_EQ(bilan.etat, perte);
         EXPECT_FALSE(bilan.teardownAcquitte);
-        EXPECT_EQ(bilan.etapes.back().nom, "SET_PARAMETER progress (après RECORD)");
+        EXPECT_EQ(bilan.etapes.back().nom, "silence jusqu'au volume appliqué");
         co_await seconde->ferme();
         const auto bilanSeconde = co_await seconde->bilan();
         EXPECT_TRUE(bilanSeconde.teardownAcquitte);
