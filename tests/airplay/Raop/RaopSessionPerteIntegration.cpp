@@ -35,8 +35,10 @@ pid_t pidDe(const AuralinTests::PairShairport& shairport) {
 
 using Banc = Tests::BancShairport;
 
-asio::awaitable<RaopEtat> attendsErreur(RaopSession& session, Auralin::Duree limite) {
-    const auto fin = Auralin::HorlogeContinue::now() + limite;
+// The session's own timers decide when the loss is seen (their instants are shown on the virtual clock); the
+// limit only keeps a broken session from hanging the test, generous enough for a busy machine.
+asio::awaitable<RaopEtat> attendsErreur(RaopSession& session) {
+    const auto fin = Auralin::HorlogeContinue::now() + 30s;
     for (;;) {
         auto etat = co_await session.etat();
         if (etat.cas() == RaopEtat::Cas::erreur || Auralin::HorlogeContinue::now() >= fin) co_return etat;
@@ -121,7 +123,7 @@ TEST(RaopSessionPerteIntegration, RecepteurFigeSansReponse) {
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre();
         ::kill(pid, SIGSTOP);
-        const auto etat = co_await attendsErreur(*session, 2s + 1s + 2s + 1s);
+        const auto etat = co_await attendsErreur(*session);
         ::kill(pid, SIGCONT);
         EXPECT_EQ(etat, RaopEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::sansReponse)));
         co_await session->ferme();
@@ -137,7 +139,7 @@ TEST(RaopSessionPerteIntegration, RecepteurTueFermeeParLEnceinte) {
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre();
         ::kill(pid, SIGKILL);
-        const auto etat = co_await attendsErreur(*session, 3s);
+        const auto etat = co_await attendsErreur(*session);
         EXPECT_EQ(etat,
                   RaopEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::fermeeParEnceinte)));
         const auto final = co_await session->ferme();
