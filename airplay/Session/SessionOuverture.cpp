@@ -100,6 +100,17 @@ asio::awaitable<std::optional<ErreurAirPlay>> SessionEnceinte::ouvreALAbri(std::
     } catch (const ErreurAirPlay& e) {
         echec = e;
     }
+    // The first keep-alive leaves before the initial FLUSH: an exchange of the opening queued behind a
+    // keep-alive that failed meets the connection that failure ended. The loss the keep-alive reported is
+    // then the opening's reason, not the exchange's echo of it (which a firewall diagnosis would even
+    // misread as a firewall).
+    if (perteOuverture_ && *echec != *perteOuverture_) {
+        try {
+            verifieSuite();
+        } catch (const ErreurAirPlay& perte) {
+            echec = perte;
+        }
+    }
     auto e = *echec;
     if (etapes_.faites.empty() || etapes_.faites.back().nom != etapes_.enCours || !etapes_.faites.back().erreur)
         etapes_.faites.push_back({etapes_.enCours, std::nullopt, etapes_.ecoule(), e});

@@ -18,6 +18,10 @@
 // A TCP peer played by the test sets TCP_NODELAY: otherwise the kernel holds a second small write until the
 // first is acknowledged, up to 40 ms of real time, while virtual time runs on.
 // One driver at a time, on the test's thread; timers of any other io_context do not follow it.
+//
+// A test whose setup needs a real peer (a session opened against a real receiver) starts the driver with
+// `Depart::differe`: its context then runs in real time (AuralinTests::execute) until `fige()` stops the clock
+// at the real instant of then, once nothing outside the context decides what happens next.
 
 #include "fondation/HorlogeContinue.hpp"
 #include "tests/commun/CoroutineEssai.hpp"
@@ -39,7 +43,13 @@ public:
     // none, time jumps at once, without the short real wait that lets such work in.
     enum class Dehors { possible, aucun };
 
-    explicit TempsVirtuel(Dehors dehors = Dehors::possible) : dehors_(dehors) {}
+    // Whether the clock stops at construction or only at `fige()`.
+    enum class Depart { maintenant, differe };
+
+    explicit TempsVirtuel(Dehors dehors = Dehors::possible, Depart depart = Depart::maintenant)
+        : dehors_(dehors) {
+        if (depart == Depart::maintenant) fige();
+    }
     TempsVirtuel(const TempsVirtuel&) = delete;
     TempsVirtuel& operator=(const TempsVirtuel&) = delete;
 
@@ -49,6 +59,9 @@ public:
     Auralin::Instant maintenant() const noexcept { return Auralin::HorlogeContinue::now(); }
     Auralin::Instant debut() const noexcept { return bascule_.debut; }
     Auralin::Duree ecoule() const noexcept { return maintenant() - debut(); }
+
+    // Stops the clock at the real instant of now; from then on time moves only as the test moves it.
+    void fige() { bascule_.active(); }
 
     // Lets `duree` pass: every handler due meanwhile runs at its own instant, in order.
     void avance(Auralin::Duree duree) { avanceJusqua(maintenant() + duree); }
@@ -120,14 +133,23 @@ private:
 
     // Declared first: the clock goes back to real time only once the context and its timers are gone.
     struct Bascule {
-        Auralin::Instant debut = Auralin::HorlogeContinue::now();
+        Auralin::Instant debut{};
+        bool faite = false;
         Bascule() {
+            if (Auralin::HorlogeContinue::virtuel.active.load())
+                throw std::logic_error("un seul temps virtuel à la fois");
+        }
+        void active() {
             auto& virtuel = Auralin::HorlogeContinue::virtuel;
-            if (virtuel.active.load()) throw std::logic_error("un seul temps virtuel à la fois");
+            if (faite) return;
+            debut = Auralin::HorlogeContinue::now();
             virtuel.instant.store(debut.time_since_epoch().count());
             virtuel.active.store(true);
+            faite = true;
         }
-        ~Bascule() { Auralin::HorlogeContinue::virtuel.active.store(false); }
+        ~Bascule() {
+            if (faite) Auralin::HorlogeContinue::virtuel.active.store(false);
+        }
     } bascule_;
     Dehors dehors_;
     asio::io_context io_;

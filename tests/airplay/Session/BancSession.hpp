@@ -13,12 +13,15 @@
 namespace AuralinAirPlay::Essais {
 
 struct Banc {
-    asio::io_context io;
+    // The bench's own context, unless it runs on a test's (the one a driver of virtual time runs).
+    std::unique_ptr<asio::io_context> propre;
+    asio::io_context& io;
     std::shared_ptr<HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
     std::shared_ptr<HorlogeServeurTemps> serveur =
         HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
 
-    Banc() { serveur->demarre(); }
+    Banc() : propre(std::make_unique<asio::io_context>()), io(*propre) { serveur->demarre(); }
+    explicit Banc(asio::io_context& contexte) : io(contexte) { serveur->demarre(); }
     // The server's reader ends once its cancellation has run.
     ~Banc() {
         serveur->arrete();
@@ -26,6 +29,9 @@ struct Banc {
         while (io.poll() > 0) {
         }
     }
+
+    Banc(const Banc&) = delete;
+    Banc& operator=(const Banc&) = delete;
 
     std::shared_ptr<SessionEnceinte> session(std::uint16_t port, SessionReglages reglages = {}) {
         return SessionEnceinte::cree(io.get_executor(), SessionCible("Salon", "127.0.0.1", port), horloge,
