@@ -7,11 +7,11 @@
 
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "airplay/Raop/RaopSession.hpp"
+#include "bench/ContexteEmetteur.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/airplay/Raop/EnceinteFactice.hpp"
 #include "tests/airplay/Raop/EnregistreurUDP.hpp"
 
-#include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
@@ -63,36 +63,13 @@ struct Enceinte {
     }
 };
 
-// The session's side: its context runs on the benchmark's thread.
-struct Emetteur {
-    asio::io_context io;
-    std::shared_ptr<const HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
-    std::shared_ptr<HorlogeServeurTemps> serveur =
-        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
+// The session's side.
+struct Emetteur : Banc::ContexteEmetteur {
     std::shared_ptr<RaopSession> session;
 
     Emetteur(std::uint16_t port, RaopReglages reglages) {
-        serveur->demarre();
         session = RaopSession::cree(io.get_executor(), RaopCible{"banc", "127.0.0.1", port}, horloge, serveur,
                                     reglages);
-    }
-    ~Emetteur() {
-        serveur->arrete();
-        serveur->socket()->ferme();
-        io.restart();
-        io.run();
-    }
-
-    // Runs `corps` to its end; the session's own tasks (control reader, keep-alive) wait on.
-    void execute(asio::awaitable<void> corps) {
-        std::exception_ptr echec;
-        asio::co_spawn(io, std::move(corps), [this, &echec](const std::exception_ptr& e) {
-            echec = e;
-            io.stop();
-        });
-        io.restart();
-        io.run();
-        if (echec) std::rethrow_exception(echec);
     }
 };
 

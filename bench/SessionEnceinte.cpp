@@ -8,16 +8,15 @@
 #include "airplay/Appairage/AppairageSRP.hpp"
 #include "airplay/Appairage/AppairageTransitoire.hpp"
 #include "airplay/Session/SessionEnceinte.hpp"
+#include "bench/ContexteEmetteur.hpp"
 #include "tests/commun/RecepteurAirPlay2.hpp"
 
-#include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -33,35 +32,12 @@ double millisecondes(std::chrono::nanoseconds duree) { return std::chrono::durat
 // The receiver is found from the source tree, as the tests find it.
 void situeRecepteur() { ::setenv("AURALIN_RACINE", AURALIN_SOURCES, 0); }
 
-// The session's side: its context runs on the benchmark's thread.
-struct Emetteur {
-    asio::io_context io;
-    std::shared_ptr<const HorlogeCommune> horloge = std::make_shared<HorlogeCommune>();
-    std::shared_ptr<HorlogeServeurTemps> serveur =
-        HorlogeServeurTemps::cree(io.get_executor(), std::make_shared<SocketUDP>(io.get_executor()), horloge);
+// The session's side.
+struct Emetteur : Banc::ContexteEmetteur {
     std::shared_ptr<SessionEnceinte> session;
 
     explicit Emetteur(std::uint16_t port) {
-        serveur->demarre();
         session = SessionEnceinte::cree(io.get_executor(), SessionCible("banc", "127.0.0.1", port), horloge, serveur);
-    }
-    ~Emetteur() {
-        serveur->arrete();
-        serveur->socket()->ferme();
-        io.restart();
-        io.run();
-    }
-
-    // Runs `corps` to its end; the session's own tasks (control reader, keep-alive) wait on.
-    void execute(asio::awaitable<void> corps) {
-        std::exception_ptr echec;
-        asio::co_spawn(io, std::move(corps), [this, &echec](const std::exception_ptr& e) {
-            echec = e;
-            io.stop();
-        });
-        io.restart();
-        io.run();
-        if (echec) std::rethrow_exception(echec);
     }
 };
 

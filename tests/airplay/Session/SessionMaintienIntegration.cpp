@@ -32,6 +32,23 @@ bool envoieUnBloc(SessionEnceinte& session, const HorlogeCommune& horloge) {
     return session.flux().envoie(AudioBloc{.horodatage = horodatage, .charge = Octets(1408, 1)}, false);
 }
 
+// What a session lost while playing shows: the loss after playback as its last state, which the close keeps;
+// the audio refused from then on; one failed keep-alive, not retried; and at the speaker neither audio nor a
+// goodbye.
+void verifiePerteEnLecture(const std::vector<SessionEtat>& etats, bool accepteApresPerte, const SessionBilan& bilan,
+                           const std::vector<std::string>& journal, ErreurAirPlay::CausePerte cause) {
+    const auto perte = SessionEtat::erreur(ErreurAirPlay::sessionPerdue(cause));
+    ASSERT_GE(etats.size(), 2u);
+    EXPECT_EQ(etats[etats.size() - 2], SessionEtat::lecture());
+    EXPECT_EQ(etats.back(), perte);
+    EXPECT_FALSE(accepteApresPerte);
+    EXPECT_EQ(bilan.etat, perte);
+    EXPECT_EQ(bilan.maintiensEnEchec, 1);
+    EXPECT_FALSE(bilan.teardownAcquitte);
+    EXPECT_TRUE(Essais::lignes(journal, "audio").empty());
+    EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
+}
+
 // The speaker answers every keep-alive; the session cuts its own connection once open: the next keep-alive
 // fails at once, a network cut.
 TEST(SessionMaintienIntegration, UneConnexionCoupeeEstUnePerteDeSession) {
@@ -52,20 +69,10 @@ TEST(SessionMaintienIntegration, UneConnexionCoupeeEstUnePerteDeSession) {
         co_await session->ferme();
         bilan = co_await session->bilan();
     }());
-    const auto perte = SessionEtat::erreur(ErreurAirPlay::sessionPerdue(ErreurAirPlay::CausePerte::coupureReseau));
-    ASSERT_GE(etats.size(), 2u);
-    EXPECT_EQ(etats[etats.size() - 2], SessionEtat::lecture());
-    EXPECT_EQ(etats.back(), perte);
-    EXPECT_FALSE(accepteApresPerte);
-    EXPECT_EQ(bilan.etat, perte);
-    // One failed exchange is the loss: no retry.
-    EXPECT_EQ(bilan.maintiensEnEchec, 1);
-    EXPECT_FALSE(bilan.teardownAcquitte);
     const auto journal = recepteur.arrete();
+    verifiePerteEnLecture(etats, accepteApresPerte, bilan, journal, ErreurAirPlay::CausePerte::coupureReseau);
     // The exchange in flight at the cut may have been answered by the speaker.
     EXPECT_GE(std::ranges::count(journal, "feedback"), bilan.maintiensEnvoyes - 1);
-    EXPECT_TRUE(Essais::lignes(journal, "audio").empty());
-    EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
 }
 
 // The first keep-alive leaves right after RECORD, and the opening's next exchange waits its turn behind it: the
@@ -172,20 +179,11 @@ TEST(SessionMaintienIntegration, LaPerteTombeALInstantQueLeMaintienDecide) {
         ASSERT_TRUE(requete);
         EXPECT_GT(*requete, temps.debut());
         EXPECT_EQ(perdueA, *requete + cas.apresLaRequete);
-        const auto perte = SessionEtat::erreur(ErreurAirPlay::sessionPerdue(cas.cause));
-        ASSERT_GE(etats.size(), 2u);
-        EXPECT_EQ(etats[etats.size() - 2], SessionEtat::lecture());
-        EXPECT_EQ(etats.back(), perte);
-        EXPECT_FALSE(accepteApresPerte);
-        EXPECT_EQ(bilan.etat, perte);
-        // One failed exchange is the loss: no retry, and the one before was answered.
-        EXPECT_EQ(bilan.maintiensEnvoyes, 2);
-        EXPECT_EQ(bilan.maintiensEnEchec, 1);
-        EXPECT_FALSE(bilan.teardownAcquitte);
         const auto journal = recepteur.arrete();
+        verifiePerteEnLecture(etats, accepteApresPerte, bilan, journal, cas.cause);
+        // The keep-alive before the cut was answered.
+        EXPECT_EQ(bilan.maintiensEnvoyes, 2);
         EXPECT_EQ(std::ranges::count(journal, "feedback"), 1);
-        EXPECT_TRUE(Essais::lignes(journal, "audio").empty());
-        EXPECT_TRUE(Essais::lignes(journal, "teardown").empty());
     }
 }
 
