@@ -9,6 +9,7 @@
 
 #include "airplay/Session/SessionEnceinte.hpp"
 #include "fondation/Sommeil.hpp"
+#include "fondation/Tache.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
@@ -77,32 +78,43 @@ TEST(SessionMaintienIntegration, UneConnexionCoupeeEstUnePerteDeSession) {
 
 // The first keep-alive leaves right after RECORD, and the opening's next exchange waits its turn behind it: the
 // initial FLUSH, or else the GET_PARAMETER that asks a speaker giving no volume in its information for it.
-// The keep-alive's failure (the speaker closes, or stays silent until its deadline) thus always comes while
-// the session is still opening, whatever the machine's pace: the opening fails with the loss, not with the
-// echo of it that the exchange behind meets, and nothing of the loss is published before.
+// The keep-alive's failure (the speaker hangs up, or stays silent until the request's time-out) thus always
+// comes while the session is still opening, whatever the machine's pace: the opening fails with the loss,
+// not with the echo of it that the exchange behind meets, and nothing of the loss is published before.
 TEST(SessionMaintienIntegration, LeMaintienSansSuitePendantLOuvertureLaFaitEchouer) {
     struct Cas {
         std::string mode;
+        std::string vu;
         ErreurAirPlay::CausePerte cause;
     };
     const Cas table[] = {
-        {"--ferme", ErreurAirPlay::CausePerte::fermeeParEnceinte},
-        {"--silence", ErreurAirPlay::CausePerte::sansReponse},
+        {"--ferme", "fermeture sur POST/feedback", ErreurAirPlay::CausePerte::fermeeParEnceinte},
+        {"--silence", "silence sur POST/feedback", ErreurAirPlay::CausePerte::sansReponse},
     };
     for (const auto& cas : table) {
         SCOPED_TRACE(cas.mode);
-        Banc banc;
         RecepteurAirPlay2 recepteur({cas.mode, "POST/feedback@1", "--volume-info", "absent"});
-        SessionReglages reglages;
-        // The silent speaker's wait; generous enough for every exchange of the opening on a busy machine.
-        reglages.delaiRequete = 3s;
-        auto session = banc.session(recepteur.port(), reglages);
+        AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::possible,
+                                         AuralinTests::TempsVirtuel::Depart::differe);
+        Banc banc(temps.contexte());
+        auto session = banc.session(recepteur.port());
         auto abonnement = session->etats();
+        auto ouverture =
+            Auralin::lance(banc.io.get_executor(), [session]() -> asio::awaitable<std::optional<ErreurAirPlay>> {
+                co_return co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+            });
+        // In real time until the receiver met the keep-alive: the session then sends it nothing more, and
+        // the silent speaker's wait is the session's own, on the virtual clock.
+        AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
+            while (!recepteur.arrivee(cas.vu))
+                co_await Auralin::dors(2ms);
+        }());
+        temps.fige();
         std::optional<ErreurAirPlay> erreur;
         std::vector<SessionEtat> etats;
         SessionBilan bilan;
-        AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-            erreur = co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
+        temps.execute([&]() -> asio::awaitable<void> {
+            erreur = co_await ouverture.resultat();
             etats = co_await etatsJusquALaFin(abonnement);
             bilan = co_await session->bilan();
         }());
