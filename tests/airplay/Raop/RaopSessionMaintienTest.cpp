@@ -176,4 +176,24 @@ TEST(RaopSessionMaintien, PerteVuePendantLOuverture) {
     }());
 }
 
+// A close that waits behind an unanswered keep-alive: the keep-alive fails after the close began, which
+// loses nothing and counts nothing; the session ends closed.
+TEST(RaopSessionMaintien, EchecDuMaintienPendantLaFermetureIgnore) {
+    BancSession banc;
+    AuralinTests::CaptureJournal journal;
+    banc.temps.execute([&]() -> asio::awaitable<void> {
+        co_await banc.session->ouvre();
+        banc.enceinte.regle("OPTIONS", Consigne::silence());
+        // The keep-alive went at 10 s and waits for its time-out at 15 s.
+        co_await Auralin::dors(12s);
+        const auto final = co_await banc.session->ferme();
+        EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
+        const auto bilan = co_await banc.session->bilan();
+        EXPECT_EQ(bilan.etat, RaopEtat::fermee());
+        EXPECT_EQ(bilan.maintiensEnvoyes, 0);
+        EXPECT_EQ(bilan.maintiensEnEchec, 0);
+    }());
+    EXPECT_EQ(journal.texte().find("session perdue"), std::string::npos);
+}
+
 } // namespace
