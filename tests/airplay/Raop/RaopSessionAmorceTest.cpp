@@ -16,11 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::uint32_t mot32(const Octets& octets, std::size_t debut) {
-    return static_cast<std::uint32_t>(octets.at(debut)) << 24 | static_cast<std::uint32_t>(octets.at(debut + 1)) << 16 |
-           static_cast<std::uint32_t>(octets.at(debut + 2)) << 8 | octets.at(debut + 3);
-}
-
 TEST(RaopSessionAmorce, BlocsDeSilenceDepuisLeDepartRTPPendantLaDureeDeLAmorce) {
     struct Cas {
         const char* nom;
@@ -58,14 +53,13 @@ TEST(RaopSessionAmorce, BlocsDeSilenceDepuisLeDepartRTPPendantLaDureeDeLAmorce) 
             const auto audio = udp.datagrammes(EnregistreurUDP::Canal::audio);
             EXPECT_EQ(audio.size(), blocs);
             if (audio.size() != blocs) co_return;
-            const auto premiereSequence = static_cast<std::uint16_t>(audio[0].donnee[2] << 8 | audio[0].donnee[3]);
+            const auto premiereSequence = audio[0].mot16(2);
             for (std::uint32_t i = 0; i < blocs; ++i) {
-                const auto& paquet = audio[i].donnee;
-                EXPECT_EQ(paquet.at(1), i == 0 && c.marqueur ? 0xE0 : 0x60) << i;
-                EXPECT_EQ(static_cast<std::uint16_t>(paquet[2] << 8 | paquet[3]),
-                          static_cast<std::uint16_t>(premiereSequence + i));
-                EXPECT_EQ(mot32(paquet, 4), depart + i * 352) << i;
-                EXPECT_EQ(mot32(paquet, 8), banc.session->identifiant());
+                const auto& paquet = audio[i];
+                EXPECT_EQ(paquet.donnee.at(1), i == 0 && c.marqueur ? 0xE0 : 0x60) << i;
+                EXPECT_EQ(paquet.mot16(2), static_cast<std::uint16_t>(premiereSequence + i));
+                EXPECT_EQ(paquet.mot32(4), depart + i * 352) << i;
+                EXPECT_EQ(paquet.mot32(8), banc.session->identifiant());
             }
             if (c.trames == RaopTrames::brutes) {
                 const Octets charge(audio[0].donnee.begin() + 12, audio[0].donnee.end());

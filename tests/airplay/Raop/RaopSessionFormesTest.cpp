@@ -52,11 +52,6 @@ std::string forme(const RequeteRecue& requete, const std::string& url) {
     return texte;
 }
 
-std::uint32_t mot32(const Octets& octets, std::size_t debut) {
-    return static_cast<std::uint32_t>(octets.at(debut)) << 24 | static_cast<std::uint32_t>(octets.at(debut + 1)) << 16 |
-           static_cast<std::uint32_t>(octets.at(debut + 2)) << 8 | octets.at(debut + 3);
-}
-
 // The RTP start: the first progress's start.
 std::uint32_t departRTP(const RaopBilan& bilan) {
     const auto& premiere = bilan.progressions.at(0);
@@ -124,10 +119,6 @@ void verifieValeurs(const std::vector<RequeteRecue>& requetes, const RaopReglage
         }
         EXPECT_EQ(r.entete("Session").value_or("1A2B"), "1A2B");
     }
-}
-
-std::uint16_t numeroSequence(const Octets& paquet) {
-    return static_cast<std::uint16_t>(paquet.at(2) << 8 | paquet.at(3));
 }
 
 // The lines of the tables.
@@ -249,10 +240,10 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
             const auto audio = udp.datagrammes(Canal::audio);
             EXPECT_FALSE(audio.empty());
             if (audio.empty()) co_return;
-            verifieValeurs(requetes, c.reglages, banc, bilan, numeroSequence(audio.front().donnee));
+            verifieValeurs(requetes, c.reglages, banc, bilan, audio.front().mot16(2));
             EXPECT_EQ(audio.front().donnee.at(1), c.premierMarque ? 0xE0 : 0x60);
             const auto enMusique = std::ranges::find_if(
-                audio, [&](const auto& d) { return mot32(d.donnee, 4) == musique; });
+                audio, [&](const auto& d) { return d.mot32(4) == musique; });
             EXPECT_NE(enMusique, audio.end());
             if (enMusique == audio.end()) co_return;
             EXPECT_EQ(enMusique->donnee.at(1), c.musiqueMarquee ? 0xE0 : 0x60);
@@ -262,7 +253,7 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
             switch (c.contigu) {
             case Contigu::aucun: EXPECT_EQ(contigu, std::nullopt); break;
             case Contigu::departRTP: EXPECT_EQ(contigu, departRTP(bilan)); break;
-            case Contigu::finSilence: EXPECT_EQ(contigu, mot32(std::prev(enMusique)->donnee, 4) + 352); break;
+            case Contigu::finSilence: EXPECT_EQ(contigu, std::prev(enMusique)->mot32(4) + 352); break;
             }
 
             const auto synchro = udp.datagrammes(Canal::controle);
@@ -273,7 +264,7 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
                 std::ranges::find(requetes, std::string("RECORD"), &RequeteRecue::methode)->recueA;
             if (c.synchroAvantRecord) {
                 EXPECT_LE(synchro.front().recuA, recuRecord);
-                EXPECT_EQ(mot32(synchro.front().donnee, 16), departRTP(bilan));
+                EXPECT_EQ(synchro.front().mot32(16), departRTP(bilan));
             } else {
                 EXPECT_GE(synchro.front().recuA, recuRecord + 1s);
             }

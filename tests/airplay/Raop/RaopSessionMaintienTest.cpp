@@ -157,17 +157,10 @@ TEST(RaopSessionMaintien, PerteVuePendantLOuverture) {
         EXPECT_EQ(echec, perte);
         // The primer runs to its end: 1.73 s.
         EXPECT_EQ(banc.temps.maintenant() - debut, 1730ms);
-        const auto bilan = co_await banc.session->bilan();
-        std::vector<std::string> noms;
-        for (const auto& etape : bilan.etapes)
-            noms.push_back(etape.nom);
+        auto noms = co_await banc.etapes();
         noms.erase(noms.begin(), noms.end() - std::min<std::ptrdiff_t>(2, std::ssize(noms)));
         EXPECT_EQ(noms, (std::vector<std::string>{"amorce de silence", "session perdue pendant l'ouverture"}));
-        std::vector<RaopEtat> vus;
-        while (vus.empty() || vus.back().cas() != RaopEtat::Cas::erreur) {
-            auto etat = co_await etats.prochain();
-            vus.push_back(*etat);
-        }
+        auto vus = co_await BancSession::etatsJusquaErreur(etats);
         const std::vector<RaopEtat> fin{RaopEtat::ouverture("amorce de silence"),
                                         RaopEtat::ouverture("session perdue pendant l'ouverture"),
                                         RaopEtat::erreur(perte)};
