@@ -57,6 +57,17 @@ struct BancSession {
         return lignes;
     }
 
+    // The states published up to the first error, that one included.
+    static asio::awaitable<std::vector<RaopEtat>> etatsJusquaErreur(Auralin::Flux<RaopEtat>::Abonnement& etats) {
+        std::vector<RaopEtat> vus;
+        while (vus.empty() || vus.back().cas() != RaopEtat::Cas::erreur) {
+            auto etat = co_await etats.prochain();
+            if (!etat) break;
+            vus.push_back(*etat);
+        }
+        co_return vus;
+    }
+
     // The names of the session's steps from the `depuis`-th on.
     asio::awaitable<std::vector<std::string>> etapes(std::size_t depuis = 0) {
         auto bilan = co_await session->bilan();

@@ -36,6 +36,15 @@ public:
         std::string hote; // the sender's address and port
         std::uint16_t port;
         Auralin::Instant recuA;
+
+        // The big-endian words of RTP and sync packets, at `position`; 0 past the end.
+        std::uint16_t mot16(std::size_t position) const { return mot<std::uint16_t>(position); }
+        std::uint32_t mot32(std::size_t position) const { return mot<std::uint32_t>(position); }
+
+    private:
+        template <typename T> T mot(std::size_t position) const {
+            return lit<T>(donnee, static_cast<std::ptrdiff_t>(position), OrdreOctets::grosBoutiste).value_or(0);
+        }
     };
 
     explicit EnregistreurUDP(asio::any_io_executor executeur, const std::string& hote = "127.0.0.1")

@@ -34,10 +34,6 @@ std::uint16_t portControleEmetteur(const EnceinteFactice& enceinte) {
     return 0;
 }
 
-std::uint16_t numeroSequence(const Octets& paquet) {
-    return static_cast<std::uint16_t>(paquet.at(2) << 8 | paquet.at(3));
-}
-
 TEST(RaopSessionControleTest, leRenvoiServiLEnceinteEtLesDatagrammesEtrangersSontComptes) {
     BancSession banc(RaopReglages(RaopTrames::brutes));
     EnregistreurUDP udp(banc.temps.executeur());
@@ -61,7 +57,7 @@ TEST(RaopSessionControleTest, leRenvoiServiLEnceinteEtLesDatagrammesEtrangersSon
         while (udp.datagrammes(EnregistreurUDP::Canal::audio).size() < 3)
             co_await Auralin::dors(1ms);
         const auto envoyes = udp.datagrammes(EnregistreurUDP::Canal::audio);
-        const auto premier = numeroSequence(envoyes[0].donnee);
+        const auto premier = envoyes[0].mot16(2);
 
         bavard.envoie(Octets{0x01, 0x02, 0x03}, controle);
         etranger.envoie(InjecteurUDP::demandeRetransmission(1, premier, 2), controle);

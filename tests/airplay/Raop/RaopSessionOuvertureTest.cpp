@@ -122,11 +122,7 @@ TEST(RaopSessionOuverture, AppelantAnnulePendantAnnounce) {
         EXPECT_TRUE(bilan.etapes[bilan.etapes.size() - 2].reussie());
         EXPECT_EQ(banc.enceinte.lignes().back(), "ANNOUNCE " + banc.url());
 
-        std::vector<RaopEtat> vus;
-        while (vus.empty() || vus.back().cas() != RaopEtat::Cas::erreur) {
-            auto etat = co_await etats.prochain();
-            vus.push_back(*etat);
-        }
+        auto vus = co_await BancSession::etatsJusquaErreur(etats);
         const std::vector<RaopEtat> derniers{RaopEtat::ouverture("ANNOUNCE (ALAC, sans clé)"),
                                              RaopEtat::ouverture("abandon"),
                                              RaopEtat::erreur(ErreurAirPlay::annulee())};
