@@ -4,9 +4,11 @@
 // when its standard input closes, so it never outlives the test process. Its output is read as it comes:
 // a receiver that logs every audio packet would otherwise fill the pipe and stall.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cstdlib>
 #include <fcntl.h>
@@ -54,8 +56,10 @@ public:
         port_ = static_cast<std::uint16_t>(std::stoi(premiere.substr(5)));
         lecteur_ = std::thread([this] {
             for (std::string l = ligne(); !l.empty(); l = ligne()) {
+                const auto arrivee = std::chrono::steady_clock::now();
                 std::lock_guard verrou(garde_);
                 evenements_.push_back(l);
+                arrivees_.push_back(arrivee);
             }
         });
     }
@@ -80,6 +84,14 @@ public:
         return evenements_;
     }
 
+    // When the first event line that `choisit` takes was read; none before one comes.
+    template <typename Choix> std::optional<std::chrono::steady_clock::time_point> arrivee(Choix choisit) {
+        std::lock_guard verrou(garde_);
+        for (std::size_t i = 0; i < evenements_.size(); ++i)
+            if (choisit(evenements_[i])) return arrivees_[i];
+        return std::nullopt;
+    }
+
 private:
     std::string ligne() {
         std::string texte;
@@ -94,5 +106,6 @@ private:
     std::uint16_t port_ = 0;
     std::mutex garde_;
     std::vector<std::string> evenements_;
+    std::vector<std::chrono::steady_clock::time_point> arrivees_;
     std::thread lecteur_;
 };
