@@ -182,21 +182,12 @@ template <typename Type> void allumageJusquAuPremierBloc(benchmark::State& etat)
     etat.counters["allume_ms"] = 1e3 * allumage / static_cast<double>(etat.iterations());
 }
 
+// The stream already running, then started after the lighting.
+void deuxCas(benchmark::internal::Benchmark* banc) {
+    banc->ArgName("flux_en_cours")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+}
+
 } // namespace
 
-BENCHMARK(allumageJusquAuPremierBloc<EnceinteAirPlay1>)
-    ->Name("AirPlay1_faux")
-    ->ArgName("flux_en_cours")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
-BENCHMARK(allumageJusquAuPremierBloc<EnceinteAirPlay2>)
-    ->Name("AirPlay2_recepteur_de_test")
-    ->ArgName("flux_en_cours")
-    ->Arg(1)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(allumageJusquAuPremierBloc<EnceinteAirPlay1>)->Name("AirPlay1_faux")->Apply(deuxCas);
+BENCHMARK(allumageJusquAuPremierBloc<EnceinteAirPlay2>)->Name("AirPlay2_recepteur_de_test")->Apply(deuxCas);
