@@ -4,8 +4,7 @@
 // (its peak too) — the target with four rooms is 40 MB at most.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
-
-#include "fondation/Tache.hpp"
+#include "bench/Attente.hpp"
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -15,7 +14,6 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -63,21 +61,6 @@ private:
     std::string nom_;
     GroupeFluxEtats etats_{GroupeEtatSortie::lecture()};
 };
-
-// Runs one operation on the library's context and waits for it from this thread.
-template <typename T> T attends(asio::io_context& io, asio::awaitable<T> operation) {
-    std::promise<T> promesse;
-    auto fin = promesse.get_future();
-    Auralin::lance(io.get_executor(), [](asio::awaitable<T> o, std::promise<T>& p) -> asio::awaitable<void> {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(o);
-            p.set_value();
-        } else {
-            p.set_value(co_await std::move(o));
-        }
-    }(std::move(operation), promesse));
-    return fin.get();
-}
 
 double tempsProcessus() {
     timespec t{};

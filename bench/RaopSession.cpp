@@ -8,18 +8,14 @@
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "airplay/Raop/RaopSession.hpp"
 #include "bench/ContexteEmetteur.hpp"
+#include "bench/EnceinteRaopSurFil.hpp"
 #include "fondation/Sommeil.hpp"
-#include "tests/airplay/Raop/EnceinteFactice.hpp"
-#include "tests/airplay/Raop/EnregistreurUDP.hpp"
 
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <chrono>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -36,33 +32,6 @@ double cpuDuFil() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The speaker on its own thread, so that its work does not count as the session's.
-struct Enceinte {
-    asio::io_context io;
-    asio::executor_work_guard<asio::io_context::executor_type> garde = asio::make_work_guard(io);
-    std::optional<Tests::EnceinteFactice> rtsp{std::in_place, io.get_executor()};
-    std::optional<Tests::EnregistreurUDP> udp{std::in_place, io.get_executor()};
-    std::thread fil{[this] { io.run(); }};
-
-    Enceinte() {
-        rtsp->regle("SETUP", Tests::EnceinteFactice::Consigne::reponse()
-                                 .avecEntete("Transport", udp->transport())
-                                 .avecEntete("Session", "1A2B"));
-    }
-    ~Enceinte() {
-        rtsp.reset();
-        udp.reset();
-        garde.reset();
-        fil.join();
-    }
-
-    std::optional<Auralin::Instant> premierAudio() const {
-        const auto audio = udp->datagrammes(Tests::EnregistreurUDP::Canal::audio);
-        if (audio.empty()) return std::nullopt;
-        return audio.front().recuA;
-    }
-};
-
 // The session's side.
 struct Emetteur : Banc::ContexteEmetteur {
     std::shared_ptr<RaopSession> session;
@@ -74,7 +43,7 @@ struct Emetteur : Banc::ContexteEmetteur {
 };
 
 // Waits on the speaker's side for the first audio packet, a real wait of at most a second.
-Auralin::Instant attendsPremierAudio(const Enceinte& enceinte) {
+Auralin::Instant attendsPremierAudio(const EnceinteRaopSurFil& enceinte) {
     const auto fin = HorlogeContinue::now() + std::chrono::seconds(1);
     for (;;) {
         if (auto instant = enceinte.premierAudio()) return *instant;
@@ -104,7 +73,7 @@ void ouvertureJusquAuPremierPaquet(benchmark::State& etat) {
     double ouverture = 0;
     double apresOuverture = 0;
     for (auto _ : etat) {
-        Enceinte enceinte;
+        EnceinteRaopSurFil enceinte;
         Emetteur emetteur(enceinte.rtsp->port(), RaopReglages());
         Auralin::Instant appel{};
         Auralin::Instant retour{};
@@ -134,7 +103,7 @@ void cpuParSecondeDAudio(benchmark::State& etat) {
     const auto trames = static_cast<RaopTrames>(etat.range(0));
     double cpu = 0;
     for (auto _ : etat) {
-        Enceinte enceinte;
+        EnceinteRaopSurFil enceinte;
         Emetteur emetteur(enceinte.rtsp->port(), RaopReglages(trames));
         double debut = 0;
         emetteur.execute([&]() -> asio::awaitable<void> {

@@ -45,7 +45,7 @@ struct Emetteur : Banc::ContexteEmetteur {
 Instant attendsPremierAudio(RecepteurAirPlay2& recepteur) {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
-        if (auto instant = recepteur.arrivee("audio ")) return *instant;
+        if (auto instant = recepteur.arrivee([](const std::string& ligne) { return ligne.starts_with("audio "); })) return *instant;
         if (std::chrono::steady_clock::now() > fin) throw std::runtime_error("aucun paquet audio reçu");
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }

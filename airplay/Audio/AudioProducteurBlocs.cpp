@@ -55,6 +55,11 @@ EchecAudio AudioProducteurBlocs::termine(RecepteurBlocs recois) noexcept {
     return remetBloc(0, recois);
 }
 
+std::unique_ptr<AudioProducteurBlocs> AudioProducteurBlocs::cree(const FormatEntree& format, AudioEncodage encodage,
+                                                                std::uint32_t premierHorodatage) {
+    return std::make_unique<AudioProducteurBlocs>(format, encodage, premierHorodatage);
+}
+
 void AudioProducteurBlocs::vide(std::optional<std::uint32_t> prochainHorodatage) noexcept {
     convertisseur_.reinitialise();
     if (encodeur_) encodeur_->reinitialise();

@@ -17,6 +17,7 @@
 #include "airplay/Contrat/FormatEntree.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,8 +26,17 @@ namespace AuralinAirPlay {
 
 class AudioProducteurBlocs {
 public:
+    // Makes a group's producers; what a group uses unless its owner gives another.
+    using Fabrique =
+        std::function<std::unique_ptr<AudioProducteurBlocs>(const FormatEntree&, AudioEncodage, std::uint32_t)>;
+    static std::unique_ptr<AudioProducteurBlocs> cree(const FormatEntree& format, AudioEncodage encodage,
+                                                      std::uint32_t premierHorodatage);
+
     // Fails with the converter's or the encoder's failure.
     AudioProducteurBlocs(const FormatEntree& format, AudioEncodage encodage, std::uint32_t premierHorodatage);
+    virtual ~AudioProducteurBlocs() = default;
+    AudioProducteurBlocs(const AudioProducteurBlocs&) = delete;
+    AudioProducteurBlocs& operator=(const AudioProducteurBlocs&) = delete;
 
     const FormatEntree& format() const noexcept { return convertisseur_.format(); }
     AudioEncodage encodage() const noexcept { return encodage_; }
@@ -41,13 +51,13 @@ public:
     // Converts `images` interleaved frames of `format().canaux` floats and hands over every block completed,
     // in timestamp order, before returning. The block handed over is valid during the call only.
     // A failure (converter, encoder or receiver) empties the producer as `vide()` does and is returned.
-    [[nodiscard]] EchecAudio encode(const float* entree, std::int64_t images, RecepteurBlocs recois) noexcept;
+    [[nodiscard]] virtual EchecAudio encode(const float* entree, std::int64_t images, RecepteurBlocs recois) noexcept;
     // The same for `images` frames of silence, which go through the converter like any input so that the
     // stream's timing and the resampler's state stay continuous across a gap.
-    [[nodiscard]] EchecAudio encodeSilence(std::int64_t images, RecepteurBlocs recois) noexcept;
+    [[nodiscard]] virtual EchecAudio encodeSilence(std::int64_t images, RecepteurBlocs recois) noexcept;
     // Drains the converter and hands over the last block, padded with zeros. The stream goes on: a later
     // encode continues it unless `vide` is called.
-    [[nodiscard]] EchecAudio termine(RecepteurBlocs recois) noexcept;
+    [[nodiscard]] virtual EchecAudio termine(RecepteurBlocs recois) noexcept;
     // Forgets everything pending and starts a new stream, at a new timestamp when one is given.
     void vide(std::optional<std::uint32_t> prochainHorodatage = std::nullopt) noexcept;
 

@@ -9,17 +9,19 @@
 namespace AuralinAirPlay {
 
 std::shared_ptr<GroupeMoteur> GroupeMoteur::cree(asio::any_io_executor executeur, AudioEncodage encodage,
-                                                 std::shared_ptr<GroupeTamponTempsReel> tampon) {
-    return std::shared_ptr<GroupeMoteur>(new GroupeMoteur(std::move(executeur), encodage, std::move(tampon)));
+                                                 std::shared_ptr<GroupeTamponTempsReel> tampon,
+                                                 AudioProducteurBlocs::Fabrique producteurs) {
+    return std::shared_ptr<GroupeMoteur>(
+        new GroupeMoteur(std::move(executeur), encodage, std::move(tampon), std::move(producteurs)));
 }
 
 GroupeMoteur::GroupeMoteur(asio::any_io_executor executeur, AudioEncodage encodage,
-                           std::shared_ptr<GroupeTamponTempsReel> tampon)
+                           std::shared_ptr<GroupeTamponTempsReel> tampon, AudioProducteurBlocs::Fabrique producteurs)
     : executeur_(executeur), strand_(Auralin::nouvelleSerie(executeur)),
       horloge_(std::make_shared<const HorlogeCommune>(HorlogeCommune::latenceParDefaut, 0)),
       socketTemps_(std::make_shared<SocketUDP>(executeur, 0, SocketUDP::Famille::ipv4)),
       serveurTemps_(HorlogeServeurTemps::cree(executeur, socketTemps_, horloge_)), encodage_(encodage),
-      tampon_(std::move(tampon)), dernierJournal_(Auralin::HorlogeContinue::now()) {
+      tampon_(std::move(tampon)), producteurs_(std::move(producteurs)), dernierJournal_(Auralin::HorlogeContinue::now()) {
     serveurTemps_->demarre();
 }
 

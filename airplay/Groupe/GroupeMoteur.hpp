@@ -12,6 +12,7 @@
 // lighting checks its member again after each, and publishes with no await after its last check.
 
 #include "airplay/Audio/AudioEncodage.hpp"
+#include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "airplay/Contrat/Enceinte.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "airplay/Contrat/EtatEnceinte.hpp"
@@ -63,9 +64,11 @@ public:
     static constexpr double frequenceMin = 8000;
     static constexpr double frequenceMax = 192000;
 
-    // Opens the timing socket and starts the timing server; fails with the socket's error.
+    // Opens the timing socket and starts the timing server; fails with the socket's error. Each start's
+    // producers come from `producteurs`.
     static std::shared_ptr<GroupeMoteur> cree(asio::any_io_executor executeur, AudioEncodage encodage,
-                                              std::shared_ptr<GroupeTamponTempsReel> tampon);
+                                              std::shared_ptr<GroupeTamponTempsReel> tampon,
+                                              AudioProducteurBlocs::Fabrique producteurs = AudioProducteurBlocs::cree);
     // Stops the timing server and closes its socket; members are neither turned off nor closed. A started
     // pump keeps the engine alive until `arrete()`.
     ~GroupeMoteur();
@@ -115,7 +118,7 @@ private:
     };
 
     GroupeMoteur(asio::any_io_executor executeur, AudioEncodage encodage,
-                 std::shared_ptr<GroupeTamponTempsReel> tampon);
+                 std::shared_ptr<GroupeTamponTempsReel> tampon, AudioProducteurBlocs::Fabrique producteurs);
 
     // Members and lighting.
     asio::awaitable<std::optional<Enceinte>> allumeSurSerie(IdentifiantEnceinte id, Prepare prepare);
@@ -158,6 +161,7 @@ private:
     std::shared_ptr<HorlogeServeurTemps> serveurTemps_;
     AudioEncodage encodage_;
     std::shared_ptr<GroupeTamponTempsReel> tampon_;
+    AudioProducteurBlocs::Fabrique producteurs_;
 
     std::unordered_map<IdentifiantEnceinte, Membre> membres_;
     // How many turn-offs were asked per speaker; lets a waiting lighting see one that came meanwhile.

@@ -71,8 +71,8 @@ asio::awaitable<void> GroupeMoteur::demarreSurSerie(FormatEntree format) {
     const auto tour = co_await tour_.prends();
     co_await arretePompe();
 
-    auto producteur = std::make_unique<AudioProducteurBlocs>(format, encodage_, horloge_->rtpAEnvoyer());
-    auto pompe = std::make_unique<GroupePompe>(horloge_, std::move(producteur));
+    auto pompe = std::make_unique<GroupePompe>(horloge_, producteurs_(format, encodage_, horloge_->rtpAEnvoyer()),
+                                               producteurs_);
     for (const auto& sortie : distribution_)
         pompe->ajouteProducteur(sortie->encodage());
 

@@ -10,8 +10,8 @@ namespace AuralinAirPlay {
 using Auralin::HorlogeContinue;
 
 GroupePompe::GroupePompe(std::shared_ptr<const HorlogeCommune> horloge,
-                         std::unique_ptr<AudioProducteurBlocs> producteur)
-    : horloge_(std::move(horloge)), producteur_(std::move(producteur)) {}
+                         std::unique_ptr<AudioProducteurBlocs> producteur, AudioProducteurBlocs::Fabrique fabrique)
+    : horloge_(std::move(horloge)), producteur_(std::move(producteur)), fabrique_(std::move(fabrique)) {}
 
 std::vector<AudioEncodage> GroupePompe::encodages() const {
     std::vector<AudioEncodage> liste{producteur_->encodage()};
@@ -23,8 +23,7 @@ std::vector<AudioEncodage> GroupePompe::encodages() const {
 void GroupePompe::ajouteProducteur(AudioEncodage encodage) {
     const auto produits = encodages();
     if (std::ranges::find(produits, encodage) != produits.end()) return;
-    autres_.push_back(std::make_unique<AudioProducteurBlocs>(producteur_->format(), encodage,
-                                                             producteur_->prochainHorodatage()));
+    autres_.push_back(fabrique_(producteur_->format(), encodage, producteur_->prochainHorodatage()));
 }
 
 void GroupePompe::retireProducteur(AudioEncodage encodage) noexcept {
@@ -46,9 +45,16 @@ template <typename Operation> EchecAudio GroupePompe::nourrit(Operation operatio
         };
         return operation(producteur, RecepteurBlocs(recois));
     };
-    if (auto echec = nourris(*producteur_)) return echec;
-    for (const auto& autre : autres_)
-        if (auto echec = nourris(*autre)) return echec;
+    if (auto echec = nourris(*producteur_)) return echec; // no producer was fed: they stay in line
+    for (auto autre = autres_.begin(); autre != autres_.end(); ++autre) {
+        auto echec = nourris(**autre);
+        if (!echec) continue;
+        // The main producer moved on with this input and these did not: left as they are, their blocks would
+        // carry earlier timestamps than the same audio in the other encodings, for the rest of the stream.
+        for (; autre != autres_.end(); ++autre)
+            (*autre)->vide(producteur_->prochainHorodatage());
+        return echec;
+    }
     return std::nullopt;
 }
 

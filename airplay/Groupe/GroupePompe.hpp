@@ -34,8 +34,10 @@ public:
     using LivraisonParEncodage = std::function<void(AudioEncodage, const AudioBloc&)>;
     using Livraison = std::function<void(const AudioBloc&)>;
 
-    // `producteur` is the main producer, of the engine's own encoding; it is never removed.
-    GroupePompe(std::shared_ptr<const HorlogeCommune> horloge, std::unique_ptr<AudioProducteurBlocs> producteur);
+    // `producteur` is the main producer, of the engine's own encoding; it is never removed. `fabrique` makes
+    // the others.
+    GroupePompe(std::shared_ptr<const HorlogeCommune> horloge, std::unique_ptr<AudioProducteurBlocs> producteur,
+                AudioProducteurBlocs::Fabrique fabrique = AudioProducteurBlocs::cree);
 
     const HorlogeCommune& horloge() const noexcept { return *horloge_; }
     const AudioProducteurBlocs& producteur() const noexcept { return *producteur_; }
@@ -55,7 +57,8 @@ public:
     // Feed every producer, the main one first, with the same `images` interleaved input frames, with
     // silence, or with the end of the stream (the last partial block padded with silence). A producer's
     // failure is given back at once: that producer has emptied itself, the later ones are not fed this
-    // time, and the blocks made earlier in the call stay waiting.
+    // time, and the blocks made earlier in the call stay waiting. The producers not fed start again on the
+    // main producer's next timestamp, so that every encoding keeps one timestamp for the same audio.
     [[nodiscard]] EchecAudio charge(const float* source, std::int64_t images) noexcept;
     [[nodiscard]] EchecAudio chargeSilence(std::int64_t images) noexcept;
     [[nodiscard]] EchecAudio chargeFin() noexcept;
@@ -89,6 +92,7 @@ private:
 
     std::shared_ptr<const HorlogeCommune> horloge_;
     std::unique_ptr<AudioProducteurBlocs> producteur_;
+    AudioProducteurBlocs::Fabrique fabrique_;
     std::vector<std::unique_ptr<AudioProducteurBlocs>> autres_;
     // The first `attente_` slots wait; the others keep their storage for the next blocks.
     std::vector<EnAttente> enAttente_;

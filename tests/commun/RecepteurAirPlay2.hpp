@@ -84,12 +84,11 @@ public:
         return evenements_;
     }
 
-    // When the first event line starting with `debut` came in, none while none has: what a benchmark times
-    // the receiver's side by.
-    std::optional<std::chrono::steady_clock::time_point> arrivee(const std::string& debut) {
+    // When the first event line that `choisit` takes was read; none before one comes.
+    template <typename Choix> std::optional<std::chrono::steady_clock::time_point> arrivee(Choix choisit) {
         std::lock_guard verrou(garde_);
         for (std::size_t i = 0; i < evenements_.size(); ++i)
-            if (evenements_[i].starts_with(debut)) return arrivees_[i];
+            if (choisit(evenements_[i])) return arrivees_[i];
         return std::nullopt;
     }
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -174,6 +177,50 @@ TEST(GroupeMoteurPompe, RythmeDuJournalDesCompteurs) {
                 secondes.push_back(std::stoi(texte.substr(ligne + debut.size(), fin - ligne - debut.size())));
         EXPECT_EQ(secondes, c.secondes) << texte;
         EXPECT_EQ(banc.compteurs().blocsDeSilence, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A failing conversion (a resampler error) costs the block being made: counted and kept, never logged, no
+// speaker's state changes, and the pump goes on 10 ms later. When the main producer fails, no encoding has
+// the block and the timeline goes on from its timestamp; when another fails, its room alone misses that
+// timestamp, so that both rooms go on with one timestamp for the same audio.
+TEST(GroupeMoteurPompe, UnProducteurEnEchecPerdSonBlocEtLaPompeContinue) {
+    for (const auto enPanne : {AudioEncodage::pcm, AudioEncodage::alac}) {
+        SCOPED_TRACE(static_cast<int>(enPanne));
+        Pompe banc;
+        auto cuisine = std::make_shared<SortieFactice>("C", banc.appels, true, AudioEncodage::alac);
+        banc.allume("cuisine", {cuisine});
+        const auto joue = [&banc](Auralin::Duree duree) {
+            for (auto t = 0ms; t < duree; t += 20ms) {
+                banc.ecrit(882);
+                banc.temps.avance(20ms);
+            }
+        };
+        joue(200ms);
+        const auto etats = banc.etats;
+        const auto salonAvant = banc.salon->blocs.size();
+        CaptureJournal journal;
+        banc.pannes->encodage = enPanne;
+        banc.pannes->restantes = 1;
+        joue(400ms);
+
+        const auto c = banc.compteurs();
+        EXPECT_EQ(c.erreurs, 1);
+        EXPECT_EQ(c.derniereErreur, std::optional(banc.pannes->erreur));
+        EXPECT_EQ(c.blocsDeSilence, 0);
+        EXPECT_EQ(c.recalages, 0);
+        EXPECT_EQ(journal.texte().find("pompe"), std::string::npos) << journal.texte();
+        EXPECT_EQ(banc.etats, etats);
+        EXPECT_GT(banc.salon->blocs.size() - salonAvant, 40U); // 400 ms of input is about fifty blocks
+        attendConsecutifs(banc.salon->blocs);
+        std::vector<std::uint32_t> manquants;
+        std::ranges::set_difference(banc.salon->blocs, cuisine->blocs, std::back_inserter(manquants));
+        EXPECT_EQ(manquants.size(), enPanne == AudioEncodage::pcm ? 0U : 1U);
+        EXPECT_EQ(cuisine->blocs.back(), banc.salon->blocs.back());
     }
 }
 

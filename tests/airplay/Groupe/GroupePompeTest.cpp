@@ -3,6 +3,7 @@
 #include "airplay/Groupe/GroupePompe.hpp"
 
 #include "fondation/Tache.hpp"
+#include "tests/airplay/Groupe/ProducteurDefaillant.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
@@ -32,10 +33,9 @@ struct Remis {
 
 // A pump at 44.1 kHz stereo on a clock made under virtual time, and what it delivered.
 struct Banc {
-    explicit Banc(std::uint32_t rtpOrigine = 0)
+    explicit Banc(std::uint32_t rtpOrigine = 0, AudioProducteurBlocs::Fabrique fabrique = AudioProducteurBlocs::cree)
         : horloge(std::make_shared<const HorlogeCommune>(HorlogeCommune::latenceParDefaut, rtpOrigine)),
-          pompe(horloge, std::make_unique<AudioProducteurBlocs>(FormatEntree::stereo44k, AudioEncodage::pcm,
-                                                                horloge->rtpAEnvoyer())) {}
+          pompe(horloge, fabrique(FormatEntree::stereo44k, AudioEncodage::pcm, horloge->rtpAEnvoyer()), fabrique) {}
 
     // Loads `blocs` blocks' worth of input.
     void charge(int blocs) {
@@ -89,6 +89,38 @@ TEST(GroupePompe, UnProducteurAjouteEnRouteCommenceAuProchainHorodatageDuPrincip
     EXPECT_FALSE(banc.remis[1].debutDeFlux);
     EXPECT_EQ((std::pair{banc.remis[2].encodage, banc.remis[2].horodatage}), (std::pair{AudioEncodage::alac, t}));
     EXPECT_TRUE(banc.remis[2].debutDeFlux);
+}
+
+// A failing producer loses that block alone: the blocks made before it in the same load stay, and from the
+// next load every encoding carries one timestamp for the same audio again.
+TEST(GroupePompe, UnProducteurEnEchecRepartSurLHorodatageDuPrincipal) {
+    using R = std::pair<AudioEncodage, std::uint32_t>;
+    for (const auto enPanne : {AudioEncodage::pcm, AudioEncodage::alac}) {
+        SCOPED_TRACE(static_cast<int>(enPanne));
+        TempsVirtuel temps;
+        const auto pannes = std::make_shared<AuralinTests::Pannes>();
+        pannes->encodage = enPanne;
+        Banc banc(0, AuralinTests::ProducteurDefaillant::fabrique(pannes));
+        banc.pompe.ajouteProducteur(AudioEncodage::alac);
+        banc.pompe.cale();
+        const std::uint32_t t = banc.pompe.producteur().prochainHorodatage();
+        pannes->restantes = 1;
+        const std::vector<float> entree(2 * 352, 0.25F);
+        EXPECT_EQ(banc.pompe.charge(entree.data(), 352), std::optional(pannes->erreur));
+        banc.charge(1);
+        temps.execute(banc.ecoule());
+
+        std::vector<R> remis;
+        for (const auto& r : banc.remis)
+            remis.emplace_back(r.encodage, r.horodatage);
+        const auto attendus = enPanne == AudioEncodage::pcm
+                                  ? std::vector<R>{{AudioEncodage::pcm, t}, {AudioEncodage::alac, t}}
+                                  : std::vector<R>{{AudioEncodage::pcm, t},
+                                                   {AudioEncodage::pcm, t + 352},
+                                                   {AudioEncodage::alac, t + 352}};
+        EXPECT_EQ(remis, attendus);
+        EXPECT_TRUE(banc.remis.back().debutDeFlux);
+    }
 }
 
 // Two encodings in step, their timestamps crossing 2^32 within one drain: released in timestamp order across

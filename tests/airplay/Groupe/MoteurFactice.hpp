@@ -7,6 +7,7 @@
 #include "fondation/Flux.hpp"
 #include "fondation/Nombres.hpp"
 #include "fondation/Tache.hpp"
+#include "tests/airplay/Groupe/ProducteurDefaillant.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <asio/awaitable.hpp>
@@ -128,7 +129,10 @@ struct MoteurFactice {
     // Nothing comes from outside: the fakes answer on the context itself.
     TempsVirtuel temps{TempsVirtuel::Dehors::aucun};
     std::shared_ptr<GroupeTamponTempsReel> tampon = std::make_shared<GroupeTamponTempsReel>();
-    std::shared_ptr<GroupeMoteur> moteur = GroupeMoteur::cree(temps.executeur(), AudioEncodage::pcm, tampon);
+    // The producers' failures to come; none unless a test sets them.
+    std::shared_ptr<Pannes> pannes = std::make_shared<Pannes>();
+    std::shared_ptr<GroupeMoteur> moteur =
+        GroupeMoteur::cree(temps.executeur(), AudioEncodage::pcm, tampon, ProducteurDefaillant::fabrique(pannes));
     Appels appels;
     // The newest snapshot the engine published.
     GroupeMoteur::Etats etats;

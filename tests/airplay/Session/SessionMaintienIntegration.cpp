@@ -106,7 +106,7 @@ TEST(SessionMaintienIntegration, LeMaintienSansSuitePendantLOuvertureLaFaitEchou
         // In real time until the receiver met the keep-alive: the session then sends it nothing more, and
         // the silent speaker's wait is the session's own, on the virtual clock.
         AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-            while (!recepteur.arrivee(cas.vu))
+            while (!recepteur.arrivee([&cas](const std::string& ligne) { return ligne.starts_with(cas.vu); }))
                 co_await Auralin::dors(2ms);
         }());
         temps.fige();

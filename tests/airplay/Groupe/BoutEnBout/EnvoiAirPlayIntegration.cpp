@@ -4,9 +4,11 @@
 // and each room's output is compared bit for bit with what the block producer makes of the same input. The
 // peers run in real time: no duration is asserted, each wait only has a generous bound.
 
+#include "airplay/Audio/AudioDecodeurALAC.hpp"
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
 #include "fondation/Sommeil.hpp"
+#include "tests/airplay/Groupe/BoutEnBout/CaptureAudioRTP.hpp"
 #include "tests/airplay/Groupe/DossierTemporaire.hpp"
 #include "tests/commun/AnnonceAvahi.hpp"
 #include "tests/commun/Boucle.hpp"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,17 +63,50 @@ std::vector<std::int16_t> blocsHorsLigne(const std::vector<float>& entree) {
     return pcm;
 }
 
+struct BlocRecu {
+    std::uint32_t horodatage;
+    std::vector<std::int16_t> pcm; // native samples
+};
+
 // The AirPlay 2 receiver's audio packets, opened with the stream key: "audio seq=… horodatage=… charge=HEX".
-std::vector<std::int16_t> recuParRecepteur2(const std::vector<std::string>& journal) {
-    std::vector<std::int16_t> recu;
+std::vector<BlocRecu> blocsDuRecepteur2(const std::vector<std::string>& journal) {
+    std::vector<BlocRecu> blocs;
     for (const auto& ligne : journal) {
-        const auto position = ligne.find(" charge=");
-        if (!ligne.starts_with("audio ") || position == std::string::npos) continue;
-        const auto hexa = ligne.substr(position + 8);
+        const auto horodatage = ligne.find(" horodatage=");
+        const auto charge = ligne.find(" charge=");
+        if (!ligne.starts_with("audio ") || horodatage == std::string::npos || charge == std::string::npos) continue;
+        BlocRecu bloc{static_cast<std::uint32_t>(std::stoul(ligne.substr(horodatage + 12))), {}};
+        const auto hexa = ligne.substr(charge + 8);
         for (std::size_t i = 0; i + 3 < hexa.size(); i += 4)
-            recu.push_back(static_cast<std::int16_t>(std::stoul(hexa.substr(i, 4), nullptr, 16)));
+            bloc.pcm.push_back(static_cast<std::int16_t>(std::stoul(hexa.substr(i, 4), nullptr, 16)));
+        blocs.push_back(std::move(bloc));
     }
-    return recu;
+    return blocs;
+}
+
+std::vector<std::int16_t> bout(const std::vector<BlocRecu>& blocs) {
+    std::vector<std::int16_t> pcm;
+    for (const auto& bloc : blocs)
+        pcm.insert(pcm.end(), bloc.pcm.begin(), bloc.pcm.end());
+    return pcm;
+}
+
+// The AirPlay 1 audio packets seen on the wire, shairport-sync's UDP ports being 6001 to 6010 (its settings in
+// outils/pair-shairport.sh), their ALAC frames decoded.
+std::vector<BlocRecu> blocsVersShairport(const std::vector<AuralinTests::CaptureAudioRTP::Paquet>& paquets) {
+    AudioDecodeurALAC decodeur(AudioConfigurationALAC::attendue());
+    std::vector<BlocRecu> blocs;
+    for (const auto& paquet : paquets) {
+        if (paquet.portDestination < 6001 || paquet.portDestination > 6010) continue;
+        BlocRecu bloc{paquet.horodatage, std::vector<std::int16_t>(2 * 352)};
+        bloc.pcm.resize(2 * static_cast<std::size_t>(decodeur.decode(paquet.charge, bloc.pcm.data())));
+        blocs.push_back(std::move(bloc));
+    }
+    return blocs;
+}
+
+bool silencieux(const BlocRecu& bloc) {
+    return std::ranges::all_of(bloc.pcm, [](std::int16_t e) { return e == 0; });
 }
 
 bool contient(const std::vector<std::int16_t>& joue, const std::vector<std::int16_t>& attendu) {
@@ -93,6 +129,7 @@ TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
     AuralinTests::PairShairport shairport(true);
     AuralinTests::BusSystemePrive bus(shairport.valeur("BUS"));
     RecepteurAirPlay2 recepteur2;
+    AuralinTests::CaptureAudioRTP capture;
     const auto prefixe = AuralinTests::prefixeRaop();
     ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
     const auto idShairport = avecDeuxPoints(prefixe);
@@ -132,7 +169,8 @@ TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
 
     const auto attendu = blocsHorsLigne(avantPause);
     const auto parShairport = shairport.echantillonsJoues();
-    const auto parRecepteur2 = recuParRecepteur2(recepteur2.arrete());
+    const auto blocs2 = blocsDuRecepteur2(recepteur2.arrete());
+    const auto parRecepteur2 = bout(blocs2);
     EXPECT_TRUE(contient(parShairport, attendu)) << parShairport.size() << " échantillons joués par shairport-sync";
     EXPECT_TRUE(contient(parRecepteur2, attendu)) << parRecepteur2.size() << " échantillons reçus en AirPlay 2";
     // The pump realigns on its first turn after the resume and drops what is unread then: the runs written
@@ -143,6 +181,23 @@ TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
         reprisPartout = contient(parShairport, repris) && contient(parRecepteur2, repris);
     }
     EXPECT_TRUE(reprisPartout) << "the signal after the resume reaches both rooms";
+
+    // The same audio under the same timestamp in both rooms: each block the AirPlay 1 room received is the
+    // block the AirPlay 2 room received under its timestamp, for nearly every block of sound of the latter.
+    std::map<std::uint32_t, std::vector<std::int16_t>> sonores2;
+    for (const auto& bloc : blocs2)
+        if (!silencieux(bloc)) sonores2.emplace(bloc.horodatage, bloc.pcm);
+    std::size_t communs = 0;
+    std::vector<std::uint32_t> differents;
+    for (const auto& bloc : blocsVersShairport(capture.arrete())) {
+        const auto meme = sonores2.find(bloc.horodatage);
+        if (silencieux(bloc) || meme == sonores2.end()) continue;
+        ++communs;
+        if (bloc.pcm != meme->second) differents.push_back(bloc.horodatage);
+    }
+    EXPECT_TRUE(differents.empty()) << differents.size() << " horodatages portent un autre son, dont "
+                                    << differents.front();
+    EXPECT_GE(communs, sonores2.size() * 9 / 10) << communs << " blocs communs sur " << sonores2.size();
     EXPECT_EQ(retenues, (std::vector{IdentifiantEnceinte(idShairport), IdentifiantEnceinte(idRecepteur2)}));
 }
 
