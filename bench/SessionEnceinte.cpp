@@ -27,7 +27,9 @@ using Instant = std::chrono::steady_clock::time_point;
 
 namespace {
 
-double millisecondes(std::chrono::nanoseconds duree) { return std::chrono::duration<double, std::milli>(duree).count(); }
+double millisecondes(std::chrono::nanoseconds duree) {
+    return std::chrono::duration<double, std::milli>(duree).count();
+}
 
 // The receiver is found from the source tree, as the tests find it.
 void situeRecepteur() { ::setenv("AURALIN_RACINE", AURALIN_SOURCES, 0); }
@@ -44,8 +46,9 @@ struct Emetteur : Banc::ContexteEmetteur {
 // Waits on the receiver's side for the first audio packet it opened, a real wait of at most two seconds.
 Instant attendsPremierAudio(RecepteurAirPlay2& recepteur) {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto audio = [](const std::string& ligne) { return ligne.starts_with("audio "); };
     for (;;) {
-        if (auto instant = recepteur.arrivee([](const std::string& ligne) { return ligne.starts_with("audio "); })) return *instant;
+        if (auto instant = recepteur.arrivee(audio)) return *instant;
         if (std::chrono::steady_clock::now() > fin) throw std::runtime_error("aucun paquet audio reçu");
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }

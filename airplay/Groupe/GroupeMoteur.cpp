@@ -21,7 +21,8 @@ GroupeMoteur::GroupeMoteur(asio::any_io_executor executeur, AudioEncodage encoda
       horloge_(std::make_shared<const HorlogeCommune>(HorlogeCommune::latenceParDefaut, 0)),
       socketTemps_(std::make_shared<SocketUDP>(executeur, 0, SocketUDP::Famille::ipv4)),
       serveurTemps_(HorlogeServeurTemps::cree(executeur, socketTemps_, horloge_)), encodage_(encodage),
-      tampon_(std::move(tampon)), producteurs_(std::move(producteurs)), dernierJournal_(Auralin::HorlogeContinue::now()) {
+      tampon_(std::move(tampon)), producteurs_(std::move(producteurs)),
+      dernierJournal_(Auralin::HorlogeContinue::now()) {
     serveurTemps_->demarre();
 }
 

@@ -106,7 +106,8 @@ TEST(SessionMaintienIntegration, LeMaintienSansSuitePendantLOuvertureLaFaitEchou
         // In real time until the receiver met the keep-alive: the session then sends it nothing more, and
         // the silent speaker's wait is the session's own, on the virtual clock.
         AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
-            while (!recepteur.arrivee([&cas](const std::string& ligne) { return ligne.starts_with(cas.vu); }))
+            const auto vu = [&cas](const std::string& ligne) { return ligne.starts_with(cas.vu); };
+            while (!recepteur.arrivee(vu))
                 co_await Auralin::dors(2ms);
         }());
         temps.fige();
@@ -123,8 +124,8 @@ TEST(SessionMaintienIntegration, LeMaintienSansSuitePendantLOuvertureLaFaitEchou
         ASSERT_GE(etats.size(), 2u);
         EXPECT_EQ(etats[etats.size() - 2], SessionEtat::ouverture("session perdue pendant l'ouverture"));
         EXPECT_EQ(etats.back(), SessionEtat::erreur(perte));
-        EXPECT_EQ(std::ranges::count_if(etats, [](const SessionEtat& e) { return e.cas() == SessionEtat::Cas::erreur; }),
-                  1);
+        const auto enErreur = [](const SessionEtat& e) { return e.cas() == SessionEtat::Cas::erreur; };
+        EXPECT_EQ(std::ranges::count_if(etats, enErreur), 1);
         ASSERT_FALSE(bilan.etapes.empty());
         EXPECT_EQ(bilan.etapes.back().nom, "session perdue pendant l'ouverture");
         EXPECT_EQ(bilan.etapes.back().erreur, perte);
