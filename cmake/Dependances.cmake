@@ -23,3 +23,17 @@ pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_definitions(asio INTERFACE ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
 endif()
+
+# The application's services: capture over PulseAudio, players over D-Bus, artwork over HTTPS, keys over X11.
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
+find_package(sdbus-c++ 1.2 REQUIRED)
+find_package(CURL REQUIRED)
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
+
+# Qt, for the panel and the program only. Its `emit`/`signals`/`slots` macros clash with Asio's
+# cancellation_signal::emit: Qt code is built with QT_NO_KEYWORDS.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickTest Svg DBus)
+add_library(auralin_qt INTERFACE)
+target_link_libraries(auralin_qt INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Quick Qt6::Svg
+  Qt6::DBus)
+target_compile_definitions(auralin_qt INTERFACE QT_NO_KEYWORDS)
