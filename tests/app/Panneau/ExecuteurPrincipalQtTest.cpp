@@ -3,6 +3,7 @@
 #include "app/Panneau/ContextePrincipalQt.hpp"
 
 #include "fondation/Acteur.hpp"
+#include "fondation/FileGlobale.hpp"
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
 #include "tests/commun/BoucleAsio.hpp"
@@ -50,7 +51,7 @@ struct Temoin {
     ~Temoin() { ++detruits; }
 };
 
-TEST_F(ExecuteurPrincipalQtTest, uneCoroutineReprendSurLeFilQtApresUneMinuterieEtUnAppelALaBibliotheque) {
+TEST_F(ExecuteurPrincipalQtTest, uneCoroutineReprendSurLeFilQtApresUneMinuterieUnAppelALaBibliothequeEtUnTravailBloquant) {
     Auralin::ContextePrincipalQt principal;
     AuralinTests::BoucleAsio bibliotheque;
     const auto strand = Auralin::nouvelleSerie(bibliotheque.executeur());
@@ -58,6 +59,7 @@ TEST_F(ExecuteurPrincipalQtTest, uneCoroutineReprendSurLeFilQtApresUneMinuterieE
     const auto filQt = std::this_thread::get_id();
     std::vector<std::thread::id> reprises;
     std::thread::id dansLaBibliotheque;
+    std::thread::id dansLaReserve;
     bool finie = false;
     Auralin::lance(executeur, [&]() -> asio::awaitable<void> {
         reprises.push_back(std::this_thread::get_id());
@@ -66,6 +68,9 @@ TEST_F(ExecuteurPrincipalQtTest, uneCoroutineReprendSurLeFilQtApresUneMinuterieE
         auto ou = []() -> asio::awaitable<std::thread::id> { co_return std::this_thread::get_id(); };
         dansLaBibliotheque = co_await Auralin::entre(strand, ou());
         reprises.push_back(std::this_thread::get_id());
+        auto bloque = [] { return std::this_thread::get_id(); };
+        dansLaReserve = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, bloque);
+        reprises.push_back(std::this_thread::get_id());
         finie = true;
         QCoreApplication::quit();
     });
@@ -73,8 +78,9 @@ TEST_F(ExecuteurPrincipalQtTest, uneCoroutineReprendSurLeFilQtApresUneMinuterieE
     QTimer::singleShot(60s, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
     EXPECT_TRUE(finie);
-    EXPECT_EQ(reprises, std::vector<std::thread::id>(3, filQt));
+    EXPECT_EQ(reprises, std::vector<std::thread::id>(4, filQt));
     EXPECT_NE(dansLaBibliotheque, filQt);
+    EXPECT_NE(dansLaReserve, filQt);
 }
 
 TEST_F(ExecuteurPrincipalQtTest, detruitAvecDuTravailEnAttenteIlLeLaisseSansLeReprendre) {
