@@ -84,6 +84,9 @@ TEST(ExecuteurPrincipal, annulerUneTacheDuPrincipalArreteSonAttenteChezLActeurEt
     EXPECT_TRUE(vus.empty());
     chezLActeur.annule();
     surLHorloge.annule();
+    // The cancellations run now, before anything waits for the actor's answer from its thread: the driver
+    // may otherwise take the hour of the timer just cancelled for the next instant to jump to.
+    temps.avance(0s);
     temps.execute([&]() -> asio::awaitable<void> {
         co_await chezLActeur.resultat();
         co_await surLHorloge.resultat();
