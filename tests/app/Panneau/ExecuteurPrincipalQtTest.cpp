@@ -116,4 +116,39 @@ TEST_F(ExecuteurPrincipalQtTest, detruitAvecDuTravailEnAttenteIlLeLaisseSansLeRe
     EXPECT_FALSE(repris);
 }
 
+// Threads hand work over while the Qt thread runs some of it and then destroys the context: every piece either
+// runs once, on the Qt thread, or is destroyed unrun; none is lost or run twice.
+TEST_F(ExecuteurPrincipalQtTest, ConcurrenceDesRemisesDePlusieursFilsPendantLaFermeture) {
+    constexpr int parFil = 2000;
+    constexpr int fils = 4;
+    std::atomic<int> detruits{0};
+    std::atomic<int> executes{0};
+    std::atomic<int> horsDuFilQt{0};
+    std::atomic<int> remis{0};
+    const auto filQt = std::this_thread::get_id();
+    std::optional<Auralin::ContextePrincipalQt> principal(std::in_place);
+    const asio::any_io_executor executeur = principal->executeur();
+    std::vector<std::thread> remettants;
+    for (int f = 0; f < fils; ++f)
+        remettants.emplace_back([&] {
+            for (int i = 0; i < parFil; ++i) {
+                asio::post(executeur, [&, t = std::make_shared<Temoin>(detruits)] {
+                    ++executes;
+                    if (std::this_thread::get_id() != filQt) ++horsDuFilQt;
+                });
+                ++remis;
+            }
+        });
+    while (remis.load() < fils * parFil / 2)
+        QCoreApplication::processEvents();
+    principal.reset();
+    for (auto& remettant : remettants)
+        remettant.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(detruits.load(), fils * parFil);
+    EXPECT_GT(executes.load(), 0);
+    EXPECT_LE(executes.load(), fils * parFil);
+    EXPECT_EQ(horsDuFilQt.load(), 0);
+}
+
 } // namespace
