@@ -9,7 +9,9 @@ namespace Auralin {
 
 RelaisQt::RelaisQt() : cible_(std::make_unique<QObject>()), filQt_(std::this_thread::get_id()) {}
 
-RelaisQt::~RelaisQt() { ferme(); }
+RelaisQt::~RelaisQt() {
+    ferme();
+}
 
 bool RelaisQt::poste(std::function<void()>& travail) {
     std::lock_guard verrou(garde_);

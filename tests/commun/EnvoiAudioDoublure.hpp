@@ -16,7 +16,8 @@
 // As strict as the library's contract: only allume, regleVolume and demarre may fail (scripting a failure for
 // another operation is a mistake of the test, refused with logic_error). A caller cancelled while it waits
 // leaves allume and regleVolume with annulee and eteins with nothing, as the library's own operations do;
-// demarre, pause, reprend and arrete run to their end whatever the caller does, so they wait for their answer.
+// demarre, pause, reprend and arrete run to their end whatever the caller does, so they wait for their
+// answer.
 //
 // Streams start as the library's do, with an empty list of speakers and an empty table of states. Every call
 // but `ecrit` is recorded in order; `ecrit`, called from the audio thread, only counts what it takes.
@@ -201,16 +202,26 @@ public:
 
     static const char* nom(Operation operation) {
         switch (operation) {
-        case Operation::enceintesVues: return "enceintesVues";
-        case Operation::etatsEnceintes: return "etatsEnceintes";
-        case Operation::allume: return "allume";
-        case Operation::eteins: return "eteins";
-        case Operation::regleVolume: return "regleVolume";
-        case Operation::demarre: return "demarre";
-        case Operation::pause: return "pause";
-        case Operation::reprend: return "reprend";
-        case Operation::arrete: return "arrete";
-        case Operation::dernieresEnceintesAllumees: return "dernieresEnceintesAllumees";
+        case Operation::enceintesVues:
+            return "enceintesVues";
+        case Operation::etatsEnceintes:
+            return "etatsEnceintes";
+        case Operation::allume:
+            return "allume";
+        case Operation::eteins:
+            return "eteins";
+        case Operation::regleVolume:
+            return "regleVolume";
+        case Operation::demarre:
+            return "demarre";
+        case Operation::pause:
+            return "pause";
+        case Operation::reprend:
+            return "reprend";
+        case Operation::arrete:
+            return "arrete";
+        case Operation::dernieresEnceintesAllumees:
+            return "dernieresEnceintesAllumees";
         }
         return "?";
     }

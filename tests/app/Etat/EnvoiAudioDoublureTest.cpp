@@ -37,7 +37,8 @@ std::ostream& operator<<(std::ostream& sortie, const Fin& fin) {
 
 // Runs `operation` as a task on the test's clock; `fin` gets how and when it ended.
 template <typename T>
-Auralin::Tache<void> suis(AuralinTests::TempsVirtuel& temps, asio::awaitable<T> operation, std::optional<Fin>& fin) {
+Auralin::Tache<void> suis(AuralinTests::TempsVirtuel& temps, asio::awaitable<T> operation,
+                          std::optional<Fin>& fin) {
     return Auralin::lance(temps.executeur(),
                           [](AuralinTests::TempsVirtuel& t, asio::awaitable<T> op,
                              std::optional<Fin>& f) -> asio::awaitable<void> {
@@ -70,17 +71,17 @@ TEST(EnvoiAudioDoublure, chaqueAppelPrendLaReponsePrevuePourLuiDansLOrdreEtSurLH
     temps.avance(1s);
     EXPECT_EQ(allumage, (Fin{ErreurAirPlay::introuvable().code(), 1s}));
     EXPECT_EQ(demarrage, (Fin{ErreurAirPlay::audio("format").code(), 2s}));
-    EXPECT_EQ(envoi.appels(),
-              (std::vector<Appel>{Appel::regleVolume(0.25, salon), Appel::allume(salon), Appel::allume(cuisine),
-                                  Appel::demarre(AuralinAirPlay::FormatEntree::stereo48k),
-                                  Appel::eteins(cuisine)}));
+    EXPECT_EQ(envoi.appels(), (std::vector<Appel>{Appel::regleVolume(0.25, salon), Appel::allume(salon),
+                                                  Appel::allume(cuisine),
+                                                  Appel::demarre(AuralinAirPlay::FormatEntree::stereo48k),
+                                                  Appel::eteins(cuisine)}));
 }
 
 TEST(EnvoiAudioDoublure, unAppelantAnnuleALaPorteSortCommeAvecLaBibliotheque) {
     struct Cas {
         Operation operation;
-        std::string attendu;  // how it ends once its caller is cancelled
-        bool attendLaPorte;   // whether it still waits for the gate
+        std::string attendu; // how it ends once its caller is cancelled
+        bool attendLaPorte;  // whether it still waits for the gate
     };
     const std::vector<Cas> cas{
         {Operation::allume, ErreurAirPlay::annulee().code(), false},
@@ -97,11 +98,16 @@ TEST(EnvoiAudioDoublure, unAppelantAnnuleALaPorteSortCommeAvecLaBibliotheque) {
         std::optional<Fin> fin;
         auto tache = [&] {
             switch (c.operation) {
-            case Operation::allume: return suis(temps, envoi.allume(salon), fin);
-            case Operation::regleVolume: return suis(temps, envoi.regleVolume(0.5, salon), fin);
-            case Operation::eteins: return suis(temps, envoi.eteins(salon), fin);
-            case Operation::demarre: return suis(temps, envoi.demarre(AuralinAirPlay::FormatEntree::stereo44k), fin);
-            default: return suis(temps, envoi.arrete(), fin);
+            case Operation::allume:
+                return suis(temps, envoi.allume(salon), fin);
+            case Operation::regleVolume:
+                return suis(temps, envoi.regleVolume(0.5, salon), fin);
+            case Operation::eteins:
+                return suis(temps, envoi.eteins(salon), fin);
+            case Operation::demarre:
+                return suis(temps, envoi.demarre(AuralinAirPlay::FormatEntree::stereo44k), fin);
+            default:
+                return suis(temps, envoi.arrete(), fin);
             }
         }();
         temps.avance(1s);
@@ -127,8 +133,10 @@ TEST(EnvoiAudioDoublure, refuseLesScriptsQueLeContratInterdit) {
 TEST(EnvoiAudioDoublure, publieCeQueLeTestPousseEtCompteLesImagesCommeLeContrat) {
     AuralinTests::TempsVirtuel temps;
     EnvoiAudioDoublure envoi;
-    const AuralinAirPlay::Enceinte enceinte{salon, "Salon", "HomePod", AuralinAirPlay::GenreEnceinte::homePod, {},
-                                            AuralinAirPlay::ExigenceAcces::aucune(), 0.5, {}};
+    const AuralinAirPlay::Enceinte enceinte{salon,     "Salon",
+                                            "HomePod", AuralinAirPlay::GenreEnceinte::homePod,
+                                            {},        AuralinAirPlay::ExigenceAcces::aucune(),
+                                            0.5,       {}};
     envoi.regleDernieresEnceintes({cuisine});
     const std::vector<float> echantillons(20, 0.f);
     std::vector<std::int64_t> prises;
@@ -144,7 +152,8 @@ TEST(EnvoiAudioDoublure, publieCeQueLeTestPousseEtCompteLesImagesCommeLeContrat)
         auto liste = co_await vues.prochain();
         auto table = co_await etats.prochain();
         EXPECT_EQ(liste, std::vector{enceinte});
-        EXPECT_EQ(table, (AuralinAirPlay::EtatsEnceintes{{salon, AuralinAirPlay::EtatEnceinte::connexion()}}));
+        EXPECT_EQ(table,
+                  (AuralinAirPlay::EtatsEnceintes{{salon, AuralinAirPlay::EtatEnceinte::connexion()}}));
         auto dernieres = co_await envoi.dernieresEnceintesAllumees();
         EXPECT_EQ(dernieres, std::vector{cuisine});
 

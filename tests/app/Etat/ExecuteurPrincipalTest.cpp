@@ -24,13 +24,13 @@ namespace {
 // A library actor: an object owning a strand of the library's context, whose operations run there.
 class Acteur {
 public:
-    explicit Acteur(const asio::any_io_executor& bibliotheque) : strand_(Auralin::nouvelleSerie(bibliotheque)) {}
+    explicit Acteur(const asio::any_io_executor& bibliotheque)
+        : strand_(Auralin::nouvelleSerie(bibliotheque)) {}
 
     // Gives the thread it ran on.
     asio::awaitable<std::thread::id> ou() {
-        return Auralin::entre(strand_, []() -> asio::awaitable<std::thread::id> {
-            co_return std::this_thread::get_id();
-        }());
+        return Auralin::entre(
+            strand_, []() -> asio::awaitable<std::thread::id> { co_return std::this_thread::get_id(); }());
     }
 
     // Waits for an answer that never comes, until the caller is cancelled: gives false then. (No timer: the
@@ -101,8 +101,8 @@ TEST(ExecuteurPrincipal, lesMinuteriesDuPrincipalSeSuiventDansLOrdreDeLeursEchea
     AuralinTests::TempsVirtuel temps;
     std::vector<std::pair<std::string, Auralin::Duree>> reveils;
     // Armed in another order than they fall, two of them from a task that is itself woken by a timer.
-    for (const auto& [nom, duree] : std::vector<std::pair<std::string, Auralin::Duree>>{
-             {"c", 3s}, {"a", 1s}, {"b", 2500ms}}) {
+    for (const auto& [nom, duree] :
+         std::vector<std::pair<std::string, Auralin::Duree>>{{"c", 3s}, {"a", 1s}, {"b", 2500ms}}) {
         Auralin::lance(temps.executeur(), [&, nom, duree]() -> asio::awaitable<void> {
             co_await Auralin::dors(duree);
             reveils.emplace_back(nom, temps.ecoule());
@@ -120,11 +120,11 @@ TEST(ExecuteurPrincipal, lesMinuteriesDuPrincipalSeSuiventDansLOrdreDeLeursEchea
     });
     temps.avance(10s);
     EXPECT_EQ(reveils, (std::vector<std::pair<std::string, Auralin::Duree>>{{"a", 1s},
-                                                                           {"relais", 2s},
-                                                                           {"juste avant b", 2500ms - 1ns},
-                                                                           {"b", 2500ms},
-                                                                           {"c", 3s},
-                                                                           {"d", 4s}}));
+                                                                            {"relais", 2s},
+                                                                            {"juste avant b", 2500ms - 1ns},
+                                                                            {"b", 2500ms},
+                                                                            {"c", 3s},
+                                                                            {"d", 4s}}));
 }
 
 } // namespace

@@ -51,7 +51,8 @@ struct Temoin {
     ~Temoin() { ++detruits; }
 };
 
-TEST_F(ExecuteurPrincipalQtTest, uneCoroutineReprendSurLeFilQtApresUneMinuterieUnAppelALaBibliothequeEtUnTravailBloquant) {
+TEST_F(ExecuteurPrincipalQtTest,
+       uneCoroutineReprendSurLeFilQtApresUneMinuterieUnAppelALaBibliothequeEtUnTravailBloquant) {
     Auralin::ContextePrincipalQt principal;
     AuralinTests::BoucleAsio bibliotheque;
     const auto strand = Auralin::nouvelleSerie(bibliotheque.executeur());
@@ -116,8 +117,8 @@ TEST_F(ExecuteurPrincipalQtTest, detruitAvecDuTravailEnAttenteIlLeLaisseSansLeRe
     EXPECT_FALSE(repris);
 }
 
-// Threads hand work over while the Qt thread runs some of it and then destroys the context: every piece either
-// runs once, on the Qt thread, or is destroyed unrun; none is lost or run twice.
+// Threads hand work over while the Qt thread runs some of it and then destroys the context: every piece
+// either runs once, on the Qt thread, or is destroyed unrun; none is lost or run twice.
 TEST_F(ExecuteurPrincipalQtTest, ConcurrenceDesRemisesDePlusieursFilsPendantLaFermeture) {
     constexpr int parFil = 2000;
     constexpr int fils = 4;
