@@ -13,7 +13,8 @@
 // scripted it succeeds at once. Delays and gates run on the caller's executor and its clock, so under
 // `TempsVirtuel` an answer given "after 2 s" comes at exactly 2 s.
 //
-// As strict as the library's contract: only allume, regleVolume and demarre may fail (scripting a failure for
+// As strict as the library's contract: a level that is not finite is refused with etatInvalide, and only
+// allume, regleVolume and demarre may fail (scripting a failure for
 // another operation is a mistake of the test, refused with logic_error). A caller cancelled while it waits
 // leaves allume and regleVolume with annulee and eteins with nothing, as the library's own operations do;
 // demarre, pause, reprend and arrete run to their end whatever the caller does, so they wait for their
@@ -22,6 +23,7 @@
 // Streams start as the library's do, with an empty list of speakers and an empty table of states. Every call
 // but `ecrit` is recorded in order; `ecrit`, called from the audio thread, only counts what it takes.
 
+#include "airplay/Commun/Volume.hpp"
 #include "airplay/Contrat/EnvoiAudio.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "fondation/Echeance.hpp"
@@ -32,6 +34,7 @@
 #include <asio/this_coro.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -166,6 +169,11 @@ public:
         co_await repondA(Appel::eteins(std::move(enceinte)));
     }
     asio::awaitable<void> regleVolume(double niveau, IdentifiantEnceinte pour) override {
+        // As the library, a level that is not finite is refused before anything else, whatever the script.
+        if (!std::isfinite(niveau)) {
+            note(Appel::regleVolume(niveau, pour), false);
+            AuralinAirPlay::ConversionVolume::decibels(niveau);
+        }
         co_await repondA(Appel::regleVolume(niveau, std::move(pour)));
     }
     asio::awaitable<void> demarre(FormatEntree format) override {
@@ -249,13 +257,13 @@ private:
             throw std::logic_error(std::string(nom(operation)) + " répond toujours à l'instant");
     }
 
-    // Records the call and takes its scripted answer, if any.
-    std::optional<Reponse> note(Appel appel) {
+    // Records the call and takes its scripted answer, if any (unless it is refused before any answer).
+    std::optional<Reponse> note(Appel appel, bool repondra = true) {
         std::lock_guard verrou(garde_);
         const auto operation = appel.operation;
         appels_.push_back(std::move(appel));
         auto& file = scripts_[operation];
-        if (file.empty()) return std::nullopt;
+        if (file.empty() || !repondra) return std::nullopt;
         auto reponse = std::move(file.front());
         file.pop_front();
         return reponse;

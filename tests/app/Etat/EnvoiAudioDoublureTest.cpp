@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,22 @@ TEST(EnvoiAudioDoublure, unAppelantAnnuleALaPorteSortCommeAvecLaBibliotheque) {
         temps.avance(1s);
         EXPECT_EQ(fin, (Fin{c.attendu, c.attendLaPorte ? 2s : 1s}));
     }
+}
+
+TEST(EnvoiAudioDoublure, unNiveauNonFiniEstRefuseCommeParLaBibliothequeSansPrendreLaReponsePrevue) {
+    AuralinTests::TempsVirtuel temps;
+    EnvoiAudioDoublure envoi;
+    envoi.repond(Operation::regleVolume, ErreurAirPlay::volumeNonApplique());
+    std::optional<ErreurAirPlay> refus;
+    std::optional<ErreurAirPlay> suivant;
+    temps.execute([&]() -> asio::awaitable<void> {
+        refus = co_await AuralinTests::echecDe(envoi.regleVolume(std::nan(""), salon));
+        suivant = co_await AuralinTests::echecDe(envoi.regleVolume(0.5, salon));
+    }());
+    ASSERT_TRUE(refus);
+    EXPECT_EQ(refus->code(), ErreurAirPlay::etatInvalide("").code());
+    EXPECT_EQ(suivant, ErreurAirPlay::volumeNonApplique());
+    EXPECT_EQ(envoi.appels().size(), 2U);
 }
 
 TEST(EnvoiAudioDoublure, refuseLesScriptsQueLeContratInterdit) {
