@@ -19,6 +19,7 @@
 // the change, before the new value is visible to later statements of the changer: it should only schedule work.
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -59,8 +60,13 @@ public:
         const auto& observateur = Detail::enregistrement;
         if (!observateur || observateur->lit(this, champ)) return;
         observateur->champs.emplace_back(this, champ);
+        if (inscrits_.size() >= seuilNettoyage_) nettoie();
         inscrits_.push_back(observateur);
     }
+
+    // The observations registered here, those over or dropped and not yet cleaned up included: it stays
+    // within twice the live ones (and a few), however often a view re-arms.
+    std::size_t inscriptions() const noexcept { return inscrits_.size(); }
 
     // A field changed: every live observation that read it fires, once.
     void change(const void* champ) {
@@ -81,7 +87,20 @@ public:
     }
 
 private:
+    // An observation that read fields of several objects stays registered with the others once one of them
+    // fired it, or once its caller dropped it: a view that re-arms at every change of one object would pile
+    // them up in an object that never changes. They are swept whenever the list has doubled since the last
+    // sweep.
+    void nettoie() const {
+        std::erase_if(inscrits_, [](const std::weak_ptr<Detail::Observateur>& faible) {
+            const auto observateur = faible.lock();
+            return !observateur || !observateur->actif;
+        });
+        seuilNettoyage_ = std::max<std::size_t>(8, 2 * inscrits_.size());
+    }
+
     mutable std::vector<std::weak_ptr<Detail::Observateur>> inscrits_;
+    mutable std::size_t seuilNettoyage_ = 8;
 };
 
 // A field of an observed object.

@@ -84,6 +84,24 @@ TEST(Observation, RienNArriveApresLaFinDuSuiviOuDeLObjet) {
     EXPECT_EQ(appels, 0);
 }
 
+// A view that reads two objects and re-arms at every change of one of them leaves nothing piling up in the
+// other, which never changes; nor do observations dropped before any change.
+TEST(Observation, LesSuivisFinisNeSAccumulentPasDansLesAutresObjetsLus) {
+    Modele change;
+    Modele fixe;
+    Suivi suivi;
+    std::function<void()> arme = [&] {
+        suivi = suivre([&] { (void)change.niveau(), (void)fixe.nom(); }, [&] { arme(); });
+    };
+    arme();
+    for (int i = 2; i < 1000; ++i) change.niveau.regle(i);
+    for (int i = 0; i < 1000; ++i) (void)suivre([&] { (void)fixe.niveau(); }, [] {});
+    EXPECT_TRUE(suivi.enCours());
+    EXPECT_LE(fixe.registre.inscriptions(), 8U);
+    fixe.nom.regle("Cuisine");
+    EXPECT_EQ(fixe.registre.inscriptions(), 1U); // the re-armed one
+}
+
 TEST(Observation, DesLecturesImbriqueesSontSuiviesApart) {
     Modele modele;
     int exterieur = 0;
