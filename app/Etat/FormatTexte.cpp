@@ -3,6 +3,8 @@
 #include "fondation/Nombres.hpp"
 
 #include <cctype>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace Auralin {
@@ -77,13 +79,13 @@ std::string ArgumentTexte::enTexte() const {
     return std::get<std::string>(valeur_);
 }
 
-std::string formateTexte(std::string_view format, std::initializer_list<ArgumentTexte> arguments) {
+std::string formateTexte(std::string_view format, std::span<const ArgumentTexte> arguments) {
     std::string texte;
     for (const auto& morceau : decoupe(format)) {
         if (morceau.genre == 0)
             texte += morceau.texte;
         else if (static_cast<std::size_t>(morceau.position) <= arguments.size())
-            texte += std::data(arguments)[morceau.position - 1].enTexte();
+            texte += arguments[morceau.position - 1].enTexte();
     }
     return texte;
 }

@@ -6,8 +6,8 @@
 
 #include <concepts>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -29,7 +29,7 @@ private:
     std::variant<std::string, std::int64_t> valeur_;
 };
 
-std::string formateTexte(std::string_view format, std::initializer_list<ArgumentTexte> arguments);
+std::string formateTexte(std::string_view format, std::span<const ArgumentTexte> arguments);
 
 // The kind of argument each position (from 1) of a format takes: '@' a text, 'd' an integer. Two formats
 // that translate each other must agree on it.

@@ -68,7 +68,7 @@ std::string t(std::string_view cle) {
 }
 
 std::string t(std::string_view cle, std::initializer_list<ArgumentTexte> arguments) {
-    return formateTexte(t(cle), arguments);
+    return formateTexte(t(cle), std::span(arguments.begin(), arguments.size()));
 }
 
 } // namespace Auralin::Texte
