@@ -56,9 +56,12 @@ std::pair<std::optional<std::string>, int> lis(const std::filesystem::path& fich
     struct stat etat {};
     std::string contenu;
     int code = 0;
-    if (::fstat(fd, &etat) != 0) code = errno;
-    else if (!S_ISREG(etat.st_mode)) code = EISDIR;
-    else if (static_cast<std::size_t>(etat.st_size) > tailleMax) code = EFBIG;
+    if (::fstat(fd, &etat) != 0)
+        code = errno;
+    else if (!S_ISREG(etat.st_mode))
+        code = EISDIR;
+    else if (static_cast<std::size_t>(etat.st_size) > tailleMax)
+        code = EFBIG;
     char tampon[4096];
     while (code == 0) {
         const auto lus = ::read(fd, tampon, sizeof tampon);
@@ -77,7 +80,9 @@ bool vraie(const std::optional<std::string>& valeur, std::string_view oui) {
     return valeur == oui || valeur == "1";
 }
 
-bool estNotre(const std::string& contenu) { return valeurEntree(contenu, cleAuralin) == "true"; }
+bool estNotre(const std::string& contenu) {
+    return valeurEntree(contenu, cleAuralin) == "true";
+}
 
 // Whether the desktop runs an entry: not hidden, not switched off by GNOME's startup settings.
 bool estActive(const std::string& contenu) {
@@ -85,7 +90,9 @@ bool estActive(const std::string& contenu) {
     return !vraie(valeurEntree(contenu, "Hidden"), "true") && gnome != "false" && gnome != "0";
 }
 
-bool absent(int code) { return code == ENOENT || code == ENOTDIR; }
+bool absent(int code) {
+    return code == ENOENT || code == ENOTDIR;
+}
 
 } // namespace
 
@@ -100,12 +107,14 @@ std::filesystem::path DemarrageXdg::programmeCourant() {
 StatutDemarrage DemarrageXdg::statut() const {
     const auto [contenu, code] = lis(fichierUtilisateur());
     if (contenu)
-        return estNotre(*contenu) && estActive(*contenu) ? StatutDemarrage::inscrit : StatutDemarrage::nonInscrit;
+        return estNotre(*contenu) && estActive(*contenu) ? StatutDemarrage::inscrit
+                                                         : StatutDemarrage::nonInscrit;
     if (!absent(code)) return StatutDemarrage::nonInscrit; // unreadable: nothing we can vouch for
     const auto systeme = fichierSysteme();
     if (!systeme) return StatutDemarrage::nonInscrit;
     const auto [contenuSysteme, codeSysteme] = lis(*systeme);
-    return contenuSysteme && estActive(*contenuSysteme) ? StatutDemarrage::inscrit : StatutDemarrage::nonInscrit;
+    return contenuSysteme && estActive(*contenuSysteme) ? StatutDemarrage::inscrit
+                                                        : StatutDemarrage::nonInscrit;
 }
 
 void DemarrageXdg::inscris() {
@@ -134,8 +143,8 @@ void DemarrageXdg::ecris(bool cachee) const {
     const auto exec = argumentExec(programme_.string());
     if (!programme_.is_absolute() || !exec)
         throw erreur(EINVAL, "chemin du programme inutilisable au démarrage : " + programme_.string());
-    std::string entree = "[Desktop Entry]\nType=Application\nName=Auralin\nExec=" + *exec + "\n" + cleAuralin +
-                         "=true\n";
+    std::string entree =
+        "[Desktop Entry]\nType=Application\nName=Auralin\nExec=" + *exec + "\n" + cleAuralin + "=true\n";
     if (cachee) entree += "Hidden=true\n";
     const auto fichier = fichierUtilisateur();
     try {

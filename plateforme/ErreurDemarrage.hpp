@@ -8,7 +8,8 @@ namespace AuralinPlateforme {
 
 class ErreurDemarrage : public std::runtime_error {
 public:
-    ErreurDemarrage(int code, const std::string& description) : std::runtime_error(description), code_(code) {}
+    ErreurDemarrage(int code, const std::string& description)
+        : std::runtime_error(description), code_(code) {}
     int code() const noexcept { return code_; }
 
 private:

@@ -7,9 +7,9 @@
 namespace AuralinPlateforme {
 
 enum class StatutDemarrage : std::int64_t {
-    nonInscrit = 0, // the program does not open at login
-    inscrit = 1,    // it opens at login
-    aAutoriser = 2, // registered, waiting for the user's approval (no Linux desktop asks for one)
+    nonInscrit = 0,  // the program does not open at login
+    inscrit = 1,     // it opens at login
+    aAutoriser = 2,  // registered, waiting for the user's approval (no Linux desktop asks for one)
     introuvable = 3, // never registered (the XDG layer says nonInscrit instead)
 };
 

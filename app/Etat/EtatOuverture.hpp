@@ -18,7 +18,9 @@ public:
     static EtatOuverture inactive() noexcept { return EtatOuverture(Cas::inactive); }
     static EtatOuverture active() noexcept { return EtatOuverture(Cas::active); }
     static EtatOuverture aApprouver() noexcept { return EtatOuverture(Cas::aApprouver); }
-    static EtatOuverture erreur(ErreurOuverture erreur) noexcept { return EtatOuverture(Cas::erreur, erreur); }
+    static EtatOuverture erreur(ErreurOuverture erreur) noexcept {
+        return EtatOuverture(Cas::erreur, erreur);
+    }
     // What a status read from the system is published as.
     static EtatOuverture depuisStatut(AuralinPlateforme::StatutDemarrage statut) noexcept;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The small printf subset that the interface texts use, written without the C locale: `%@` a text, `%lld` a
-// signed 64-bit integer in plain digits (never grouped), `%%` a percent sign, and the positional forms `%1$@`,
+// signed 64-bit integer in plain digits (never grouped), `%%` a percent sign, and the positional forms
+// `%1$@`,
 // `%2$lld` that let a translation put its arguments in another order. A directive outside the subset is
 // copied as it stands, and a missing argument fills in nothing: a faulty translation shows, it never crashes.
 

@@ -2,7 +2,9 @@
 
 namespace Auralin {
 
-std::string_view valeurBrute(Langue langue) noexcept { return langue == Langue::francais ? "fr" : "en"; }
+std::string_view valeurBrute(Langue langue) noexcept {
+    return langue == Langue::francais ? "fr" : "en";
+}
 
 std::optional<Langue> langueDepuisValeurBrute(std::string_view texte) noexcept {
     for (const auto langue : toutesLesLangues)

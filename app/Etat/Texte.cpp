@@ -17,7 +17,9 @@ std::string_view variable(const char* nom) {
 }
 
 // "fr_FR.UTF-8@euro" → "fr_FR": the part of a locale name before its encoding and modifier.
-std::string_view sansCodage(std::string_view nom) { return nom.substr(0, nom.find_first_of(".@")); }
+std::string_view sansCodage(std::string_view nom) {
+    return nom.substr(0, nom.find_first_of(".@"));
+}
 
 std::optional<Langue> langueDe(std::string_view nom) {
     return langueDepuisValeurBrute(nom.substr(0, nom.find_first_of("_.@-")));
@@ -29,7 +31,9 @@ detail::LangueImposee::LangueImposee(std::optional<Langue> langue) noexcept : av
     langueForcee = langue;
 }
 
-detail::LangueImposee::~LangueImposee() { langueForcee = avant_; }
+detail::LangueImposee::~LangueImposee() {
+    langueForcee = avant_;
+}
 
 Langue langueDuSysteme() {
     // LANGUAGE lists languages by preference, separated by colons; the others name one locale each, in the
@@ -45,7 +49,9 @@ Langue langueDuSysteme() {
     return Langue::anglais;
 }
 
-Langue langue() { return langueForcee.value_or(langueDuSysteme()); }
+Langue langue() {
+    return langueForcee.value_or(langueDuSysteme());
+}
 
 std::string locale() {
     if (langueForcee) return std::string(valeurBrute(*langueForcee));

@@ -46,15 +46,13 @@ private:
 } // namespace detail
 
 // Runs `operation` with the interface in `langue`, and returns its result; an exception passes through.
-template <typename Operation>
-decltype(auto) enLangue(Langue langue, Operation&& operation) {
+template <typename Operation> decltype(auto) enLangue(Langue langue, Operation&& operation) {
     const detail::LangueImposee portee(langue);
     return operation();
 }
 
 // Runs `operation` with the system's languages, even inside enLangue.
-template <typename Operation>
-decltype(auto) enLangueDuSysteme(Operation&& operation) {
+template <typename Operation> decltype(auto) enLangueDuSysteme(Operation&& operation) {
     const detail::LangueImposee portee(std::nullopt);
     return operation();
 }

@@ -14,7 +14,9 @@ public:
         if (const char* avant = ::getenv(nom)) avant_ = avant;
         valeur ? ::setenv(nom, valeur->c_str(), 1) : ::unsetenv(nom);
     }
-    ~VariableEnvironnement() { avant_ ? ::setenv(nom_.c_str(), avant_->c_str(), 1) : ::unsetenv(nom_.c_str()); }
+    ~VariableEnvironnement() {
+        avant_ ? ::setenv(nom_.c_str(), avant_->c_str(), 1) : ::unsetenv(nom_.c_str());
+    }
     VariableEnvironnement(const VariableEnvironnement&) = delete;
     VariableEnvironnement& operator=(const VariableEnvironnement&) = delete;
 

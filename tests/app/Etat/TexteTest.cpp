@@ -1,8 +1,8 @@
 // The lookup, the language choice, the printf subset and the two tables as they ship.
 
+#include "app/Etat/Texte.hpp"
 #include "app/Etat/CatalogueTextes.hpp"
 #include "app/Etat/FormatTexte.hpp"
-#include "app/Etat/Texte.hpp"
 #include "tests/commun/VariableEnvironnement.hpp"
 
 #include <gtest/gtest.h>
@@ -24,13 +24,14 @@ TEST(FormatTexteTest, remplitLeSousEnsembleEtLaisseLeResteTelQuel) {
     } cas[] = {
         {"%@ and %@", "Salon and -9223372036854775808"},
         {"%2$@ puis %1$@", "-9223372036854775808 puis Salon"},
-        {"%lld%%", "Salon%"},                 // a text given to %lld shows as it is
-        {"%1$lld, %1$lld", "Salon, Salon"},  // one argument used twice
-        {"%3$@|%@|%", "|Salon|%"},           // missing argument, trailing sign
+        {"%lld%%", "Salon%"},                   // a text given to %lld shows as it is
+        {"%1$lld, %1$lld", "Salon, Salon"},     // one argument used twice
+        {"%3$@|%@|%", "|Salon|%"},              // missing argument, trailing sign
         {"%d %s %0$@ 100%", "%d %s %0$@ 100%"}, // outside the subset: copied
     };
     const std::vector<ArgumentTexte> arguments{"Salon", std::int64_t{INT64_MIN}};
-    for (const auto& c : cas) EXPECT_EQ(formateTexte(c.format, arguments), c.attendu) << c.format;
+    for (const auto& c : cas)
+        EXPECT_EQ(formateTexte(c.format, arguments), c.attendu) << c.format;
     // Never grouped, whatever the locale says.
     const std::vector<ArgumentTexte> grand{std::int64_t{1234567}};
     EXPECT_EQ(formateTexte("%lld", grand), "1234567");
@@ -103,8 +104,10 @@ TEST(TablesTextesTest, chaqueCleDansLesDeuxLanguesAvecLesMemesEmplacements) {
     const auto& francais = catalogueTextes(Langue::francais);
     ASSERT_GE(anglais.size(), 100u);
     std::set<std::string> clesAnglaises, clesFrancaises;
-    for (const auto& [cle, valeur] : anglais) clesAnglaises.insert(cle);
-    for (const auto& [cle, valeur] : francais) clesFrancaises.insert(cle);
+    for (const auto& [cle, valeur] : anglais)
+        clesAnglaises.insert(cle);
+    for (const auto& [cle, valeur] : francais)
+        clesFrancaises.insert(cle);
     EXPECT_EQ(clesAnglaises, clesFrancaises);
 
     for (const auto& [cle, valeur] : anglais) {
@@ -115,8 +118,10 @@ TEST(TablesTextesTest, chaqueCleDansLesDeuxLanguesAvecLesMemesEmplacements) {
             ASSERT_EQ(position, static_cast<int>(arguments.size()) + 1) << cle;
             attendus.push_back(genre == '@' ? "«" + std::to_string(position) + "»"
                                             : std::to_string(1234560 + position));
-            if (genre == '@') arguments.emplace_back(attendus.back());
-            else arguments.emplace_back(1234560 + position);
+            if (genre == '@')
+                arguments.emplace_back(attendus.back());
+            else
+                arguments.emplace_back(1234560 + position);
         }
         for (const auto langue : toutesLesLangues) {
             const auto& table = catalogueTextes(langue);
@@ -125,7 +130,8 @@ TEST(TablesTextesTest, chaqueCleDansLesDeuxLanguesAvecLesMemesEmplacements) {
             EXPECT_EQ(emplacements(traduction->second), genres) << valeurBrute(langue) << ": " << cle;
             const auto texte = formateTexte(traduction->second, arguments);
             EXPECT_TRUE(emplacements(texte).empty()) << texte;
-            for (const auto& attendu : attendus) EXPECT_NE(texte.find(attendu), std::string::npos) << texte;
+            for (const auto& attendu : attendus)
+                EXPECT_NE(texte.find(attendu), std::string::npos) << texte;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "app/Etat/TextesOuverture.hpp"
 #include "app/Etat/TextesPieces.hpp"
 #include "app/Etat/TextesStatistiques.hpp"
+#include "tests/app/Etat/ElementDemarrageFactice.hpp"
 #include "tests/commun/VariableEnvironnement.hpp"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,8 @@ TEST(TextesFamillesTest, chaqueFamilleTrouveSaCleDansLesDeuxLangues) {
         {[] { return Texte::ouverture(EtatOuverture::erreur(ErreurOuverture::etatInconnu(7))); },
          "unknown system state (7)", "état du système inconnu (7)"},
         {[] { return Texte::probleme("x"); }, "Auralin: x", "Auralin\u00A0: x"},
-        {[] { return Texte::envoiImpossible("y"); }, "can’t send audio: y", "envoi audio impossible\u00A0: y"},
+        {[] { return Texte::envoiImpossible("y"); }, "can’t send audio: y",
+         "envoi audio impossible\u00A0: y"},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(Texte::enLangue(Langue::anglais, c.texte), c.anglais);
@@ -64,11 +66,18 @@ TEST(TextesFamillesTest, pourcentageArrondiALUniteLaMoitieLoinDeZero) {
     const struct {
         double niveau;
         const char* attendu;
-    } cas[] = {{0.125, "13%"}, {0.5, "50%"}, {1, "100%"}, {0.004, "0%"}, {0.005, "1%"}, {-0.125, "-13%"},
-               {NAN, "0%"}, {INFINITY, "9223372036854775807%"}, {-INFINITY, "-9223372036854775808%"}};
-    for (const auto& c : cas) EXPECT_EQ(Texte::enLangue(Langue::anglais, [&] {
-                                   return Texte::pourcentage(c.niveau);
-                               }), c.attendu) << c.niveau;
+    } cas[] = {{0.125, "13%"},
+               {0.5, "50%"},
+               {1, "100%"},
+               {0.004, "0%"},
+               {0.005, "1%"},
+               {-0.125, "-13%"},
+               {NAN, "0%"},
+               {INFINITY, "9223372036854775807%"},
+               {-INFINITY, "-9223372036854775808%"}};
+    for (const auto& c : cas)
+        EXPECT_EQ(Texte::enLangue(Langue::anglais, [&] { return Texte::pourcentage(c.niveau); }), c.attendu)
+            << c.niveau;
     EXPECT_EQ(Texte::enLangue(Langue::francais, [] { return Texte::pourcentage(0.4); }), "40\u00A0%");
 }
 
@@ -104,12 +113,15 @@ TEST(TextesFamillesTest, etatOuvertureDepuisLeStatutEtSesLibelles) {
         {StatutDemarrage::nonInscrit, EtatOuverture::inactive(), "inactive", "non inscrite"},
         {StatutDemarrage::inscrit, EtatOuverture::active(), "active", "inscrite"},
         {StatutDemarrage::aAutoriser, EtatOuverture::aApprouver(), "aApprouver", "inscrite, à autoriser"},
-        {StatutDemarrage::introuvable, EtatOuverture::inactive(), "inactive", "non inscrite (jamais inscrite)"},
+        {StatutDemarrage::introuvable, EtatOuverture::inactive(), "inactive",
+         "non inscrite (jamais inscrite)"},
         {static_cast<StatutDemarrage>(7), EtatOuverture::erreur(ErreurOuverture::etatInconnu(7)), "erreur",
          "inconnu (7)"},
     };
+    Tests::ElementDemarrageFactice element;
     for (const auto& c : cas) {
-        const auto etat = EtatOuverture::depuisStatut(c.statut);
+        element.statutSysteme = c.statut;
+        const auto etat = EtatOuverture::depuisStatut(element.statut());
         EXPECT_EQ(etat, c.etat);
         EXPECT_EQ(etat.code(), c.code);
         EXPECT_EQ(libelleJournal(c.statut), c.libelle);
@@ -127,7 +139,8 @@ TEST(TextesStatistiquesTest, groupeLesChiffresSelonLaLocaleEtSeulementLa) {
         const char* sansRenvoi;
         const char* pieces;
     } cas[] = {
-        {"en_US.UTF-8", "Packets: 1,234,567 · Resent: 0.25%", "Packets: 1,234,567 · Resent: 0%", "1234567 rooms"},
+        {"en_US.UTF-8", "Packets: 1,234,567 · Resent: 0.25%", "Packets: 1,234,567 · Resent: 0%",
+         "1234567 rooms"},
         {"fr_FR.UTF-8", "Paquets\u00A0: 1\u202F234\u202F567 · Renvoyés\u00A0: 0,25\u00A0%",
          "Paquets\u00A0: 1\u202F234\u202F567 · Renvoyés\u00A0: 0\u00A0%", "1234567 pièces"},
     };
@@ -137,7 +150,8 @@ TEST(TextesStatistiquesTest, groupeLesChiffresSelonLaLocaleEtSeulementLa) {
         EXPECT_EQ(Texte::statistiques(1234567, 0), c.sansRenvoi);
         EXPECT_EQ(Texte::nombreDePieces(1234567), c.pieces);
     }
-    EXPECT_EQ(Texte::enLangue(Langue::anglais, [] { return Texte::statistiques(0, 0.5); }), "No packets sent yet");
+    EXPECT_EQ(Texte::enLangue(Langue::anglais, [] { return Texte::statistiques(0, 0.5); }),
+              "No packets sent yet");
     // A forced French interface writes its numbers the French way whatever the user's locale.
     const VariableEnvironnement b("LC_ALL", "en_US.UTF-8");
     EXPECT_EQ(Texte::enLangue(Langue::francais, [] { return Texte::statistiques(1000, 0.5); }),
