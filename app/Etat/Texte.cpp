@@ -50,7 +50,7 @@ Langue langueDuSysteme() {
 }
 
 Langue langue() {
-    return langueForcee.value_or(langueDuSysteme());
+    return langueForcee ? *langueForcee : langueDuSysteme();
 }
 
 std::string locale() {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -117,13 +117,29 @@ TEST_F(DemarrageXdgTest, uneEntreeSystemeEstMasqueeAuRetrait) {
     EXPECT_EQ(element_.statut(), StatutDemarrage::nonInscrit);
 }
 
-TEST_F(DemarrageXdgTest, unDossierInaccessibleDonneSonErrno) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes through any permission";
-    fs::create_directories(utilisateur().parent_path());
-    ::chmod(utilisateur().parent_path().c_str(), 0500);
-    EXPECT_EQ(refus([&] { element_.inscris(); }), EACCES);
+// Root writes through any permission: as root, the request runs in a child turned into user "nobody".
+template <typename Requete> std::optional<int> refusSansPrivilege(Requete&& requete) {
+    if (::geteuid() != 0) return refus(requete);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+        ::_exit(refus(requete).value_or(0));
+    }
+    int statut = 0;
+    if (::waitpid(pid, &statut, 0) != pid || !WIFEXITED(statut) || WEXITSTATUS(statut) == 255) return -1;
+    return WEXITSTATUS(statut) == 0 ? std::nullopt : std::optional<int>(WEXITSTATUS(statut));
+}
+
+TEST_F(DemarrageXdgTest, unDossierEnLectureSeuleDonneSonErrno) {
+    const auto autostart = utilisateur().parent_path();
+    fs::create_directories(autostart);
+    for (const auto& dossier : {dossier_.chemin(), autostart.parent_path()})
+        fs::permissions(dossier, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(autostart, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+    EXPECT_EQ(refusSansPrivilege([&] { element_.inscris(); }), EACCES);
     EXPECT_EQ(element_.statut(), StatutDemarrage::nonInscrit);
-    ::chmod(utilisateur().parent_path().c_str(), 0700);
+    fs::permissions(autostart, fs::perms::owner_all);
 }
 
 TEST_F(DemarrageXdgTest, unFichierALaPlaceDuDossierDonneSonErrno) {
