@@ -100,8 +100,13 @@ DemarrageXdg::DemarrageXdg(std::filesystem::path programme) : programme_(std::mo
 
 std::filesystem::path DemarrageXdg::programmeCourant() {
     std::error_code erreurLien;
-    auto chemin = std::filesystem::read_symlink("/proc/self/exe", erreurLien);
-    return erreurLien ? std::filesystem::path() : chemin;
+    auto chemin = std::filesystem::read_symlink("/proc/self/exe", erreurLien).string();
+    if (erreurLien) return {};
+    // Once an update has replaced the running copy, the kernel names the old one "<path> (deleted)": the
+    // path itself is where the new copy stands.
+    constexpr std::string_view remplace = " (deleted)";
+    if (chemin.ends_with(remplace)) chemin.resize(chemin.size() - remplace.size());
+    return chemin;
 }
 
 StatutDemarrage DemarrageXdg::statut() const {

@@ -20,7 +20,7 @@ class DemarrageXdg final : public ElementDemarrage {
 public:
     // `programme`: the absolute path that the desktop runs at login.
     explicit DemarrageXdg(std::filesystem::path programme);
-    // The running program's own path.
+    // The running program's own path (empty when the system cannot say).
     static std::filesystem::path programmeCourant();
 
     StatutDemarrage statut() const override;
