@@ -158,7 +158,8 @@ void ClavierX11::lache(const Codes& touches) {
     for (const auto& codes : touches)
         for (const auto code : codes)
             xcb_ungrab_key(connexion_, static_cast<xcb_keycode_t>(code), racine_, XCB_MOD_MASK_ANY);
-    xcb_flush(connexion_);
+    // A round trip: once it returns the server has released them, and the desktop can grab them at once.
+    std::free(xcb_get_input_focus_reply(connexion_, xcb_get_input_focus(connexion_), nullptr));
 }
 
 // A key already down when the grab begins repeats as presses: they are repeats of a press that went to
