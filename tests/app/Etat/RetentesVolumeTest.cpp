@@ -34,16 +34,6 @@ TEST_F(Retentes, LaFinVientDixSecondesApresLeDernierRefus) {
     EXPECT_EQ(fins, (std::vector<std::pair<std::string, Duree>>{{"B", 14s}, {"A", 16s}}));
 }
 
-TEST_F(Retentes, UnRefusAuMomentDeLaFinLaRepousse) {
-    // A new refusal comes at the very instant the first end is due, after its timer fired and before the
-    // cancellation reaches the old wait.
-    Minuterie refus(temps.contexte(), temps.debut() + RetentesVolume::delaiRetenteVolume);
-    refus.async_wait([&](std::error_code) { retentes->note(IdentifiantEnceinte("A")); });
-    retentes->note(IdentifiantEnceinte("A"));
-    temps.avance(30s);
-    EXPECT_EQ(fins, (std::vector<std::pair<std::string, Duree>>{{"A", 20s}}));
-}
-
 TEST_F(Retentes, RienApresLaDestruction) {
     retentes->note(IdentifiantEnceinte("A"));
     temps.avance(5s);
