@@ -76,6 +76,15 @@ std::variant<std::unique_ptr<ClavierX11>, ClavierX11::Refus> ClavierX11::ouvre(R
     return clavier;
 }
 
+bool ClavierX11::affichageJoignable() {
+    const char* affichage = std::getenv("DISPLAY");
+    if (affichage == nullptr || *affichage == '\0') return false;
+    xcb_connection_t* connexion = xcb_connect(affichage, nullptr);
+    const bool joignable = xcb_connection_has_error(connexion) == 0;
+    xcb_disconnect(connexion);
+    return joignable;
+}
+
 ClavierX11::ClavierX11(xcb_connection_t* connexion, unsigned racine, Rappels rappels)
     : connexion_(connexion), racine_(racine), rappels_(std::move(rappels)),
       reveil_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {

@@ -65,6 +65,10 @@ public:
     // other client holds the keys; then starts the key thread, which holds nothing until asked.
     static std::variant<std::unique_ptr<ClavierX11>, Refus> ouvre(Rappels rappels);
 
+    // Whether the display named by DISPLAY accepts a client now: on Linux, what lets the keys be listened to
+    // at all. Connects and disconnects at once.
+    static bool affichageJoignable();
+
     ~ClavierX11();
     ClavierX11(const ClavierX11&) = delete;
     ClavierX11& operator=(const ClavierX11&) = delete;

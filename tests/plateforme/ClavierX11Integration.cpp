@@ -194,9 +194,11 @@ TEST_F(ClavierX11Integration, LesTouchesSontRenduesQuandPlusVoulues) {
 
 TEST_F(ClavierX11Integration, UneConnexionPerdueFaitAbandonner) {
     auto clavier = ouvre();
+    EXPECT_TRUE(ClavierX11::affichageJoignable());
     xvfb.arrete();
     ASSERT_TRUE(recepteur.attends([&] { return !recepteur.abandons.empty(); }));
     EXPECT_EQ(recepteur.abandons.at(0).cause, ClavierX11::Refus::Cause::connexionPerdue);
+    EXPECT_FALSE(ClavierX11::affichageJoignable());
 }
 
 TEST_F(ClavierX11Integration, UneToucheDeplaceeEstPriseLaOuElleEst) {

@@ -56,6 +56,7 @@ TEST(ClavierX11, SansAffichageX11LesTouchesSontRefuseesAvecLaRaison) {
     for (const auto& exemple : cas) {
         Variable display("DISPLAY", exemple.display);
         Variable wayland("WAYLAND_DISPLAY", exemple.wayland);
+        EXPECT_FALSE(ClavierX11::affichageJoignable()) << exemple.detail;
         const auto refus = refusDe(ClavierX11::ouvre({}));
         EXPECT_EQ(refus.cause, ClavierX11::Refus::Cause::sansAffichage) << exemple.detail;
         EXPECT_EQ(refus.detail, exemple.detail);
