@@ -69,6 +69,10 @@ std::variant<std::unique_ptr<ClavierX11>, ClavierX11::Refus> ClavierX11::ouvre(R
     auto racines = xcb_setup_roots_iterator(xcb_get_setup(connexion));
     for (int i = 0; i < ecran && racines.rem > 0; ++i)
         xcb_screen_next(&racines);
+    if (racines.rem <= 0) {
+        xcb_disconnect(connexion);
+        return Refus{Refus::Cause::sansAffichage, std::string("affichage X11 « ") + affichage + " » sans cet écran"};
+    }
     std::unique_ptr<ClavierX11> clavier(new ClavierX11(connexion, racines.data->root, std::move(rappels)));
     if (auto tenue = clavier->prends()) return Refus{Refus::Cause::touchesTenues, *tenue};
     clavier->lache(clavier->codes_);
@@ -112,7 +116,7 @@ void ClavierX11::arrete() {
     arret_.store(true);
     const std::uint64_t un = 1;
     if (::write(reveil_, &un, sizeof un) < 0) {
-        // The counter cannot overflow from one write: the thread wakes within its period anyway.
+        // Without the wake-up the thread still sees the stop at the end of its period.
     }
     if (fil_.joinable()) fil_.join();
     if (symboles_ != nullptr) xcb_key_symbols_free(symboles_);
