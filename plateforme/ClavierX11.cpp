@@ -64,14 +64,16 @@ std::variant<std::unique_ptr<ClavierX11>, ClavierX11::Refus> ClavierX11::ouvre(R
     xcb_connection_t* connexion = xcb_connect(affichage, &ecran);
     if (xcb_connection_has_error(connexion)) {
         xcb_disconnect(connexion);
-        return Refus{Refus::Cause::sansAffichage, std::string("affichage X11 « ") + affichage + " » injoignable"};
+        return Refus{Refus::Cause::sansAffichage,
+                     std::string("affichage X11 « ") + affichage + " » injoignable"};
     }
     auto racines = xcb_setup_roots_iterator(xcb_get_setup(connexion));
     for (int i = 0; i < ecran && racines.rem > 0; ++i)
         xcb_screen_next(&racines);
     if (racines.rem <= 0) {
         xcb_disconnect(connexion);
-        return Refus{Refus::Cause::sansAffichage, std::string("affichage X11 « ") + affichage + " » sans cet écran"};
+        return Refus{Refus::Cause::sansAffichage,
+                     std::string("affichage X11 « ") + affichage + " » sans cet écran"};
     }
     std::unique_ptr<ClavierX11> clavier(new ClavierX11(connexion, racines.data->root, std::move(rappels)));
     if (auto tenue = clavier->prends()) return Refus{Refus::Cause::touchesTenues, *tenue};
@@ -94,22 +96,27 @@ ClavierX11::ClavierX11(xcb_connection_t* connexion, unsigned racine, Rappels rap
       reveil_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // Repeats as presses of a key already down, and word of every change of the keyboard's mapping.
     const Reponse<xcb_xkb_use_extension_reply_t> xkb(
-        xcb_xkb_use_extension_reply(connexion_, xcb_xkb_use_extension(connexion_, 1, 0), nullptr), &std::free);
+        xcb_xkb_use_extension_reply(connexion_, xcb_xkb_use_extension(connexion_, 1, 0), nullptr),
+        &std::free);
     if (xkb && xkb->supported) {
         baseXkb_ = xcb_get_extension_data(connexion_, &xcb_xkb_id)->first_event;
         constexpr std::uint32_t repetition = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
         std::free(xcb_xkb_per_client_flags_reply(
-            connexion_, xcb_xkb_per_client_flags(connexion_, XCB_XKB_ID_USE_CORE_KBD, repetition, repetition, 0, 0, 0),
+            connexion_,
+            xcb_xkb_per_client_flags(connexion_, XCB_XKB_ID_USE_CORE_KBD, repetition, repetition, 0, 0, 0),
             nullptr));
-        constexpr std::uint16_t evenements = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+        constexpr std::uint16_t evenements =
+            XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
         constexpr std::uint16_t parties = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS;
-        xcb_xkb_select_events(connexion_, XCB_XKB_ID_USE_CORE_KBD, evenements, 0, evenements, parties, parties,
-                              nullptr);
+        xcb_xkb_select_events(connexion_, XCB_XKB_ID_USE_CORE_KBD, evenements, 0, evenements, parties,
+                              parties, nullptr);
     }
     litCodes();
 }
 
-ClavierX11::~ClavierX11() { arrete(); }
+ClavierX11::~ClavierX11() {
+    arrete();
+}
 
 void ClavierX11::arrete() {
     if (connexion_ == nullptr) return;
@@ -134,7 +141,8 @@ void ClavierX11::litCodes() {
     for (const auto& symbole : symboles) {
         auto& codes = codes_[static_cast<int>(symbole.touche)];
         codes.clear();
-        const Reponse<xcb_keycode_t> trouves(xcb_key_symbols_get_keycode(symboles_, symbole.keysym), &std::free);
+        const Reponse<xcb_keycode_t> trouves(xcb_key_symbols_get_keycode(symboles_, symbole.keysym),
+                                             &std::free);
         for (auto* code = trouves.get(); code != nullptr && *code != XCB_NO_SYMBOL; ++code)
             codes.push_back(*code);
     }
@@ -150,18 +158,18 @@ std::optional<std::string> ClavierX11::prends() {
     for (const auto& symbole : symboles)
         for (const auto code : codes_[static_cast<int>(symbole.touche)])
             for (const auto masque : masques)
-                demandes.push_back({xcb_grab_key_checked(connexion_, 1, racine_, masque,
-                                                         static_cast<xcb_keycode_t>(code), XCB_GRAB_MODE_ASYNC,
-                                                         XCB_GRAB_MODE_ASYNC),
-                                    symbole.nom});
+                demandes.push_back(
+                    {xcb_grab_key_checked(connexion_, 1, racine_, masque, static_cast<xcb_keycode_t>(code),
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                     symbole.nom});
     std::optional<std::string> refus;
     for (const auto& demande : demandes) {
         const Reponse<xcb_generic_error_t> erreur(xcb_request_check(connexion_, demande.cookie), &std::free);
         if (erreur && !refus)
             refus = std::string(demande.nom) +
-                    (erreur->error_code == erreurBadAccess ? " déjà pris par un autre programme"
-                                                           : " refusé (erreur X " +
-                                                                 std::to_string(erreur->error_code) + ")");
+                    (erreur->error_code == erreurBadAccess
+                         ? " déjà pris par un autre programme"
+                         : " refusé (erreur X " + std::to_string(erreur->error_code) + ")");
     }
     if (refus) lache(codes_);
     return refus;

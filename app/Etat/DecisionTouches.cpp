@@ -7,8 +7,9 @@ namespace Auralin {
 namespace {
 
 bool uneReglable(const ContexteTouches& contexte) {
-    return std::any_of(contexte.pieces.begin(), contexte.pieces.end(),
-                       [&](const PieceTouches& piece) { return estReglable(piece, contexte.refusVolumeRecents); });
+    return std::any_of(contexte.pieces.begin(), contexte.pieces.end(), [&](const PieceTouches& piece) {
+        return estReglable(piece, contexte.refusVolumeRecents);
+    });
 }
 
 } // namespace

@@ -31,7 +31,8 @@ struct EcouteTouches::Partage {
 };
 
 std::variant<std::unique_ptr<EcouteTouches>, RefusTouches>
-EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouches& fabrique, Rappels rappels) {
+EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouches& fabrique,
+                       Rappels rappels) {
     auto partage = std::make_shared<Partage>(std::move(principal), std::move(rappels));
     partage->drapeaux.bat(HorlogeContinue::now());
 
@@ -70,7 +71,9 @@ EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouc
 EcouteTouches::EcouteTouches(std::shared_ptr<Partage> partage, std::unique_ptr<SourceTouches> source)
     : partage_(std::move(partage)), source_(std::move(source)) {}
 
-EcouteTouches::~EcouteTouches() { arrete(); }
+EcouteTouches::~EcouteTouches() {
+    arrete();
+}
 
 void EcouteTouches::arrete() {
     partage_->drapeaux.retient.store(false, std::memory_order_relaxed);
@@ -86,6 +89,8 @@ void EcouteTouches::retiens(bool retient) noexcept {
     partage_->drapeaux.retient.store(retient, std::memory_order_relaxed);
 }
 
-void EcouteTouches::bat(Instant instant) noexcept { partage_->drapeaux.bat(instant); }
+void EcouteTouches::bat(Instant instant) noexcept {
+    partage_->drapeaux.bat(instant);
+}
 
 } // namespace Auralin

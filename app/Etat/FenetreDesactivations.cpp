@@ -5,7 +5,8 @@
 namespace Auralin {
 
 bool FenetreDesactivations::note(Instant maintenant) {
-    std::erase_if(recentes_, [&](Instant instant) { return instant <= maintenant && maintenant - instant > fenetre; });
+    std::erase_if(recentes_,
+                  [&](Instant instant) { return instant <= maintenant && maintenant - instant > fenetre; });
     recentes_.push_back(maintenant);
     return recentes_.size() > limite;
 }

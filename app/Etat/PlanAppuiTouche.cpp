@@ -9,7 +9,9 @@ namespace Auralin {
 
 namespace {
 
-double auMillionieme(double niveau) { return std::round(niveau * 1'000'000) / 1'000'000; }
+double auMillionieme(double niveau) {
+    return std::round(niveau * 1'000'000) / 1'000'000;
+}
 
 std::string nomLog(const PieceTouches& piece, const NomDePiece& nomDe) {
     return "« " + (piece.nom ? *piece.nom : nomDe(piece.id)) + " »";
@@ -42,9 +44,10 @@ bool muetTouches(const std::vector<PieceTouches>& pieces, const RefusVolume& ref
     return une;
 }
 
-PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence, const std::vector<PieceTouches>& pieces,
-                                    const RefusVolume& refusRecents, const NiveauxAvantMuet& niveauxAvantMuet,
-                                    const NomDePiece& nomDe, int numero, std::chrono::system_clock::time_point date) {
+PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence,
+                                    const std::vector<PieceTouches>& pieces, const RefusVolume& refusRecents,
+                                    const NiveauxAvantMuet& niveauxAvantMuet, const NomDePiece& nomDe,
+                                    int numero, std::chrono::system_clock::time_point date) {
     PlanAppuiTouche plan;
     if (arretCommence || (appui.touche == ToucheVolume::muet && appui.repetition)) return plan;
 
@@ -53,9 +56,10 @@ PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence
         if (estReglable(piece, refusRecents)) cibles.push_back(&piece);
     if (cibles.empty()) {
         plan.issue = PlanAppuiTouche::Issue::sansCible;
-        plan.ligne = "touches de volume : " + std::string(texte(appui.touche)) +
-                     " retenue alors qu'aucune pièce allumée ne se règle plus (changement arrivé entre la décision "
-                     "de l'écoute et ce réglage), rien réglé";
+        plan.ligne =
+            "touches de volume : " + std::string(texte(appui.touche)) +
+            " retenue alors qu'aucune pièce allumée ne se règle plus (changement arrivé entre la décision "
+            "de l'écoute et ce réglage), rien réglé";
         return plan;
     }
 
@@ -79,9 +83,8 @@ PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence
         break;
     }
     case ToucheVolume::moins:
-        std::transform(effectifs.begin(), effectifs.end(), nouveaux.begin(), [&](double niveau) {
-            return niveau - pas <= 0 ? 0.0 : auMillionieme(niveau - pas);
-        });
+        std::transform(effectifs.begin(), effectifs.end(), nouveaux.begin(),
+                       [&](double niveau) { return niveau - pas <= 0 ? 0.0 : auMillionieme(niveau - pas); });
         break;
     case ToucheVolume::muet:
         if (toutesMuettes) {
@@ -94,7 +97,8 @@ PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence
         break;
     }
 
-    ReglageTouches reglage{appui.touche, appui.fin, 0.0, !plan.niveauxAvantMuet.empty(), false, {}, numero, date};
+    ReglageTouches reglage{appui.touche, appui.fin, 0.0,    !plan.niveauxAvantMuet.empty(),
+                           false,        {},        numero, date};
     std::string textePieces;
     for (std::size_t i = 0; i < cibles.size(); ++i) {
         const auto& cible = *cibles[i];
@@ -103,7 +107,8 @@ PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence
         reglage.niveau = std::max(reglage.niveau, nouveaux[i]);
         reglage.noms.push_back(cible.nom);
         if (i > 0) textePieces += ", ";
-        textePieces += nomLog(cible, nomDe) + " " + texteFixe(*cible.volume, 0, 4) + " → " + texteFixe(nouveaux[i], 0, 4);
+        textePieces += nomLog(cible, nomDe) + " " + texteFixe(*cible.volume, 0, 4) + " → " +
+                       texteFixe(nouveaux[i], 0, 4);
     }
     reglage.maximum = reglage.niveau >= 1.0;
 

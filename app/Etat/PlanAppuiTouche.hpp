@@ -57,9 +57,10 @@ struct PlanAppuiTouche {
 
 // The press `appui` over the rooms `pieces` (in their shown order). `numero` is the number the press gets
 // if applied (the presses applied before it, plus one); `date` is now on the wall clock.
-PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence, const std::vector<PieceTouches>& pieces,
-                                    const RefusVolume& refusRecents, const NiveauxAvantMuet& niveauxAvantMuet,
-                                    const NomDePiece& nomDe, int numero, std::chrono::system_clock::time_point date);
+PlanAppuiTouche planifieAppuiTouche(const AppuiTouche& appui, bool arretCommence,
+                                    const std::vector<PieceTouches>& pieces, const RefusVolume& refusRecents,
+                                    const NiveauxAvantMuet& niveauxAvantMuet, const NomDePiece& nomDe,
+                                    int numero, std::chrono::system_clock::time_point date);
 
 // The log line of an applied press, naming after it the rooms that play but were not set, read from
 // `piecesApres` (the rooms once the levels were handed on).

@@ -40,7 +40,10 @@ struct ReglageTouches {
 template <> struct std::hash<Auralin::ReglageTouches> {
     std::size_t operator()(const Auralin::ReglageTouches& reglage) const noexcept {
         Auralin::Hacheur hacheur;
-        hacheur.ajoute(reglage.touche).ajoute(reglage.fin).ajoute(reglage.niveau).ajoute(reglage.muet)
+        hacheur.ajoute(reglage.touche)
+            .ajoute(reglage.fin)
+            .ajoute(reglage.niveau)
+            .ajoute(reglage.muet)
             .ajoute(reglage.maximum);
         for (const auto& nom : reglage.noms)
             hacheur.ajoute(nom);

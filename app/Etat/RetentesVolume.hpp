@@ -22,7 +22,8 @@ public:
     static constexpr Duree delaiRetenteVolume = std::chrono::seconds(10);
 
     // `surFin` runs on `principal` when a speaker's ten seconds are over.
-    RetentesVolume(asio::any_io_executor principal, std::function<void(const AuralinAirPlay::IdentifiantEnceinte&)> surFin);
+    RetentesVolume(asio::any_io_executor principal,
+                   std::function<void(const AuralinAirPlay::IdentifiantEnceinte&)> surFin);
     // Cancels every pending end: none is called after.
     ~RetentesVolume();
     RetentesVolume(const RetentesVolume&) = delete;

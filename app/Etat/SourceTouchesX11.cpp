@@ -10,18 +10,24 @@ using AuralinPlateforme::ClavierX11;
 
 ToucheVolume toucheVolume(ClavierX11::Touche touche) {
     switch (touche) {
-    case ClavierX11::Touche::hausseVolume: return ToucheVolume::plus;
-    case ClavierX11::Touche::baisseVolume: return ToucheVolume::moins;
-    case ClavierX11::Touche::coupeSon: return ToucheVolume::muet;
+    case ClavierX11::Touche::hausseVolume:
+        return ToucheVolume::plus;
+    case ClavierX11::Touche::baisseVolume:
+        return ToucheVolume::moins;
+    case ClavierX11::Touche::coupeSon:
+        return ToucheVolume::muet;
     }
     return ToucheVolume::plus;
 }
 
 RefusTouches refus(const ClavierX11::Refus& refus) {
     switch (refus.cause) {
-    case ClavierX11::Refus::Cause::sansAffichage: return {RefusTouches::Cause::sessionSansX11, refus.detail};
-    case ClavierX11::Refus::Cause::touchesTenues: return {RefusTouches::Cause::touchesTenues, refus.detail};
-    case ClavierX11::Refus::Cause::connexionPerdue: return {RefusTouches::Cause::connexionPerdue, refus.detail};
+    case ClavierX11::Refus::Cause::sansAffichage:
+        return {RefusTouches::Cause::sessionSansX11, refus.detail};
+    case ClavierX11::Refus::Cause::touchesTenues:
+        return {RefusTouches::Cause::touchesTenues, refus.detail};
+    case ClavierX11::Refus::Cause::connexionPerdue:
+        return {RefusTouches::Cause::connexionPerdue, refus.detail};
     }
     return {RefusTouches::Cause::connexionPerdue, refus.detail};
 }
@@ -37,9 +43,11 @@ private:
 
 } // namespace
 
-std::variant<std::unique_ptr<SourceTouches>, RefusTouches> ouvreSourceTouchesX11(SourceTouches::Rappels rappels) {
+std::variant<std::unique_ptr<SourceTouches>, RefusTouches>
+ouvreSourceTouchesX11(SourceTouches::Rappels rappels) {
     ClavierX11::Rappels clavier;
-    clavier.surEvenement = [surEvenement = std::move(rappels.surEvenement)](const ClavierX11::Evenement& evenement) {
+    clavier.surEvenement = [surEvenement =
+                                std::move(rappels.surEvenement)](const ClavierX11::Evenement& evenement) {
         surEvenement({toucheVolume(evenement.touche),
                       evenement.relachee ? EvenementTouche::Sens::relachee : EvenementTouche::Sens::enfoncee,
                       evenement.repetition, evenement.maj, evenement.alt});

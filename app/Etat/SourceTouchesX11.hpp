@@ -9,6 +9,7 @@
 namespace Auralin {
 
 // A `FabriqueSourceTouches`: the source over the display named by DISPLAY, or why there is none.
-std::variant<std::unique_ptr<SourceTouches>, RefusTouches> ouvreSourceTouchesX11(SourceTouches::Rappels rappels);
+std::variant<std::unique_ptr<SourceTouches>, RefusTouches>
+ouvreSourceTouchesX11(SourceTouches::Rappels rappels);
 
 } // namespace Auralin

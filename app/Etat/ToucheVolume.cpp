@@ -4,9 +4,12 @@ namespace Auralin {
 
 std::string_view texte(ToucheVolume touche) noexcept {
     switch (touche) {
-    case ToucheVolume::plus: return "plus";
-    case ToucheVolume::moins: return "moins";
-    case ToucheVolume::muet: return "muet";
+    case ToucheVolume::plus:
+        return "plus";
+    case ToucheVolume::moins:
+        return "moins";
+    case ToucheVolume::muet:
+        return "muet";
     }
     return "";
 }

@@ -18,9 +18,12 @@ std::optional<ToucheVolume> toucheVolumeDepuisTexte(std::string_view texte) noex
 // 7 mute), as the keyboard's media-key events number them.
 constexpr std::uint64_t bitTouche(ToucheVolume touche) noexcept {
     switch (touche) {
-    case ToucheVolume::plus: return 0x1;
-    case ToucheVolume::moins: return 0x2;
-    case ToucheVolume::muet: return 0x80;
+    case ToucheVolume::plus:
+        return 0x1;
+    case ToucheVolume::moins:
+        return 0x2;
+    case ToucheVolume::muet:
+        return 0x80;
     }
     return 0;
 }

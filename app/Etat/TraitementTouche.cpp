@@ -2,7 +2,8 @@
 
 namespace Auralin {
 
-VerdictTouche traite(const EvenementTouche& evenement, DrapeauxTouches& drapeaux, Instant maintenant) noexcept {
+VerdictTouche traite(const EvenementTouche& evenement, DrapeauxTouches& drapeaux,
+                     Instant maintenant) noexcept {
     constexpr auto relache = std::memory_order_relaxed;
     const auto bit = bitTouche(evenement.touche);
     const auto laisse = [&] {

@@ -24,6 +24,7 @@ struct VerdictTouche {
 // A release follows its press: taken when the press was taken. A repeat follows its first press, and is
 // handed on only while the keys are taken and the heartbeat is fresh. A first press is taken when the keys
 // are taken, the heartbeat is fresh and Alt is not held without Shift (Alt alone belongs to the system).
-VerdictTouche traite(const EvenementTouche& evenement, DrapeauxTouches& drapeaux, Instant maintenant) noexcept;
+VerdictTouche traite(const EvenementTouche& evenement, DrapeauxTouches& drapeaux,
+                     Instant maintenant) noexcept;
 
 } // namespace Auralin

@@ -29,6 +29,7 @@ struct IssueVerification {
 
 // `enAttente`: the user asked for the keys while they were unavailable; `ecouteExiste`: a listener runs;
 // `disponible`: what the system says now.
-IssueVerification verifieAccessibilite(bool arretCommence, bool enAttente, bool ecouteExiste, bool disponible);
+IssueVerification verifieAccessibilite(bool arretCommence, bool enAttente, bool ecouteExiste,
+                                       bool disponible);
 
 } // namespace Auralin

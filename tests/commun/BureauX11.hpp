@@ -20,7 +20,8 @@ namespace AuralinTests {
 class BureauX11 {
 public:
     explicit BureauX11(const std::string& affichage) : connexion_(xcb_connect(affichage.c_str(), nullptr)) {
-        if (xcb_connection_has_error(connexion_)) throw std::runtime_error("affichage " + affichage + " injoignable");
+        if (xcb_connection_has_error(connexion_))
+            throw std::runtime_error("affichage " + affichage + " injoignable");
         racine_ = xcb_setup_roots_iterator(xcb_get_setup(connexion_)).data->root;
     }
     ~BureauX11() { xcb_disconnect(connexion_); }
@@ -29,10 +30,10 @@ public:
 
     // Grabs the key code with exactly these modifiers; false when X refuses (another client holds it).
     bool prends(std::uint8_t code, std::uint16_t modificateurs) {
-        const auto cookie = xcb_grab_key_checked(connexion_, 1, racine_, modificateurs, code, XCB_GRAB_MODE_ASYNC,
-                                                 XCB_GRAB_MODE_ASYNC);
-        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> erreur(xcb_request_check(connexion_, cookie),
-                                                                         &std::free);
+        const auto cookie = xcb_grab_key_checked(connexion_, 1, racine_, modificateurs, code,
+                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> erreur(
+            xcb_request_check(connexion_, cookie), &std::free);
         return erreur == nullptr;
     }
 
@@ -60,7 +61,8 @@ public:
                 if ((evenement->response_type & 0x7F) == XCB_KEY_PRESS)
                     return reinterpret_cast<xcb_key_press_event_t*>(brut)->detail;
             }
-            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+            const auto reste =
+                std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
             if (reste.count() <= 0) return std::nullopt;
             pollfd attente{xcb_get_file_descriptor(connexion_), POLLIN, 0};
             ::poll(&attente, 1, static_cast<int>(reste.count()));
@@ -78,8 +80,8 @@ public:
         std::uint32_t symboles[16];
         for (std::uint8_t i = 0; i < colonnes && i < 16; ++i)
             symboles[i] = keysym;
-        std::free(xcb_request_check(connexion_,
-                                    xcb_change_keyboard_mapping_checked(connexion_, 1, code, colonnes, symboles)));
+        std::free(xcb_request_check(
+            connexion_, xcb_change_keyboard_mapping_checked(connexion_, 1, code, colonnes, symboles)));
     }
 
 private:

@@ -38,7 +38,8 @@ public:
 
     // Runs `xdotool ARGUMENTS` on the display; true when it succeeded.
     bool xdotool(const std::string& arguments) const {
-        return std::system(("DISPLAY=" + affichage_ + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+        return std::system(
+                   ("DISPLAY=" + affichage_ + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
 
     // Stops the server now (the display goes away under its clients).
@@ -69,7 +70,8 @@ private:
         const auto debut = sortie.find(cle + "=");
         if (debut == std::string::npos) return {};
         const auto fin = sortie.find('\n', debut);
-        return sortie.substr(debut + cle.size() + 1, fin == std::string::npos ? fin : fin - debut - cle.size() - 1);
+        return sortie.substr(debut + cle.size() + 1,
+                             fin == std::string::npos ? fin : fin - debut - cle.size() - 1);
     }
 
     std::string affichage_;

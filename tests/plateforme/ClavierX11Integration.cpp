@@ -62,7 +62,9 @@ struct Recepteur {
             });
             return reprend;
         };
-        rappels.surAbandon = [this](const ClavierX11::Refus& refus) { note([&] { abandons.push_back(refus); }); };
+        rappels.surAbandon = [this](const ClavierX11::Refus& refus) {
+            note([&] { abandons.push_back(refus); });
+        };
         return rappels;
     }
 
@@ -151,7 +153,8 @@ TEST_F(ClavierX11Integration, UneToucheTenueSeRepete) {
     auto clavier = ouvre();
     recepteur.veut(true);
     ASSERT_TRUE(xvfb.xdotool("keydown XF86AudioRaiseVolume sleep 1.5 keyup XF86AudioRaiseVolume"));
-    ASSERT_TRUE(recepteur.attends([&] { return !recepteur.evenements.empty() && recepteur.evenements.back().relachee; }));
+    ASSERT_TRUE(recepteur.attends(
+        [&] { return !recepteur.evenements.empty() && recepteur.evenements.back().relachee; }));
     const auto nombre = recepteur.nombre();
     ASSERT_GE(nombre, 3u);
     EXPECT_FALSE(recepteur.evenement(0).repetition);

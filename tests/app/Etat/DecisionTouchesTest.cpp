@@ -16,7 +16,8 @@ ContexteTouches contexte() {
     contexte.ecouteTouchesActive = true;
     contexte.touchesVolume = true;
     contexte.lectureEnCours = true;
-    contexte.pieces = {{IdentifiantEnceinte("A"), "A", true, 0.5}, {IdentifiantEnceinte("B"), "B", false, 0.5}};
+    contexte.pieces = {{IdentifiantEnceinte("A"), "A", true, 0.5},
+                       {IdentifiantEnceinte("B"), "B", false, 0.5}};
     return contexte;
 }
 
@@ -31,12 +32,16 @@ TEST(DecisionTouches, LesTouchesSontPrisesOuLaPremiereRaisonDitPourquoiPas) {
     const Cas cas[] = {
         {"écoute absente", [](ContexteTouches& c) { c.ecouteTouchesActive = false; },
          "option décochée ou écoute absente"},
-        {"option décochée, rien d'allumé", [](ContexteTouches& c) {
+        {"option décochée, rien d'allumé",
+         [](ContexteTouches& c) {
              c.touchesVolume = false;
              c.pieces.clear();
-         }, "option décochée ou écoute absente"},
-        {"aucune pièce allumée", [](ContexteTouches& c) { c.pieces[0].allumee = false; }, "aucune pièce allumée"},
-        {"la source ne joue pas", [](ContexteTouches& c) { c.lectureEnCours = false; }, "la source ne joue pas"},
+         },
+         "option décochée ou écoute absente"},
+        {"aucune pièce allumée", [](ContexteTouches& c) { c.pieces[0].allumee = false; },
+         "aucune pièce allumée"},
+        {"la source ne joue pas", [](ContexteTouches& c) { c.lectureEnCours = false; },
+         "la source ne joue pas"},
         {"arrêt", [](ContexteTouches& c) { c.arretCommence = true; }, "arrêt de l'app"},
         {"refusée", [](ContexteTouches& c) { c.refusVolumeRecents.insert(IdentifiantEnceinte("A")); },
          "aucune pièce allumée dont le volume se règle : réglage refusé depuis moins de 10.0 seconds"},
@@ -75,7 +80,8 @@ TEST(VerificationAccessibilite, LesDeuxAttentesDUneMemeBoucle) {
         {false, false, true, false, Action::detruit, false},
     };
     for (const auto& exemple : cas) {
-        const auto issue = verifieAccessibilite(exemple.arret, exemple.enAttente, exemple.ecoute, exemple.disponible);
+        const auto issue =
+            verifieAccessibilite(exemple.arret, exemple.enAttente, exemple.ecoute, exemple.disponible);
         EXPECT_EQ(issue.action, exemple.action);
         EXPECT_EQ(issue.continuer, exemple.continuer);
         EXPECT_EQ(issue.ligne.empty(), exemple.action != Action::active && exemple.action != Action::detruit);

@@ -28,9 +28,11 @@ private:
     void boucle() {
         using Sens = EvenementTouche::Sens;
         for (unsigned i = 0; !arret_; ++i) {
-            const auto touche = i % 3 == 0 ? ToucheVolume::plus : i % 3 == 1 ? ToucheVolume::moins : ToucheVolume::muet;
-            rappels_.surEvenement({touche, i % 4 == 3 ? Sens::relachee : Sens::enfoncee, i % 4 == 2, i % 5 == 0,
-                                   i % 7 == 0});
+            const auto touche = i % 3 == 0   ? ToucheVolume::plus
+                                : i % 3 == 1 ? ToucheVolume::moins
+                                             : ToucheVolume::muet;
+            rappels_.surEvenement(
+                {touche, i % 4 == 3 ? Sens::relachee : Sens::enfoncee, i % 4 == 2, i % 5 == 0, i % 7 == 0});
             rappels_.doitRetenir();
             if (i % 1000 == 0) rappels_.surDesactivation();
         }

@@ -54,7 +54,8 @@ TEST(EcouteTouchesIntegration, UnExecuteurPrincipalBloqueRendLesTouchesAuBureau)
     rappels.surReactivation = [](bool) {};
     rappels.surAbandon = [](const RefusTouches& refus) { ADD_FAILURE() << refus.detail; };
     auto ouverte = EcouteTouches::demarre(principal.executeur(), ouvreSourceTouchesX11, std::move(rappels));
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<EcouteTouches>>(ouverte)) << std::get<RefusTouches>(ouverte).detail;
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<EcouteTouches>>(ouverte))
+        << std::get<RefusTouches>(ouverte).detail;
     auto& ecoute = *std::get<std::unique_ptr<EcouteTouches>>(ouverte);
 
     // The key thread grabs within 100 ms of the wish: a press before that goes to nobody, so press again.

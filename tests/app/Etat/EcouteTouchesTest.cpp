@@ -34,10 +34,14 @@ struct Ecoute : testing::Test {
         rappels.surAppui = [this](const AppuiTouche& appui) { appuis.push_back(appui); };
         rappels.surReactivation = [this](bool abandon) { reactivations.push_back(abandon); };
         rappels.surAbandon = [this](const RefusTouches& refus) { abandons.push_back(refus); };
-        auto ouverte = EcouteTouches::demarre(temps.executeur(), [this](SourceTouches::Rappels rappels) {
-            source = std::move(rappels);
-            return std::variant<std::unique_ptr<SourceTouches>, RefusTouches>(std::make_unique<SourceEssai>(arrets));
-        }, std::move(rappels));
+        auto ouverte = EcouteTouches::demarre(
+            temps.executeur(),
+            [this](SourceTouches::Rappels rappels) {
+                source = std::move(rappels);
+                return std::variant<std::unique_ptr<SourceTouches>, RefusTouches>(
+                    std::make_unique<SourceEssai>(arrets));
+            },
+            std::move(rappels));
         return std::get<std::unique_ptr<EcouteTouches>>(std::move(ouverte));
     }
 
@@ -52,7 +56,7 @@ TEST_F(Ecoute, UnAppuiPrisArriveSurLExecuteurPrincipal) {
     auto ecoute = demarre();
     ecoute->retiens(true);
     appuie(ToucheVolume::moins);
-    EXPECT_TRUE(appuis.empty());  // posted, never called on the key thread
+    EXPECT_TRUE(appuis.empty()); // posted, never called on the key thread
     temps.avance(0s);
     EXPECT_EQ(appuis, (std::vector{AppuiTouche{ToucheVolume::moins, false, false}}));
 }
@@ -110,10 +114,12 @@ TEST_F(Ecoute, UnAbandonDeLaSourceArriveSurLExecuteurPrincipal) {
 
 TEST_F(Ecoute, UnRefusDeLaSourceEstRenduTelQuel) {
     const RefusTouches refus{RefusTouches::Cause::sessionSansX11, "session Wayland"};
-    auto ouverte = EcouteTouches::demarre(
-        temps.executeur(),
-        [&](SourceTouches::Rappels) { return std::variant<std::unique_ptr<SourceTouches>, RefusTouches>(refus); },
-        {});
+    auto ouverte =
+        EcouteTouches::demarre(temps.executeur(),
+                               [&](SourceTouches::Rappels) {
+                                   return std::variant<std::unique_ptr<SourceTouches>, RefusTouches>(refus);
+                               },
+                               {});
     ASSERT_TRUE(std::holds_alternative<RefusTouches>(ouverte));
     EXPECT_EQ(std::get<RefusTouches>(ouverte), refus);
 }

@@ -15,7 +15,9 @@ namespace {
 
 const auto date = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
 
-std::string nomDe(const IdentifiantEnceinte& id) { return "Enceinte " + id.valeurBrute(); }
+std::string nomDe(const IdentifiantEnceinte& id) {
+    return "Enceinte " + id.valeurBrute();
+}
 
 PieceTouches piece(const std::string& nom, std::optional<double> volume, bool allumee = true) {
     return {IdentifiantEnceinte(nom), nom, allumee, volume};
@@ -31,8 +33,8 @@ struct Salon {
     int appuis = 0;
 
     PlanAppuiTouche appuie(ToucheVolume touche, bool fin = false, bool repetition = false) {
-        auto plan = planifieAppuiTouche({touche, fin, repetition}, false, pieces, refus, niveauxAvantMuet, nomDe,
-                                        appuis + 1, date);
+        auto plan = planifieAppuiTouche({touche, fin, repetition}, false, pieces, refus, niveauxAvantMuet,
+                                        nomDe, appuis + 1, date);
         if (plan.issue != Issue::applique) return plan;
         ++appuis;
         niveauxAvantMuet = plan.niveauxAvantMuet;
@@ -63,18 +65,47 @@ TEST(PlanAppuiTouche, PasPlafondEtArrondi) {
         std::string ligne;
     };
     const Cas cas[] = {
-        {ToucheVolume::plus, false, false, {0.25, 0.5}, {0.3125, 0.5625},
+        {ToucheVolume::plus,
+         false,
+         false,
+         {0.25, 0.5},
+         {0.3125, 0.5625},
          "touches de volume : + 1/16 : « A » 0.2500 → 0.3125, « B » 0.5000 → 0.5625"},
-        {ToucheVolume::plus, false, false, {0.95, 0.5}, {1.0, 0.55},
+        {ToucheVolume::plus,
+         false,
+         false,
+         {0.95, 0.5},
+         {1.0, 0.55},
          "touches de volume : + 1/16 : « A » 0.9500 → 1.0000, « B » 0.5000 → 0.5500 ; maximum atteint"},
-        {ToucheVolume::plus, false, false, {1.0, 0.5}, {1.0, 0.5},
+        {ToucheVolume::plus,
+         false,
+         false,
+         {1.0, 0.5},
+         {1.0, 0.5},
          "touches de volume : + 1/16 : « A » 1.0000 → 1.0000, « B » 0.5000 → 0.5000 ; maximum atteint"},
-        {ToucheVolume::moins, false, false, {0.03, 0.5}, {0.0, 0.4375},
+        {ToucheVolume::moins,
+         false,
+         false,
+         {0.03, 0.5},
+         {0.0, 0.4375},
          "touches de volume : \u2212 1/16 : « A » 0.0300 → 0.0000, « B » 0.5000 → 0.4375"},
-        {ToucheVolume::plus, true, false, {0.5}, {0.515625}, "touches de volume : + 1/64 : « A » 0.5000 → 0.5156"},
-        {ToucheVolume::plus, false, true, {0.1}, {0.1625},
+        {ToucheVolume::plus,
+         true,
+         false,
+         {0.5},
+         {0.515625},
+         "touches de volume : + 1/64 : « A » 0.5000 → 0.5156"},
+        {ToucheVolume::plus,
+         false,
+         true,
+         {0.1},
+         {0.1625},
          "touches de volume : + 1/16 (répétition) : « A » 0.1000 → 0.1625"},
-        {ToucheVolume::moins, true, true, {0.0}, {0.0},
+        {ToucheVolume::moins,
+         true,
+         true,
+         {0.0},
+         {0.0},
          "touches de volume : \u2212 1/64 (répétition) : « A » 0.0000 → 0.0000"},
     };
     for (const auto& exemple : cas) {
@@ -98,7 +129,8 @@ TEST(PlanAppuiTouche, SansChangementAucunNiveauNEstEnvoyeMaisLAppuiCompte) {
     const auto plan = salon.appuie(ToucheVolume::plus);
     EXPECT_TRUE(plan.niveaux.empty());
     ASSERT_TRUE(plan.reglage);
-    EXPECT_EQ(*plan.reglage, (ReglageTouches{ToucheVolume::plus, false, 1.0, false, true, {"A", "B"}, 1, date}));
+    EXPECT_EQ(*plan.reglage,
+              (ReglageTouches{ToucheVolume::plus, false, 1.0, false, true, {"A", "B"}, 1, date}));
 }
 
 TEST(PlanAppuiTouche, LeMuetGardeLesNiveauxQueLeMuetSuivantRend) {
@@ -106,7 +138,7 @@ TEST(PlanAppuiTouche, LeMuetGardeLesNiveauxQueLeMuetSuivantRend) {
     auto plan = salon.appuie(ToucheVolume::muet);
     EXPECT_EQ(plan.ligne, "touches de volume : muet : « A » 0.4000 → 0.0000, « B » 0.7000 → 0.0000");
     EXPECT_EQ(plan.niveaux, (std::vector<PlanAppuiTouche::Niveau>{{IdentifiantEnceinte("A"), 0.0, false},
-                                                                {IdentifiantEnceinte("B"), 0.0, false}}));
+                                                                  {IdentifiantEnceinte("B"), 0.0, false}}));
     EXPECT_TRUE(plan.reglage->muet);
     EXPECT_TRUE(muetTouches(salon.pieces, salon.refus, salon.niveauxAvantMuet));
 
@@ -140,7 +172,8 @@ TEST(PlanAppuiTouche, UnePieceAllumeePendantLeMuetRendMuetToutEtGardeLePremierNi
     auto plan = salon.appuie(ToucheVolume::muet);
     EXPECT_EQ(plan.ligne, "touches de volume : muet de tout (1 pièce(s) déjà muette(s) gardent leur niveau "
                           "d'avant) : « A » 0.0000 → 0.0000, « B » 0.6000 → 0.0000");
-    EXPECT_EQ(salon.niveauxAvantMuet, (NiveauxAvantMuet{{IdentifiantEnceinte("A"), 0.4}, {IdentifiantEnceinte("B"), 0.6}}));
+    EXPECT_EQ(salon.niveauxAvantMuet,
+              (NiveauxAvantMuet{{IdentifiantEnceinte("A"), 0.4}, {IdentifiantEnceinte("B"), 0.6}}));
     // A is already at 0: only B is sent.
     EXPECT_EQ(plan.niveaux, (std::vector<PlanAppuiTouche::Niveau>{{IdentifiantEnceinte("B"), 0.0, false}}));
     salon.appuie(ToucheVolume::muet);
@@ -157,13 +190,17 @@ TEST(PlanAppuiTouche, LesNiveauxGardesDesPiecesQuiNeSontPlusCiblesSontOublies) {
 }
 
 TEST(PlanAppuiTouche, LesPiecesSansVolumeOuQuiLOntRefuseNeSontPasCiblesEtSontNommees) {
-    Salon salon({piece("A", 0.5), piece("B", std::nullopt), piece("C", 0.5), piece("D", 0.5, false),
+    Salon salon({piece("A", 0.5),
+                 piece("B", std::nullopt),
+                 piece("C", 0.5),
+                 piece("D", 0.5, false),
                  {IdentifiantEnceinte("E"), std::nullopt, true, 0.3}});
     salon.refus.insert(IdentifiantEnceinte("C"));
     salon.refus.insert(IdentifiantEnceinte("E"));
     const auto plan = salon.appuie(ToucheVolume::moins);
-    EXPECT_EQ(plan.ligne, "touches de volume : \u2212 1/16 : « A » 0.5000 → 0.4375 ; pas réglée(s), réglage de "
-                          "volume refusé : « B », « C », « Enceinte E »");
+    EXPECT_EQ(plan.ligne,
+              "touches de volume : \u2212 1/16 : « A » 0.5000 → 0.4375 ; pas réglée(s), réglage de "
+              "volume refusé : « B », « C », « Enceinte E »");
     EXPECT_EQ(plan.reglage->noms, (std::vector<std::optional<std::string>>{"A"}));
 }
 
@@ -179,7 +216,8 @@ TEST(PlanAppuiTouche, SansCibleSeulUneLigneEtRienNEstCompte) {
 
 TEST(PlanAppuiTouche, RienPendantLArret) {
     const std::vector pieces{piece("A", 0.5)};
-    const auto plan = planifieAppuiTouche({ToucheVolume::plus, false, false}, true, pieces, {}, {}, nomDe, 1, date);
+    const auto plan =
+        planifieAppuiTouche({ToucheVolume::plus, false, false}, true, pieces, {}, {}, nomDe, 1, date);
     EXPECT_EQ(plan.issue, Issue::ignore);
     EXPECT_TRUE(plan.ligne.empty());
 }
@@ -188,5 +226,6 @@ class PlanAppuiToucheFrancais : public AuralinTests::LocaleFrancaise {};
 
 TEST_F(PlanAppuiToucheFrancais, LaLigneGardeLePointDecimal) {
     Salon salon({piece("Cuisine", 0.25)});
-    EXPECT_EQ(salon.appuie(ToucheVolume::plus).ligne, "touches de volume : + 1/16 : « Cuisine » 0.2500 → 0.3125");
+    EXPECT_EQ(salon.appuie(ToucheVolume::plus).ligne,
+              "touches de volume : + 1/16 : « Cuisine » 0.2500 → 0.3125");
 }

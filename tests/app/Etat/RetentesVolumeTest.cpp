@@ -17,9 +17,9 @@ namespace {
 struct Retentes : testing::Test {
     AuralinTests::TempsVirtuel temps{AuralinTests::TempsVirtuel::Dehors::aucun};
     std::vector<std::pair<std::string, Duree>> fins;
-    std::optional<RetentesVolume> retentes{std::in_place, temps.executeur(), [this](const IdentifiantEnceinte& id) {
-                                               fins.emplace_back(id.valeurBrute(), temps.ecoule());
-                                           }};
+    std::optional<RetentesVolume> retentes{
+        std::in_place, temps.executeur(),
+        [this](const IdentifiantEnceinte& id) { fins.emplace_back(id.valeurBrute(), temps.ecoule()); }};
 };
 
 } // namespace
