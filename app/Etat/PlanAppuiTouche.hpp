@@ -22,7 +22,7 @@
 namespace Auralin {
 
 using NiveauxAvantMuet = std::unordered_map<AuralinAirPlay::IdentifiantEnceinte, double>;
-// The name of a room without one (Part of the rooms' naming), for the log.
+// The name the rooms give a room that has none, for the log.
 using NomDePiece = std::function<std::string(const AuralinAirPlay::IdentifiantEnceinte&)>;
 
 inline constexpr double pasTouches = 1.0 / 16;
