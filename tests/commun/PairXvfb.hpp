@@ -1,0 +1,82 @@
+#pragma once
+// A real X server for a test: outils/pair-xvfb.sh (Xvfb on a display number of its own). While the object
+// lives, DISPLAY names it, so that the code under test and the xdotool commands of the test reach it.
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace AuralinTests {
+
+class PairXvfb {
+public:
+    PairXvfb() {
+        const auto sortie = execute(script() + " start 2>&1");
+        affichage_ = valeur(sortie, "AFFICHAGE");
+        dossier_ = valeur(sortie, "DOSSIER");
+        if (affichage_.empty() || dossier_.empty()) {
+            arrete();
+            throw std::runtime_error("pair-xvfb.sh ne démarre pas : " + sortie);
+        }
+        if (const char* avant = std::getenv("DISPLAY")) avant_ = avant;
+        ::setenv("DISPLAY", affichage_.c_str(), 1);
+    }
+
+    ~PairXvfb() {
+        arrete();
+        if (avant_)
+            ::setenv("DISPLAY", avant_->c_str(), 1);
+        else
+            ::unsetenv("DISPLAY");
+    }
+    PairXvfb(const PairXvfb&) = delete;
+    PairXvfb& operator=(const PairXvfb&) = delete;
+
+    const std::string& affichage() const { return affichage_; }
+
+    // Runs `xdotool ARGUMENTS` on the display; true when it succeeded.
+    bool xdotool(const std::string& arguments) const {
+        return std::system(
+                   ("DISPLAY=" + affichage_ + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // Stops the server now (the display goes away under its clients).
+    void arrete() {
+        if (dossier_.empty()) return;
+        execute(script() + " stop " + dossier_ + " 2>&1");
+        dossier_.clear();
+    }
+
+private:
+    static std::string script() {
+        const char* racine = std::getenv("AURALIN_RACINE");
+        return std::string(racine ? racine : ".") + "/outils/pair-xvfb.sh";
+    }
+
+    static std::string execute(const std::string& commande) {
+        std::string sortie;
+        if (FILE* tube = ::popen(commande.c_str(), "r")) {
+            char tampon[512];
+            while (const auto n = std::fread(tampon, 1, sizeof tampon, tube))
+                sortie.append(tampon, n);
+            ::pclose(tube);
+        }
+        return sortie;
+    }
+
+    static std::string valeur(const std::string& sortie, const std::string& cle) {
+        const auto debut = sortie.find(cle + "=");
+        if (debut == std::string::npos) return {};
+        const auto fin = sortie.find('\n', debut);
+        return sortie.substr(debut + cle.size() + 1,
+                             fin == std::string::npos ? fin : fin - debut - cle.size() - 1);
+    }
+
+    std::string affichage_;
+    std::string dossier_;
+    std::optional<std::string> avant_;
+};
+
+} // namespace AuralinTests
