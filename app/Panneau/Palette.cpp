@@ -4,6 +4,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 
 namespace Auralin {
 
@@ -40,7 +41,7 @@ Palette::Palette(QDBusConnection bus, QObject* parent) : QObject(parent), bus_(s
     if ((sombreImpose_ && mouvementImpose_) || !bus_.isConnected())
         return;
     bus_.connect(servicePortail, cheminPortail, interfaceReglages, QStringLiteral("SettingChanged"), this,
-                 SLOT(reglageChange(QString, QString, QDBusVariant)));
+                 SLOT(reglageChange(QDBusMessage)));
     if (!sombreImpose_)
         lis(cleSchema);
     if (!mouvementImpose_)
@@ -64,14 +65,17 @@ void Palette::lis(const QString& cle) {
     });
 }
 
-void Palette::reglageChange(const QString& espace, const QString& cle, const QDBusVariant& valeur) {
-    if (espace != espaceApparence)
+void Palette::reglageChange(const QDBusMessage& signal) {
+    // (namespace, key, value); a signal of another shape is not the portal's.
+    const QVariantList arguments = signal.arguments();
+    if (signal.signature() != QLatin1String("ssv") || arguments.at(0).toString() != espaceApparence)
         return;
+    const QString cle = arguments.at(1).toString();
     if (cle == cleSchema)
         schemaAnnonce_ = true;
     else if (cle == cleMouvement)
         mouvementAnnonce_ = true;
-    applique(cle, sansEnveloppe(valeur.variant()));
+    applique(cle, sansEnveloppe(arguments.at(2)));
 }
 
 void Palette::applique(const QString& cle, const QVariant& valeur) {

@@ -9,7 +9,7 @@
 // drawn in the other appearance by setting that property.
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <cstdint>
@@ -39,7 +39,7 @@ Q_SIGNALS:
     void mouvementReduitChange();
 
 private Q_SLOTS:
-    void reglageChange(const QString& espace, const QString& cle, const QDBusVariant& valeur);
+    void reglageChange(const QDBusMessage& signal);
 
 private:
     void lis(const QString& cle);
