@@ -130,6 +130,40 @@ TEST_F(TuileVue, laTuileSuitLeDoigtPendantLeGlisser) {
     EXPECT_DOUBLE_EQ(modele_.niveau(), 0.5); // back to the room's level until the state reports the new one
 }
 
+TEST_F(TuileVue, leBoutonOuvrirAgitSansBasculerLaSalle) {
+    DonneesTuile donnees = salon(EtatTuile::erreur);
+    donnees.explication = QStringLiteral("Open Home to allow this computer.");
+    donnees.action = true;
+    modele_.regle(donnees);
+    tuile();
+    auto* bouton = hote_->racine()->findChild<QQuickItem*>("panneau.piece.AA11.action");
+    ASSERT_TRUE(bouton);
+    QSignalSpy actions(&modele_, &ModeleTuile::ouvreAction);
+    QSignalSpy allume(&modele_, &ModeleTuile::allume);
+    const QPointF centre = bouton->mapToScene(QPointF(bouton->width() / 2, bouton->height() / 2));
+    QTest::mouseClick(&fenetre_, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(actions.count(), 1);
+    EXPECT_EQ(allume.count(), 0);
+    QTest::mouseClick(&fenetre_, Qt::LeftButton, {}, QPoint(150, 10));
+    EXPECT_EQ(allume.count(), 1); // a tap on a room in error turns it on again
+}
+
+TEST_F(TuileVue, lesPasAccessiblesPartentDuNiveauDeLaSalle) {
+    QSignalSpy niveaux(&modele_, &ModeleTuile::regleVolume);
+    QTest::mousePress(&fenetre_, Qt::LeftButton, {}, QPoint(100, 24));
+    QTest::mouseMove(&fenetre_, QPoint(160, 24)); // a drag in progress does not move the base
+    modele_.ajuste(+1);
+    QTest::mouseRelease(&fenetre_, Qt::LeftButton, {}, QPoint(160, 24));
+    modele_.ajuste(-1);
+    ASSERT_EQ(niveaux.count(), 3);
+    EXPECT_DOUBLE_EQ(niveaux.at(1).at(0).toDouble(), 0.55);
+    EXPECT_DOUBLE_EQ(niveaux.at(2).at(0).toDouble(), 0.45);
+
+    modele_.regle(salon(EtatTuile::connexion));
+    modele_.ajuste(+1);
+    EXPECT_EQ(niveaux.count(), 3); // only a room that is on is adjustable
+}
+
 TEST_F(TuileVue, uneSalleNonPriseEnChargeEstPaleEtIgnoreLesAppuis) {
     modele_.regle(salon(EtatTuile::nonPriseEnCharge));
     EXPECT_EQ(tuile()->opacity(), 0.55);
