@@ -1,6 +1,10 @@
 #include "app/Panneau/FenetreFlottante.hpp"
 
+#include "app/Panneau/Compositeur.hpp"
+
 #include <QKeyEvent>
+#include <QPainterPath>
+#include <QRegion>
 #include <QSurfaceFormat>
 
 namespace Auralin {
@@ -12,6 +16,8 @@ FenetreFlottante::FenetreFlottante(QWindow* parent) : QQuickWindow(parent) {
     surface.setAlphaBufferSize(8);
     setFormat(surface);
     setColor(Qt::transparent);
+    connect(this, &QWindow::widthChanged, this, &FenetreFlottante::decoupe);
+    connect(this, &QWindow::heightChanged, this, &FenetreFlottante::decoupe);
 }
 
 void FenetreFlottante::reglePrendLeClavier(bool prend) {
@@ -33,6 +39,26 @@ void FenetreFlottante::keyPressEvent(QKeyEvent* evenement) {
     evenement->accept();
     if (surEchap)
         surEchap();
+}
+
+} // namespace Auralin
+
+namespace Auralin {
+
+void FenetreFlottante::arrondis(qreal rayon) {
+    rayon_ = rayon;
+    decoupe();
+}
+
+void FenetreFlottante::decoupe() {
+    if (rayon_ <= 0 || compositeurActif()) {
+        if (!mask().isEmpty())
+            setMask(QRegion());
+        return;
+    }
+    QPainterPath forme;
+    forme.addRoundedRect(QRectF(QPointF(0, 0), size()), rayon_, rayon_);
+    setMask(QRegion(forme.toFillPolygon().toPolygon()));
 }
 
 } // namespace Auralin

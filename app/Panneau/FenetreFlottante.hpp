@@ -26,11 +26,18 @@ public:
     // the keyboard when it takes it.
     void presente();
 
+    // The window's content is a rounded shape of this radius. Without a compositor a see-through pixel shows
+    // black: the window itself is then cut to that shape, at every size.
+    void arrondis(qreal rayon);
+
 protected:
     void keyPressEvent(QKeyEvent* evenement) override;
 
 private:
+    void decoupe();
+
     bool prendLeClavier_ = true;
+    qreal rayon_ = 0;
 };
 
 } // namespace Auralin

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QRegion>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -80,6 +81,19 @@ TEST_F(Fenetres, uneFenetreQuiNePrendPasLeClavierNeDevientJamaisActive) {
     EXPECT_TRUE(menu.flags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(menu.flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(menu.color(), QColor(Qt::transparent));
+}
+
+TEST_F(Fenetres, sansCompositeurLaFenetreSuitLaFormeArrondie) {
+    FenetreFlottante fenetre;
+    fenetre.resize(344, 200);
+    EXPECT_TRUE(fenetre.mask().isEmpty());
+    fenetre.arrondis(28);
+    EXPECT_TRUE(fenetre.mask().contains(QPoint(172, 100)));
+    EXPECT_TRUE(fenetre.mask().contains(QPoint(172, 1)));
+    EXPECT_FALSE(fenetre.mask().contains(QPoint(2, 2)));
+    fenetre.resize(344, 400); // the shape follows the size
+    EXPECT_TRUE(fenetre.mask().contains(QPoint(172, 390)));
+    EXPECT_FALSE(fenetre.mask().contains(QPoint(341, 397)));
 }
 
 TEST_F(Fenetres, lePremierClicSurUneFenetreInactiveAgit) {
