@@ -130,6 +130,15 @@ TEST_F(TuileVue, laTuileSuitLeDoigtPendantLeGlisser) {
     EXPECT_DOUBLE_EQ(modele_.niveau(), 0.5); // back to the room's level until the state reports the new one
 }
 
+TEST_F(TuileVue, unChangementDApparenceRedessineLaTuileSansLaRecreer) {
+    auto* nom = tuile()->findChild<QQuickItem*>("nom");
+    ASSERT_TRUE(nom);
+    EXPECT_EQ(nom->property("color").value<QColor>().black(), 255);
+    modele_.regleSombre(true);
+    EXPECT_EQ(nom->property("color").value<QColor>().lightness(), 255);
+    EXPECT_NEAR(nom->property("color").value<QColor>().alphaF(), 0.94, 0.01);
+}
+
 TEST_F(TuileVue, leBoutonOuvrirAgitSansBasculerLaSalle) {
     DonneesTuile donnees = salon(EtatTuile::erreur);
     donnees.explication = QStringLiteral("Open Home to allow this computer.");
