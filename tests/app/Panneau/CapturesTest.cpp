@@ -3,13 +3,11 @@
 
 #include "app/Panneau/EnregistrementPanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
-#include "app/Panneau/ImagesApps.hpp"
-#include "app/Panneau/Palette.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
+#include "tests/app/Panneau/MoteurEssai.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,11 +20,8 @@ using namespace Auralin;
 namespace {
 
 TEST(Captures, dessinsEtBoutonsDansLesDeuxApparences) {
-    AuralinTests::applicationQt();
-    Palette palette{QDBusConnection(QString())};
-    ImagesApps apps;
-    QQmlEngine moteur;
-    preparePanneau(moteur, palette, apps);
+    AuralinTests::MoteurEssai essai;
+    QQmlEngine& moteur = essai.moteur;
     for (bool sombre : {true, false}) {
         FenetreFlottante fenetre;
         QQmlComponent composant(&moteur);

@@ -1,15 +1,13 @@
 #include "app/Panneau/EnregistrementPanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/FenetreSimple.hpp"
-#include "app/Panneau/ImagesApps.hpp"
-#include "app/Panneau/Palette.hpp"
 #include "app/Panneau/VueHote.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
+#include "tests/app/Panneau/MoteurEssai.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
-#include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegion>
@@ -24,15 +22,8 @@ namespace {
 
 class Fenetres : public testing::Test {
 protected:
-    void SetUp() override {
-        preparePanneau(moteur_, palette_, apps_);
-    }
-
-    // Made before the members that need it.
-    QApplication& application_ = AuralinTests::applicationQt();
-    Palette palette_{QDBusConnection(QString())};
-    ImagesApps apps_;
-    QQmlEngine moteur_;
+    AuralinTests::MoteurEssai essai_;
+    QQmlEngine& moteur_ = essai_.moteur;
 };
 
 TEST_F(Fenetres, echapDansUneFenetreFlottanteAppelleSurEchapSeulementSIlExiste) {

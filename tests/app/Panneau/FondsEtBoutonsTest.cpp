@@ -1,18 +1,16 @@
 #include "app/Panneau/EnregistrementPanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/FondVerre.hpp"
-#include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/Mesures.hpp"
-#include "app/Panneau/Palette.hpp"
 #include "app/Panneau/TeintesPanneau.hpp"
 #include "app/Panneau/VueHote.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
+#include "tests/app/Panneau/MoteurEssai.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
 #include <QQmlComponent>
-#include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -27,10 +25,6 @@ namespace {
 // A floating window holding a piece of QML written by the test.
 class FondsEtBoutons : public testing::Test {
 protected:
-    void SetUp() override {
-        preparePanneau(moteur_, palette_, apps_);
-    }
-
     QQuickItem* montre(const QByteArray& qml) {
         composant_ = std::make_unique<QQmlComponent>(&moteur_);
         // The test's QML sits beside the views, so that it sees them as the views see each other.
@@ -45,11 +39,8 @@ protected:
         return racine_.get();
     }
 
-    // Made before the members that need it.
-    QApplication& application_ = AuralinTests::applicationQt();
-    Palette palette_{QDBusConnection(QString())};
-    ImagesApps apps_;
-    QQmlEngine moteur_;
+    AuralinTests::MoteurEssai essai_;
+    QQmlEngine& moteur_ = essai_.moteur;
     FenetreFlottante fenetre_;
     std::unique_ptr<QQmlComponent> composant_;
     std::unique_ptr<QQuickItem> racine_;

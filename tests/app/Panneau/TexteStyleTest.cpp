@@ -1,14 +1,12 @@
 #include "app/Panneau/EnregistrementPanneau.hpp"
-#include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/Mesures.hpp"
-#include "app/Panneau/Palette.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
+#include "tests/app/Panneau/MoteurEssai.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
 #include <QQmlComponent>
-#include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 
@@ -36,10 +34,6 @@ TEST(Mesures, taillesEnPixelsEtTailleFractionnaire) {
 // A text of each style, laid out by Qt Quick.
 class TexteStyle : public testing::Test {
 protected:
-    void SetUp() override {
-        preparePanneau(moteur_, palette_, apps_);
-    }
-
     std::unique_ptr<QQuickItem> texte(const QString& police, const QString& contenu) {
         QQmlComponent composant(&moteur_, vue("TexteStyle"));
         std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(
@@ -48,11 +42,8 @@ protected:
         return item;
     }
 
-    // Made before the members that need it.
-    QApplication& application_ = AuralinTests::applicationQt();
-    Palette palette_{QDBusConnection(QString())};
-    ImagesApps apps_;
-    QQmlEngine moteur_;
+    AuralinTests::MoteurEssai essai_;
+    QQmlEngine& moteur_ = essai_.moteur;
 };
 
 TEST_F(TexteStyle, uneLigneALaHauteurExacteDuStyleQuellesQueSoientSesLettres) {

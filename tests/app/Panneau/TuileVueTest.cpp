@@ -1,16 +1,14 @@
 #include "app/Panneau/EnregistrementPanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/FondVerre.hpp"
-#include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/ModeleTuile.hpp"
-#include "app/Panneau/Palette.hpp"
 #include "app/Panneau/VueHote.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
+#include "tests/app/Panneau/MoteurEssai.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QQmlComponent>
-#include <QApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -36,7 +34,6 @@ DonneesTuile salon(EtatTuile etat, std::optional<double> volume = 0.5) {
 class TuileVue : public testing::Test {
 protected:
     void SetUp() override {
-        preparePanneau(moteur_, palette_, apps_);
         fenetre_.resize(314, 48);
         modele_.regle(salon(EtatTuile::allumee));
         hote_ = std::make_unique<VueHote>(moteur_, vue("TuileVue"),
@@ -58,11 +55,8 @@ protected:
         QTest::mouseRelease(&fenetre_, Qt::LeftButton, {}, depart + etapes.back());
     }
 
-    // Made before the members that need it.
-    QApplication& application_ = AuralinTests::applicationQt();
-    Palette palette_{QDBusConnection(QString())};
-    ImagesApps apps_;
-    QQmlEngine moteur_;
+    AuralinTests::MoteurEssai essai_;
+    QQmlEngine& moteur_ = essai_.moteur;
     FenetreFlottante fenetre_;
     ModeleTuile modele_;
     std::unique_ptr<VueHote> hote_;
@@ -202,11 +196,8 @@ TEST_F(TuileVue, unNomVenuDuReseauResteUneLigneDeTexte) {
 
 // The tile in each state, over the panel's glass, in both appearances: pictures to look at.
 TEST(TuileVueCaptures, chaqueEtatDansLesDeuxApparences) {
-    AuralinTests::applicationQt();
-    Palette palette{QDBusConnection(QString())};
-    ImagesApps apps;
-    QQmlEngine moteur;
-    preparePanneau(moteur, palette, apps);
+    AuralinTests::MoteurEssai essai;
+    QQmlEngine& moteur = essai.moteur;
 
     std::vector<DonneesTuile> pieces;
     pieces.push_back(salon(EtatTuile::allumee, 0.62));
