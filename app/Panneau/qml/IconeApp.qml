@@ -14,6 +14,7 @@ Item {
 
     Image {
         anchors.centerIn: parent
+        anchors.alignWhenCentered: false // exactly centred: the overflow is the same on every side
         width: racine.taille / 0.8046875
         height: width
         sourceSize: Qt.size(Math.ceil(width * 2), Math.ceil(width * 2))

@@ -122,4 +122,14 @@ TEST_F(FondsEtBoutons, laPastilleEstUnPointDeSixPixels) {
     EXPECT_EQ(pastille->property("color").value<QColor>().alpha(), 255);
 }
 
+TEST_F(FondsEtBoutons, lIconeDUneAppDebordeDeSonCarre) {
+    QQuickItem* icone = montre("IconeApp { taille: 32; entrees: [\"absente.desktop\"] }");
+    EXPECT_EQ(icone->width(), 32);
+    const auto* image = icone->childItems().at(0);
+    // The icon's body, its central 824/1024, fills the square; the rest extends beyond it.
+    EXPECT_NEAR(image->width(), 32 * 1024 / 824.0, 1e-9);
+    EXPECT_NEAR(image->x(), -(image->width() - 32) / 2, 1e-9);
+    EXPECT_FALSE(icone->clip());
+}
+
 } // namespace
