@@ -1,0 +1,23 @@
+#pragma once
+// Makes the panel's C++ pieces known to a QML engine. After it, `import Auralin.Panneau` gives the painted
+// items FondVerre and FondTuile, the view-model type ModeleTuile (made in C++ only) and the singletons
+// Apparence (the Palette given here, for this engine) and Mesures; "image://icones/…" and "image://apps/…" serve
+// the drawings and the followed apps' icons. The views are files of the program's resources, loaded by URL
+// (`vue("TuileVue")`).
+
+#include <QUrl>
+
+class QQmlEngine;
+
+namespace Auralin {
+
+class ImagesApps;
+class Palette;
+
+// `palette` and `apps` outlive the engine.
+void preparePanneau(QQmlEngine& moteur, Palette& palette, ImagesApps& apps);
+
+// The address of one of the panel's QML views.
+QUrl vue(const char* nom);
+
+} // namespace Auralin

@@ -1,0 +1,31 @@
+#include "app/Panneau/NomAffiche.hpp"
+
+namespace Auralin {
+
+namespace {
+
+bool estSautOuTabulation(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85 || c == 0x2028 ||
+           c == 0x2029;
+}
+
+// Embeddings, overrides and isolates (U+202A…U+202E, U+2066…U+2069) and the marks that turn direction.
+bool estControleDeSens(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
+           c == 0x061C;
+}
+
+} // namespace
+
+QString nomAffiche(const QString& nom) {
+    QString affiche = nom;
+    for (QChar& c : affiche) {
+        if (estSautOuTabulation(c.unicode()))
+            c = u' ';
+        else if (c.category() == QChar::Other_Control || estControleDeSens(c.unicode()))
+            c = QChar::ReplacementCharacter;
+    }
+    return affiche;
+}
+
+} // namespace Auralin

@@ -1,0 +1,26 @@
+#include "app/Panneau/NomAffiche.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace Auralin;
+
+namespace {
+
+TEST(NomAffiche, lesControlesNeDeformentPasLeNom) {
+    const QString remplace(QChar::ReplacementCharacter);
+    const std::vector<std::pair<QString, QString>> cas{
+        {QStringLiteral("Salon"), QStringLiteral("Salon")},
+        {QStringLiteral("Cuisine\nÉtage\r\n"), QStringLiteral("Cuisine Étage  ")},
+        {QStringLiteral("Bureau\u2028Haut\tx"), QStringLiteral("Bureau Haut x")},
+        {QStringLiteral("a\u0007b\u001b[31m"), QStringLiteral("a") + remplace + u'b' + remplace + "[31m"},
+        {QStringLiteral("\u202Eevil\u202C"), remplace + "evil" + remplace},
+        {QStringLiteral("x\u2066y\u2069\u200F"), u'x' + remplace + u'y' + remplace + remplace},
+        {QStringLiteral("\u0085\u009B"), QStringLiteral(" ") + remplace},
+        // Letters of right-to-left scripts, emoji with joiners and accents stay as they are.
+        {QStringLiteral("غرفة 👩‍👩‍👧 é"), QStringLiteral("غرفة 👩‍👩‍👧 é")},
+    };
+    for (const auto& [nom, attendu] : cas)
+        EXPECT_EQ(nomAffiche(nom), attendu) << nom.toStdString();
+}
+
+} // namespace
