@@ -1,6 +1,6 @@
 #include "app/Panneau/ImagesApps.hpp"
 
-#include "app/Panneau/EntreeBureau.hpp"
+#include "plateforme/EntreeBureau.hpp"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +20,8 @@ QString nomIconeDe(const QString& chemin) {
     if (!QFileInfo(chemin).isFile() || !fichier.open(QIODevice::ReadOnly))
         return {};
     const QByteArray texte = fichier.read(tailleEntreeMaximale);
-    const auto nom = EntreeBureau::icone(std::string_view(texte.constData(), std::size_t(texte.size())));
+    const auto nom = AuralinPlateforme::valeurEntree(std::string_view(texte.constData(), std::size_t(texte.size())),
+                                                     "Icon");
     return nom ? QString::fromStdString(*nom) : QString();
 }
 

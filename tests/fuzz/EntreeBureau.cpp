@@ -37,7 +37,7 @@ std::string decode(std::string_view valeur) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
     const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);
-    for (const char* cle : {"Exec", "Hidden", "X-Auralin-Inscription", "X-GNOME-Autostart-enabled"})
+    for (const char* cle : {"Exec", "Icon", "Hidden", "X-Auralin-Inscription", "X-GNOME-Autostart-enabled"})
         if (const auto valeur = valeurEntree(texte, cle); valeur && valeur->find('\n') != std::string::npos)
             std::abort();
     if (const auto exec = argumentExec(texte); exec && decode(*exec) != texte) std::abort();
