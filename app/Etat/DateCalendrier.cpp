@@ -2,17 +2,10 @@
 
 namespace Auralin {
 
-namespace {
-// 2001-01-01 00:00:00 UTC on the system clock, whose epoch is the Unix one.
-constexpr DateCalendrier reference{std::chrono::sys_days(std::chrono::year(2001) / 1 / 1)};
-} // namespace
-
-DateCalendrier maintenantCalendrier() noexcept { return std::chrono::system_clock::now(); }
-
-double secondesDepuisReference(DateCalendrier date) noexcept { return (date - reference).count(); }
-
-DateCalendrier dateDepuisReference(double secondes) noexcept {
-    return reference + std::chrono::duration<double>(secondes);
+DateCalendrier DateCalendrier::maintenant() noexcept {
+    // The system clock counts from the Unix epoch.
+    constexpr std::chrono::sys_days reference = std::chrono::year(2001) / 1 / 1;
+    return {std::chrono::duration<double>(std::chrono::system_clock::now() - reference).count()};
 }
 
 } // namespace Auralin

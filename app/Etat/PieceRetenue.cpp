@@ -26,7 +26,7 @@ std::size_t PieceRetenue::hache() const noexcept {
     hacheur.ajoute(genre.has_value());
     if (genre) hacheur.ajoute(static_cast<int>(*genre));
     hacheur.ajoute(allumee).ajoute(vueLe.has_value());
-    if (vueLe) hacheur.ajoute(secondesDepuisReference(*vueLe));
+    if (vueLe) hacheur.ajoute(vueLe->secondesDepuisReference);
     return hacheur.valeur();
 }
 
@@ -34,7 +34,7 @@ nlohmann::json versJson(const PieceRetenue& piece) {
     nlohmann::json json{{"nom", piece.nom}, {"allumee", piece.allumee}};
     if (piece.volume) json["volume"] = CodageJson::nombreFini(*piece.volume);
     if (piece.genre) json["genre"] = valeurBrute(*piece.genre);
-    if (piece.vueLe) json["vueLe"] = CodageJson::nombreFini(secondesDepuisReference(*piece.vueLe));
+    if (piece.vueLe) json["vueLe"] = CodageJson::nombreFini(piece.vueLe->secondesDepuisReference);
     return json;
 }
 
@@ -53,7 +53,7 @@ PieceRetenue pieceRetenueDepuisJson(const nlohmann::json& json) {
     if (const auto* vueLe = facultatif(json, "vueLe")) {
         const double secondes = CodageJson::nombre(*vueLe);
         if (!std::isfinite(secondes)) CodageJson::refuse("Date out of range");
-        piece.vueLe = dateDepuisReference(secondes);
+        piece.vueLe = DateCalendrier{secondes};
     }
     return piece;
 }

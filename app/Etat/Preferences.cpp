@@ -78,7 +78,7 @@ void Preferences::charge() {
         sansDate = sansDate || !piece.vueLe;
     }
     if (sansDate) {
-        const auto maintenant = maintenantCalendrier();
+        const auto maintenant = DateCalendrier::maintenant();
         for (auto& [id, piece] : lues.pieces)
             if (!piece.vueLe) piece.vueLe = maintenant;
     }

@@ -126,7 +126,7 @@ PieceRetenue piece(std::string nom, bool allumee, std::optional<double> volume =
                         .volume = volume,
                         .allumee = allumee,
                         .genre = GenrePiece::homePod,
-                        .vueLe = dateDepuisReference(787'000'000.25)};
+                        .vueLe = DateCalendrier{787'000'000.25}};
 }
 
 TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
@@ -144,7 +144,7 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
         preferences->regleSource("com.spotify.client");
         preferences->noteCaptureAccordee();
         preferences->enregistre(piece("Salon", true, 0.5), salon, false);
-        preferences->enregistre(PieceRetenue{.nom = "Cuisine", .vueLe = dateDepuisReference(-3.5)}, cuisine, false);
+        preferences->enregistre(PieceRetenue{.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}, cuisine, false);
     }
     EXPECT_EQ(mode(dossier()), 0700u);
     EXPECT_EQ(mode(fichier()), 0600u);
@@ -162,7 +162,7 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
     EXPECT_EQ(relues->source(), "com.spotify.client");
     EXPECT_TRUE(relues->captureAccordee());
     EXPECT_EQ(relues->pieces(), (PiecesRetenues{{"SALON", piece("Salon", true, 0.5)},
-                                                {"CUISINE", {.nom = "Cuisine", .vueLe = dateDepuisReference(-3.5)}}}));
+                                                {"CUISINE", {.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}}}));
     EXPECT_EQ(relues->volumeDe(salon), 0.5);
     EXPECT_EQ(relues->nomDe(cuisine), "Cuisine");
     EXPECT_EQ(relues->genreDe(cuisine), std::nullopt);
@@ -202,7 +202,7 @@ TEST_F(PreferencesFichier, LectureStricteNiveauxRamenesEtMembresInconnusGardes) 
     EXPECT_EQ(pieces.at("D").volume, std::nullopt);
     EXPECT_EQ(pieces.at("D").genre, std::nullopt);
     EXPECT_EQ(pieces.at("E").genre, GenrePiece::appleTV);
-    EXPECT_EQ(pieces.at("A").vueLe, dateDepuisReference(1));
+    EXPECT_EQ(pieces.at("A").vueLe, DateCalendrier{1});
     EXPECT_EQ(lis(fichier()), avant) << "toutes les pièces ont leur date : rien n'est réécrit";
 
     // A write keeps the members it does not know, and those it could not read, as they were.
@@ -213,15 +213,15 @@ TEST_F(PreferencesFichier, LectureStricteNiveauxRamenesEtMembresInconnusGardes) 
 
 TEST_F(PreferencesFichier, UnePieceSansDateEstDateeEtReecriteAussitot) {
     deposePieces({{"A", {{"nom", "A"}, {"allumee", true}}}, {"B", {{"nom", "B"}, {"allumee", false}, {"vueLe", 5}}}});
-    const auto avant = maintenantCalendrier();
+    const auto avant = DateCalendrier::maintenant();
     auto preferences = ouvre();
-    const auto apres = maintenantCalendrier();
+    const auto apres = DateCalendrier::maintenant();
     const auto vueLe = preferences->pieces().at("A").vueLe;
     ASSERT_TRUE(vueLe);
     EXPECT_GE(*vueLe, avant);
     EXPECT_LE(*vueLe, apres);
-    EXPECT_EQ(preferences->pieces().at("B").vueLe, dateDepuisReference(5));
-    EXPECT_EQ(piecesDuFichier().at("A").at("vueLe").get<double>(), secondesDepuisReference(*vueLe));
+    EXPECT_EQ(preferences->pieces().at("B").vueLe, DateCalendrier{5});
+    EXPECT_EQ(piecesDuFichier().at("A").at("vueLe").get<double>(), vueLe->secondesDepuisReference);
 }
 
 TEST_F(PreferencesFichier, UnFichierCorrompuEstMisDeCoteEtLesReglagesRepartentDesDefauts) {
