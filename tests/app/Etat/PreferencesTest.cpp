@@ -247,6 +247,20 @@ TEST_F(PreferencesFichier, UnFichierCorrompuEstMisDeCoteEtLesReglagesRepartentDe
     EXPECT_EQ(lis(dossier() / "preferences.json.illisible-2"), "[1, 2]");
 }
 
+TEST_F(PreferencesFichier, CeQuiNePeutEtreLuNEstJamaisRemplace) {
+    std::filesystem::create_directories(fichier() / "a-garder");
+    auto preferences = ouvre();
+    EXPECT_FALSE(preferences->touchesVolume());
+    ASSERT_EQ(journal_.size(), 1u);
+    EXPECT_NE(journal_[0].find(fichier().string() + " n'a pas pu être lu ("), std::string::npos) << journal_[0];
+
+    preferences->regleTouchesVolume(true);
+    EXPECT_TRUE(preferences->touchesVolume());
+    ASSERT_EQ(journal_.size(), 2u);
+    EXPECT_NE(journal_[1].find("préférences : réglages non écrits, "), std::string::npos) << journal_[1];
+    EXPECT_TRUE(std::filesystem::is_directory(fichier() / "a-garder"));
+}
+
 TEST_F(PreferencesFichier, UnePieceIllisibleNeCouteRienAuxAutresEtResteSurLeDisque) {
     deposePieces({{"BON1", {{"nom", "Salon"}, {"allumee", true}, {"vueLe", 1}}},
                   {"MAL1", {{"nom", "Bureau"}, {"allumee", true}, {"genre", "homepod"}, {"vueLe", 1}}},
