@@ -33,11 +33,14 @@ constexpr std::array<Identites, 3> identites{
 };
 static_assert(identites.size() == AuralinAirPlay::nombreDeCas<AppSuivie::podcasts>);
 
-const Identites& de(AppSuivie app) noexcept { return identites[static_cast<std::size_t>(app)]; }
+const Identites& de(AppSuivie app) noexcept {
+    return identites[static_cast<std::size_t>(app)];
+}
 
 // Where desktop entries live, most personal first, as the XDG Base Directory rules list them.
 std::vector<std::filesystem::path> dossiersDonnees() {
-    std::vector<std::filesystem::path> dossiers{AuralinPlateforme::dossierXdg("XDG_DATA_HOME", ".local/share")};
+    std::vector<std::filesystem::path> dossiers{
+        AuralinPlateforme::dossierXdg("XDG_DATA_HOME", ".local/share")};
     const char* variable = std::getenv("XDG_DATA_DIRS");
     const std::string_view liste =
         variable != nullptr && *variable != '\0' ? variable : "/usr/local/share/:/usr/share/";
@@ -53,13 +56,17 @@ std::vector<std::filesystem::path> dossiersDonnees() {
 
 } // namespace
 
-std::string_view valeurBrute(AppSuivie app) noexcept { return de(app).valeurBrute; }
+std::string_view valeurBrute(AppSuivie app) noexcept {
+    return de(app).valeurBrute;
+}
 
 std::optional<AppSuivie> appSuivieDepuisValeurBrute(std::string_view texte) noexcept {
     return AuralinAirPlay::casNomme<AppSuivie>(identites, texte, &Identites::valeurBrute);
 }
 
-std::string_view bundle(AppSuivie app) noexcept { return de(app).bundle; }
+std::string_view bundle(AppSuivie app) noexcept {
+    return de(app).bundle;
+}
 
 std::optional<AppSuivie> appSuivieDe(std::string_view bundle) noexcept {
     return AuralinAirPlay::casNomme<AppSuivie>(identites, bundle, &Identites::bundle);
@@ -71,7 +78,9 @@ bool possede(AppSuivie app, std::string_view bundleProcessus) noexcept {
     return bundleProcessus.size() == cle.size() || bundleProcessus[cle.size()] == '.';
 }
 
-std::span<const std::string_view> identifiantsBureau(AppSuivie app) noexcept { return de(app).bureau; }
+std::span<const std::string_view> identifiantsBureau(AppSuivie app) noexcept {
+    return de(app).bureau;
+}
 
 std::optional<std::filesystem::path> emplacement(AppSuivie app) {
     for (const auto& dossier : dossiersDonnees()) {

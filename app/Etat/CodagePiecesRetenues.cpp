@@ -31,7 +31,8 @@ PiecesLues lisPiecesRetenues(std::string_view texte) {
 
 std::string ecrisPiecesRetenues(const PiecesRetenues& pieces) {
     auto json = nlohmann::json::object();
-    for (const auto& [id, piece] : pieces) json[id] = versJson(piece);
+    for (const auto& [id, piece] : pieces)
+        json[id] = versJson(piece);
     return compact(json);
 }
 

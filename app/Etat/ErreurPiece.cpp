@@ -13,10 +13,10 @@ namespace Auralin {
 namespace {
 
 constexpr std::array<std::string_view, 20> nomsDesCas{
-    "introuvable",      "connexionRefusee",  "accesRefuse",       "connexionPerdue", "delaiDepasse",
-    "occupee",          "appairageRefuse",   "codeRequis",        "motDePasseRequis", "erreurInterne",
-    "echangeIllisible", "nonPriseEnCharge",  "volumeIllisible",   "volumeNonApplique", "reseauLocalRefuse",
-    "pareFeu",          "sessionPerdue",     "lectureImpossible", "interne",         "reseau",
+    "introuvable",      "connexionRefusee", "accesRefuse",       "connexionPerdue",   "delaiDepasse",
+    "occupee",          "appairageRefuse",  "codeRequis",        "motDePasseRequis",  "erreurInterne",
+    "echangeIllisible", "nonPriseEnCharge", "volumeIllisible",   "volumeNonApplique", "reseauLocalRefuse",
+    "pareFeu",          "sessionPerdue",    "lectureImpossible", "interne",           "reseau",
 };
 static_assert(nomsDesCas.size() == AuralinAirPlay::nombreDeCas<ErreurPiece::Cas::reseau>);
 
@@ -72,7 +72,8 @@ std::string ErreurPiece::code() const {
 }
 
 bool ErreurPiece::refusDAcces() const noexcept {
-    return cas_ == Cas::accesRefuse || cas_ == Cas::appairageRefuse || (raison_ && Auralin::refusDAcces(*raison_));
+    return cas_ == Cas::accesRefuse || cas_ == Cas::appairageRefuse ||
+           (raison_ && Auralin::refusDAcces(*raison_));
 }
 
 std::size_t ErreurPiece::hache() const noexcept {

@@ -26,7 +26,9 @@ EtatPiece EtatPiece::nonPriseEnCharge(AuralinAirPlay::ExigenceAcces exigence) no
     return etat;
 }
 
-std::string_view EtatPiece::code() const noexcept { return nomsDesCas[static_cast<std::size_t>(cas_)]; }
+std::string_view EtatPiece::code() const noexcept {
+    return nomsDesCas[static_cast<std::size_t>(cas_)];
+}
 
 std::size_t EtatPiece::hache() const noexcept {
     Hacheur hacheur;

@@ -11,13 +11,17 @@ constexpr std::array<std::string_view, 4> valeursBrutes{"homePod", "paire", "app
 static_assert(valeursBrutes.size() == AuralinAirPlay::nombreDeCas<GenrePiece::autre>);
 } // namespace
 
-std::string_view valeurBrute(GenrePiece genre) noexcept { return valeursBrutes[static_cast<std::size_t>(genre)]; }
+std::string_view valeurBrute(GenrePiece genre) noexcept {
+    return valeursBrutes[static_cast<std::size_t>(genre)];
+}
 
 std::optional<GenrePiece> genrePieceDepuisValeurBrute(std::string_view texte) noexcept {
     return AuralinAirPlay::casNomme<GenrePiece>(valeursBrutes, texte);
 }
 
-bool estApple(GenrePiece genre) noexcept { return genre != GenrePiece::autre; }
+bool estApple(GenrePiece genre) noexcept {
+    return genre != GenrePiece::autre;
+}
 
 GenrePiece genrePiece(AuralinAirPlay::GenreEnceinte genre) noexcept {
     using AuralinAirPlay::GenreEnceinte;

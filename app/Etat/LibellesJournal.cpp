@@ -6,9 +6,13 @@
 
 namespace Auralin {
 
-double secondes(Duree duree) noexcept { return std::chrono::duration<double>(duree).count(); }
+double secondes(Duree duree) noexcept {
+    return std::chrono::duration<double>(duree).count();
+}
 
-std::string libelle(Duree duree) { return texteFixe(secondes(duree), 0, 2) + " s"; }
+std::string libelle(Duree duree) {
+    return texteFixe(secondes(duree), 0, 2) + " s";
+}
 
 std::string libelleJournal(const AuralinAirPlay::EtatEnceinte& etat) {
     using Cas = AuralinAirPlay::EtatEnceinte::Cas;

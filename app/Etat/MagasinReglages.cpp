@@ -17,7 +17,9 @@ namespace {
 // Any text, even one that is no UTF-8, is written rather than refused (U+FFFD in place of bad bytes).
 constexpr auto remplace = nlohmann::json::error_handler_t::replace;
 
-std::string messageSysteme(int numero) { return std::system_category().message(numero); }
+std::string messageSysteme(int numero) {
+    return std::system_category().message(numero);
+}
 
 // The whole file; none with `erreur` set when it cannot be read (ENOENT when there is none).
 std::optional<std::string> lisFichier(const std::filesystem::path& fichier, int& erreur) {
@@ -48,7 +50,8 @@ std::optional<std::filesystem::path> metsDeCote(const std::filesystem::path& fic
     for (int rang = 1; rang <= 100; ++rang) {
         auto aCote = fichier;
         aCote += rang == 1 ? ".illisible" : ".illisible-" + std::to_string(rang);
-        if (::renameat2(AT_FDCWD, fichier.c_str(), AT_FDCWD, aCote.c_str(), RENAME_NOREPLACE) == 0) return aCote;
+        if (::renameat2(AT_FDCWD, fichier.c_str(), AT_FDCWD, aCote.c_str(), RENAME_NOREPLACE) == 0)
+            return aCote;
         erreur = errno;
         if (erreur != EEXIST) return std::nullopt;
     }
@@ -83,8 +86,8 @@ MagasinReglages MagasinReglages::fichier(std::filesystem::path fichier, Journal 
     const auto texte = lisFichier(fichier, erreur);
     if (!texte) {
         if (erreur == ENOENT) return magasin;
-        magasin.ecritureInterdite_ = fichier.string() + " n'a pas pu être lu (" + messageSysteme(erreur) +
-                                     ") : il n'est pas remplacé";
+        magasin.ecritureInterdite_ =
+            fichier.string() + " n'a pas pu être lu (" + messageSysteme(erreur) + ") : il n'est pas remplacé";
         note(*magasin.ecritureInterdite_ + ", réglages par défaut");
         return magasin;
     }
@@ -97,7 +100,8 @@ MagasinReglages MagasinReglages::fichier(std::filesystem::path fichier, Journal 
              ", réglages par défaut");
         return magasin;
     }
-    magasin.ecritureInterdite_ = fichier.string() + " n'est pas un objet JSON et n'a pas pu être mis de côté (" +
+    magasin.ecritureInterdite_ = fichier.string() +
+                                 " n'est pas un objet JSON et n'a pas pu être mis de côté (" +
                                  messageSysteme(erreur) + ") : il n'est pas remplacé";
     note(*magasin.ecritureInterdite_ + ", réglages par défaut");
     return magasin;

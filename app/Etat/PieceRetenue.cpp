@@ -42,13 +42,15 @@ PieceRetenue pieceRetenueDepuisJson(const nlohmann::json& json) {
     PieceRetenue piece;
     piece.nom = CodageJson::texte(CodageJson::champ(json, "nom"));
     const auto& allumee = CodageJson::champ(json, "allumee");
-    if (!allumee.is_boolean()) CodageJson::refuse("Expected to decode Bool but found " + std::string(allumee.type_name()));
+    if (!allumee.is_boolean())
+        CodageJson::refuse("Expected to decode Bool but found " + std::string(allumee.type_name()));
     piece.allumee = allumee.get<bool>();
     if (const auto* volume = facultatif(json, "volume")) piece.volume = CodageJson::nombre(*volume);
     if (const auto* genre = facultatif(json, "genre")) {
         const auto texte = CodageJson::texte(*genre);
         piece.genre = genrePieceDepuisValeurBrute(texte);
-        if (!piece.genre) CodageJson::refuse("Cannot initialize GenrePiece from invalid String value " + texte);
+        if (!piece.genre)
+            CodageJson::refuse("Cannot initialize GenrePiece from invalid String value " + texte);
     }
     if (const auto* vueLe = facultatif(json, "vueLe")) {
         const double secondes = CodageJson::nombre(*vueLe);

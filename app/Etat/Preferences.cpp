@@ -88,12 +88,14 @@ void Preferences::charge() {
 
 void Preferences::gardeIllisibles(const std::vector<std::string>& illisibles) {
     auto gardes = nlohmann::json::array();
-    if (const auto* avant = magasin_.valeur(cleIllisibles)) gardes = avant->is_array() ? *avant : nlohmann::json{*avant};
+    if (const auto* avant = magasin_.valeur(cleIllisibles))
+        gardes = avant->is_array() ? *avant : nlohmann::json{*avant};
     for (const auto& texte : illisibles)
         if (std::find(gardes.begin(), gardes.end(), texte) == gardes.end()) gardes.push_back(texte);
     magasin_.regle(cleIllisibles, std::move(gardes));
-    note(std::to_string(illisibles.size()) + " pièce(s) retenue(s) illisible(s), ignorée(s) et gardée(s) sous « " +
-         std::string(cleIllisibles) + " »");
+    note(std::to_string(illisibles.size()) +
+         " pièce(s) retenue(s) illisible(s), ignorée(s) et gardée(s) sous « " + std::string(cleIllisibles) +
+         " »");
 }
 
 void Preferences::ecris() {
@@ -169,7 +171,8 @@ std::optional<GenrePiece> Preferences::genreDe(const AuralinAirPlay::Identifiant
     return piece ? piece->genre : std::nullopt;
 }
 
-std::vector<std::pair<AuralinAirPlay::IdentifiantEnceinte, PieceRetenue>> Preferences::dernieresPieces() const {
+std::vector<std::pair<AuralinAirPlay::IdentifiantEnceinte, PieceRetenue>>
+Preferences::dernieresPieces() const {
     std::vector<std::pair<AuralinAirPlay::IdentifiantEnceinte, PieceRetenue>> allumees;
     for (const auto& [id, piece] : pieces())
         if (piece.allumee) allumees.emplace_back(AuralinAirPlay::IdentifiantEnceinte(id), piece);
@@ -179,7 +182,8 @@ std::vector<std::pair<AuralinAirPlay::IdentifiantEnceinte, PieceRetenue>> Prefer
     return allumees;
 }
 
-void Preferences::enregistre(PieceRetenue piece, const AuralinAirPlay::IdentifiantEnceinte& id, bool regroupe) {
+void Preferences::enregistre(PieceRetenue piece, const AuralinAirPlay::IdentifiantEnceinte& id,
+                             bool regroupe) {
     if (const auto* avant = retenue(id); avant && *avant == piece) return;
     pieces.modifie([&](PiecesRetenues& p) { p.insert_or_assign(id.valeurBrute(), std::move(piece)); });
     if (regroupe) {
@@ -194,7 +198,8 @@ void Preferences::oublieDernieresPieces() {
     std::vector<std::string> allumees;
     for (const auto& [id, piece] : pieces())
         if (piece.allumee) allumees.push_back(id);
-    for (const auto& id : allumees) pieces.modifie([&id](PiecesRetenues& p) { p.at(id).allumee = false; });
+    for (const auto& id : allumees)
+        pieces.modifie([&id](PiecesRetenues& p) { p.at(id).allumee = false; });
     ecris();
 }
 

@@ -17,9 +17,11 @@ std::size_t ResumePieces::hache() const noexcept {
     Hacheur hacheur;
     // The lengths keep a name from counting as on in one summary and as connecting in another.
     hacheur.ajoute(allumees.size());
-    for (const auto& nom : allumees) hacheur.ajoute(nom);
+    for (const auto& nom : allumees)
+        hacheur.ajoute(nom);
     hacheur.ajoute(enConnexion.size());
-    for (const auto& nom : enConnexion) hacheur.ajoute(nom);
+    for (const auto& nom : enConnexion)
+        hacheur.ajoute(nom);
     return hacheur.valeur();
 }
 

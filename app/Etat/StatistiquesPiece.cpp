@@ -4,7 +4,8 @@
 
 namespace Auralin {
 
-StatistiquesPiece StatistiquesPiece::depuis(const AuralinAirPlay::GroupeCompteursEnceinte& compteurs) noexcept {
+StatistiquesPiece
+StatistiquesPiece::depuis(const AuralinAirPlay::GroupeCompteursEnceinte& compteurs) noexcept {
     return StatistiquesPiece{.appareils = compteurs.appareils,
                              .paquetsEnvoyes = compteurs.paquetsEnvoyes,
                              .reemissions = compteurs.retransmissionsServies,

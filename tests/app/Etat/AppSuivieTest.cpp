@@ -41,12 +41,13 @@ TEST(AppSuivie, ProcessusPossedes) {
         bool possede;
     };
     const std::vector<Cas> cas{
-        {"com.spotify.client", true},          {"com.spotify.client.helper", true},
-        {"com.spotify.clientx", false},        {"com.spotify.Client", false},
-        {"com.spotify", false},                {"", false},
+        {"com.spotify.client", true},   {"com.spotify.client.helper", true},
+        {"com.spotify.clientx", false}, {"com.spotify.Client", false},
+        {"com.spotify", false},         {"", false},
         {"com.spotify.client.", true},
     };
-    for (const auto& c : cas) EXPECT_EQ(possede(AppSuivie::spotify, c.bundle), c.possede) << c.bundle;
+    for (const auto& c : cas)
+        EXPECT_EQ(possede(AppSuivie::spotify, c.bundle), c.possede) << c.bundle;
 }
 
 TEST(AppSuivie, SourcesDeCapture) {
@@ -64,8 +65,9 @@ TEST(AppSuivie, SourcesDeCapture) {
 
     EXPECT_NE(spotify, processus);
     EXPECT_NE(SourceCapture::app(AppSuivie::spotify), SourceCapture::processus(0));
-    const std::unordered_set<SourceCapture> sources{spotify, SourceCapture::app(AppSuivie::spotify), processus,
-                                                    SourceCapture::processus(412), SourceCapture::processus(0)};
+    const std::unordered_set<SourceCapture> sources{spotify, SourceCapture::app(AppSuivie::spotify),
+                                                    processus, SourceCapture::processus(412),
+                                                    SourceCapture::processus(0)};
     EXPECT_EQ(sources.size(), 3u);
 
     EXPECT_EQ(ModeSource::forcee(spotify), ModeSource::forcee(SourceCapture::app(AppSuivie::spotify)));
@@ -78,19 +80,20 @@ TEST(AppSuivie, SourcesDeCapture) {
 class EmplacementApp : public testing::Test {
 protected:
     void SetUp() override {
-        racine_ = std::filesystem::temp_directory_path() /
-                  ("auralin-emplacement-" + std::to_string(::getpid()));
+        racine_ =
+            std::filesystem::temp_directory_path() / ("auralin-emplacement-" + std::to_string(::getpid()));
         std::filesystem::create_directories(racine_);
         for (const char* nom : {"XDG_DATA_HOME", "XDG_DATA_DIRS"})
             if (const char* valeur = std::getenv(nom)) avant_.emplace_back(nom, valeur);
         ::setenv("XDG_DATA_HOME", (racine_ / "maison").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", ((racine_ / "local").string() + ":" + (racine_ / "systeme").string()).c_str(),
-                 1);
+        ::setenv("XDG_DATA_DIRS",
+                 ((racine_ / "local").string() + ":" + (racine_ / "systeme").string()).c_str(), 1);
     }
     void TearDown() override {
         ::unsetenv("XDG_DATA_HOME");
         ::unsetenv("XDG_DATA_DIRS");
-        for (const auto& [nom, valeur] : avant_) ::setenv(nom.c_str(), valeur.c_str(), 1);
+        for (const auto& [nom, valeur] : avant_)
+            ::setenv(nom.c_str(), valeur.c_str(), 1);
         std::filesystem::remove_all(racine_);
     }
 

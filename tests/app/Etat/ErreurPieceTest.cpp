@@ -28,11 +28,14 @@ struct Ligne {
 // Every case of the sender's error, with each cause of a lost session and a reason of each kind.
 std::vector<Ligne> table() {
     return {
-        {E::erreurInterne("SETUP"), ErreurPiece(P::erreurInterne), "erreur interne de l'enceinte (500) : voir sdk.log"},
+        {E::erreurInterne("SETUP"), ErreurPiece(P::erreurInterne),
+         "erreur interne de l'enceinte (500) : voir sdk.log"},
         {E::reponseInattendue(404, "RECORD"), ErreurPiece(P::lectureImpossible),
          "échange refusé ou illisible : voir sdk.log"},
-        {E::messageIllisible("plist"), ErreurPiece(P::echangeIllisible), "échange refusé ou illisible : voir sdk.log"},
-        {E::chiffrement("tag"), ErreurPiece(P::echangeIllisible), "échange refusé ou illisible : voir sdk.log"},
+        {E::messageIllisible("plist"), ErreurPiece(P::echangeIllisible),
+         "échange refusé ou illisible : voir sdk.log"},
+        {E::chiffrement("tag"), ErreurPiece(P::echangeIllisible),
+         "échange refusé ou illisible : voir sdk.log"},
         {E::nonPrisEnCharge(RaisonNonPriseEnCharge::airPlay1Seul),
          ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::airPlay1Seul),
          "non pris en charge : l'appareil ne parle qu'AirPlay 1"},
@@ -40,7 +43,8 @@ std::vector<Ligne> table() {
          ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::accesRestreintMaison),
          "non pris en charge : l'accès est réservé à certaines personnes dans l'app Maison"},
         {E::sessionPerdue(Cause::fermeeParEnceinte), ErreurPiece::sessionPerdue(Cause::fermeeParEnceinte),
-         "l'enceinte a mis fin à la lecture, reprise par un autre appareil : jamais rallumée par Auralin d'elle-même"},
+         "l'enceinte a mis fin à la lecture, reprise par un autre appareil : jamais rallumée par Auralin "
+         "d'elle-même"},
         {E::sessionPerdue(Cause::sansReponse), ErreurPiece::sessionPerdue(Cause::sansReponse),
          "l'enceinte ne répond plus (éteinte, hors de portée du Wi-Fi ?)"},
         {E::sessionPerdue(Cause::coupureReseau), ErreurPiece::sessionPerdue(Cause::coupureReseau),
@@ -50,7 +54,8 @@ std::vector<Ligne> table() {
         {E::reseau("Bonjour en échec : Daemon not running"), ErreurPiece(P::reseau),
          "erreur réseau ; si la découverte échoue, avahi-daemon ne tourne pas ou le pare-feu bloque mDNS"},
         {E::introuvable(), ErreurPiece(P::introuvable),
-         "pas vue sur le réseau ; avahi-daemon arrêté, ou mDNS bloqué par le pare-feu de cet ordinateur ?", true},
+         "pas vue sur le réseau ; avahi-daemon arrêté, ou mDNS bloqué par le pare-feu de cet ordinateur ?",
+         true},
         {E::connexionRefusee(), ErreurPiece(P::connexionRefusee), "l'enceinte refuse la connexion"},
         {E::connexionPerdue(), ErreurPiece(P::connexionPerdue),
          "connexion coupée par l'enceinte (prise par un autre émetteur ?)"},
@@ -60,17 +65,19 @@ std::vector<Ligne> table() {
         {E::codeRequis(), ErreurPiece(P::codeRequis), "Apple TV à code : pas pris en charge"},
         {E::motDePasseRequis(), ErreurPiece(P::motDePasseRequis),
          "enceinte protégée par un mot de passe : pas pris en charge"},
-        {E::accesRefuse(), ErreurPiece(P::accesRefuse), "l'enceinte refuse l'accès (403) : accès restreint dans Maison ?"},
+        {E::accesRefuse(), ErreurPiece(P::accesRefuse),
+         "l'enceinte refuse l'accès (403) : accès restreint dans Maison ?"},
         {E::volumeIllisible(), ErreurPiece(P::volumeIllisible),
-         "volume de l'enceinte illisible : le SDK ne le règle pas (il ne pourrait pas le remettre), pièce laissée "
-         "éteinte"},
-        {E::volumeNonApplique(), ErreurPiece(P::volumeNonApplique), "volume acquitté par l'enceinte sans être appliqué"},
+         "volume de l'enceinte illisible : le SDK ne le règle pas (il ne pourrait pas le remettre), pièce "
+         "laissée éteinte"},
+        {E::volumeNonApplique(), ErreurPiece(P::volumeNonApplique),
+         "volume acquitté par l'enceinte sans être appliqué"},
         {E::reseauLocalRefuse(), ErreurPiece(P::reseauLocalRefuse),
-         "le système refuse l'accès au réseau local à Auralin (réglages de confidentialité et de pare-feu de cet "
-         "ordinateur)"},
+         "le système refuse l'accès au réseau local à Auralin (réglages de confidentialité et de pare-feu de "
+         "cet ordinateur)"},
         {E::pareFeu(), ErreurPiece(P::pareFeu),
-         "aucune demande de temps de l'enceinte depuis le SETUP : le pare-feu de cet ordinateur bloque probablement "
-         "ses paquets"},
+         "aucune demande de temps de l'enceinte depuis le SETUP : le pare-feu de cet ordinateur bloque "
+         "probablement ses paquets"},
         {E::annulee(), std::nullopt, "annulé (éteinte pendant l'allumage ?)"},
     };
 }
@@ -83,7 +90,8 @@ TEST(ErreurPiece, ChaqueErreurDeLEnvoiDonneSonErreurDePieceEtSaReaction) {
         EXPECT_EQ(ErreurPiece::depuis(ligne.erreur), ligne.piece);
         EXPECT_EQ(reaction(ligne.erreur), (ReactionErreur{ligne.conseil, ligne.reessaie}));
     }
-    EXPECT_EQ(vus.size(), static_cast<std::size_t>(E::Cas::reseau) + 1) << "un cas de l'envoi manque à la table";
+    EXPECT_EQ(vus.size(), static_cast<std::size_t>(E::Cas::reseau) + 1)
+        << "un cas de l'envoi manque à la table";
 }
 
 TEST(ErreurPiece, LesTextesDesChargesNeComptentPas) {
@@ -100,7 +108,8 @@ TEST(ErreurPiece, CodesEtRefusDAcces) {
     };
     const std::vector<Cas> cas{
         {ErreurPiece::sessionPerdue(Cause::sansReponse), "sessionPerdue.sansReponse", false},
-        {ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::airPlay1Seul), "nonPriseEnCharge.airPlay1Seul", false},
+        {ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::airPlay1Seul), "nonPriseEnCharge.airPlay1Seul",
+         false},
         {ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::accesRestreintMaison),
          "nonPriseEnCharge.accesRestreintMaison", true},
         {ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::accesUtilisateurCourant),
@@ -121,10 +130,12 @@ TEST(ErreurPiece, CodesEtRefusDAcces) {
 
 TEST(ErreurPiece, EgaliteEtHachageParCasEtCharge) {
     const std::unordered_set<ErreurPiece> erreurs{
-        ErreurPiece::sessionPerdue(Cause::sansReponse), ErreurPiece::sessionPerdue(Cause::sansReponse),
+        ErreurPiece::sessionPerdue(Cause::sansReponse),
+        ErreurPiece::sessionPerdue(Cause::sansReponse),
         ErreurPiece::sessionPerdue(Cause::coupureReseau),
         ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::chiffrementRSA),
-        ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::chiffrementRSA), ErreurPiece(P::reseau)};
+        ErreurPiece::nonPriseEnCharge(RaisonNonPriseEnCharge::chiffrementRSA),
+        ErreurPiece(P::reseau)};
     EXPECT_EQ(erreurs.size(), 4u);
 }
 

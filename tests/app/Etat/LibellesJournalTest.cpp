@@ -24,8 +24,9 @@ TEST_F(LibellesJournal, Durees) {
         std::string libelle;
     };
     const std::vector<Cas> cas{{Duree::zero(), "0.00 s"}, {15s, "15.00 s"}, {1500ms, "1.50 s"},
-                               {2ms, "0.00 s"},          {6ms, "0.01 s"}, {-250ms, "-0.25 s"}};
-    for (const auto& c : cas) EXPECT_EQ(libelle(c.duree), c.libelle);
+                               {2ms, "0.00 s"},           {6ms, "0.01 s"},  {-250ms, "-0.25 s"}};
+    for (const auto& c : cas)
+        EXPECT_EQ(libelle(c.duree), c.libelle);
     EXPECT_DOUBLE_EQ(secondes(1s + 250ms), 1.25);
 }
 
@@ -46,7 +47,8 @@ TEST_F(LibellesJournal, EtatsDesEnceintes) {
          "erreur : L'enceinte a rencontré une erreur interne. (500 à SETUP)"},
         {EtatEnceinte::erreur(ErreurAirPlay::introuvable()), "erreur : Enceinte introuvable sur le réseau."},
     };
-    for (const auto& c : cas) EXPECT_EQ(libelleJournal(c.etat), c.libelle);
+    for (const auto& c : cas)
+        EXPECT_EQ(libelleJournal(c.etat), c.libelle);
 }
 
 } // namespace

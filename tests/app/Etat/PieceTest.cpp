@@ -1,5 +1,5 @@
-#include "app/Etat/Acces.hpp"
 #include "app/Etat/Piece.hpp"
+#include "app/Etat/Acces.hpp"
 #include "app/Etat/ResumePieces.hpp"
 #include "app/Etat/StatistiquesPiece.hpp"
 
@@ -47,8 +47,8 @@ TEST(Piece, OrdreDesPieces) {
         {piece("Z", "Salon"), piece("a", "Salon"), true},
     };
     for (const auto& c : cas) {
-        SCOPED_TRACE(c.a.nom.value_or("∅") + "/" + c.a.id.valeurBrute() + " ? " + c.b.nom.value_or("∅") + "/" +
-                     c.b.id.valeurBrute());
+        SCOPED_TRACE(c.a.nom.value_or("∅") + "/" + c.a.id.valeurBrute() + " ? " + c.b.nom.value_or("∅") +
+                     "/" + c.b.id.valeurBrute());
         EXPECT_EQ(Piece::avant(c.a, c.b), c.avant);
     }
 }
@@ -57,10 +57,12 @@ TEST(Piece, UneListeTrieeGardeLOrdreDesPiecesEgales) {
     auto premiere = piece("X", "Salon");
     auto seconde = piece("X", "Salon");
     seconde.vue = true;
-    std::vector pieces{piece("Y", "Salon 10"), premiere, piece("Z", std::nullopt), seconde, piece("W", "salon 2")};
+    std::vector pieces{piece("Y", "Salon 10"), premiere, piece("Z", std::nullopt), seconde,
+                       piece("W", "salon 2")};
     std::stable_sort(pieces.begin(), pieces.end(), Piece::avant);
     std::vector<std::string> ordre;
-    for (const auto& p : pieces) ordre.push_back(p.id.valeurBrute() + (p.vue ? "+" : ""));
+    for (const auto& p : pieces)
+        ordre.push_back(p.id.valeurBrute() + (p.vue ? "+" : ""));
     EXPECT_EQ(ordre, (std::vector<std::string>{"Z", "X", "X+", "W", "Y"}));
 }
 
@@ -76,8 +78,8 @@ TEST(Piece, EtatsAllumablesEtCodes) {
         {EtatPiece::allumee(), false, "allumee"},
         {EtatPiece::erreur(ErreurPiece(ErreurPiece::Cas::occupee)), true, "erreur"},
         {EtatPiece::nonPriseEnCharge(ExigenceAcces::codeAffiche()), false, "nonPriseEnCharge"},
-        {EtatPiece::nonPriseEnCharge(ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::airPlay1Seul)), false,
-         "nonPriseEnCharge"},
+        {EtatPiece::nonPriseEnCharge(ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::airPlay1Seul)),
+         false, "nonPriseEnCharge"},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.code);
@@ -89,7 +91,8 @@ TEST(Piece, EtatsAllumablesEtCodes) {
 }
 
 TEST(Piece, AucuneActionNEstOfferteSurLinux) {
-    auto homePod = Piece::factice("Salon", GenrePiece::homePod, EtatPiece::erreur(ErreurPiece(ErreurPiece::Cas::accesRefuse)));
+    auto homePod = Piece::factice("Salon", GenrePiece::homePod,
+                                  EtatPiece::erreur(ErreurPiece(ErreurPiece::Cas::accesRefuse)));
     EXPECT_EQ(homePod.id.valeurBrute(), "apercu-Salon");
     EXPECT_EQ(homePod.nom, "Salon");
     EXPECT_EQ(homePod.action(), std::nullopt);
@@ -105,12 +108,13 @@ TEST(Piece, ExigencesDAcces) {
         {ExigenceAcces::aucune(), "aucune", false},
         {ExigenceAcces::codeAffiche(), "codeAffiche", false},
         {ExigenceAcces::motDePasse(), "motDePasse", false},
-        {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::accesRestreintMaison), "accesRestreintMaison", true},
-        {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::accesUtilisateurCourant), "accesUtilisateurCourant",
-         true},
+        {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::accesRestreintMaison),
+         "accesRestreintMaison", true},
+        {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::accesUtilisateurCourant),
+         "accesUtilisateurCourant", true},
         {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::chiffrementRSA), "chiffrementRSA", false},
-        {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::appairageFairPlayOuMFi), "appairageFairPlayOuMFi",
-         false},
+        {ExigenceAcces::nonPriseEnCharge(RaisonNonPriseEnCharge::appairageFairPlayOuMFi),
+         "appairageFairPlayOuMFi", false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.code);
@@ -133,9 +137,10 @@ TEST(Piece, GenresEtLeursValeursBrutes) {
 
 TEST(Piece, ResumeDesPiecesAllumeesEtEnConnexion) {
     EXPECT_TRUE(ResumePieces::depuis({}).surCeMac());
-    const std::vector pieces{piece("A", "Bureau", EtatPiece::connexion()), piece("B", std::nullopt, EtatPiece::allumee()),
-                             piece("C", "Cuisine", EtatPiece::eteinte()), piece("D", "Salon", EtatPiece::allumee()),
-                             piece("E", "Toit", EtatPiece::erreur(ErreurPiece(ErreurPiece::Cas::occupee)))};
+    const std::vector pieces{
+        piece("A", "Bureau", EtatPiece::connexion()), piece("B", std::nullopt, EtatPiece::allumee()),
+        piece("C", "Cuisine", EtatPiece::eteinte()), piece("D", "Salon", EtatPiece::allumee()),
+        piece("E", "Toit", EtatPiece::erreur(ErreurPiece(ErreurPiece::Cas::occupee)))};
     const auto resume = ResumePieces::depuis(pieces);
     EXPECT_EQ(resume, (ResumePieces{{std::nullopt, "Salon"}, {"Bureau"}}));
     EXPECT_FALSE(resume.surCeMac());

@@ -104,9 +104,8 @@ protected:
     json piecesDuFichier() const { return json::parse(document().at("piecesRetenues").get<std::string>()); }
 
     std::shared_ptr<Preferences> ouvre() {
-        return Preferences::utilisateur(temps_.executeur(), [this](const std::string& ligne) {
-            journal_.push_back(ligne);
-        });
+        return Preferences::utilisateur(temps_.executeur(),
+                                        [this](const std::string& ligne) { journal_.push_back(ligne); });
     }
 
     AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun};
@@ -144,7 +143,8 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
         preferences->regleSource("com.spotify.client");
         preferences->noteCaptureAccordee();
         preferences->enregistre(piece("Salon", true, 0.5), salon, false);
-        preferences->enregistre(PieceRetenue{.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}, cuisine, false);
+        preferences->enregistre(PieceRetenue{.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}, cuisine,
+                                false);
     }
     EXPECT_EQ(mode(dossier()), 0700u);
     EXPECT_EQ(mode(fichier()), 0600u);
@@ -152,7 +152,8 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
     EXPECT_EQ(stocke.at("ouvertureAuDemarrageAppliquee"), false);
     EXPECT_EQ(stocke.at("source"), "com.spotify.client");
     EXPECT_TRUE(stocke.at("piecesRetenues").is_string());
-    EXPECT_EQ(piecesDuFichier().at("CUISINE"), (json{{"nom", "Cuisine"}, {"allumee", false}, {"vueLe", -3.5}}));
+    EXPECT_EQ(piecesDuFichier().at("CUISINE"),
+              (json{{"nom", "Cuisine"}, {"allumee", false}, {"vueLe", -3.5}}));
 
     auto relues = ouvre();
     EXPECT_TRUE(relues->ouvertureAuDemarrage());
@@ -161,8 +162,9 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
     EXPECT_TRUE(relues->touchesVolume());
     EXPECT_EQ(relues->source(), "com.spotify.client");
     EXPECT_TRUE(relues->captureAccordee());
-    EXPECT_EQ(relues->pieces(), (PiecesRetenues{{"SALON", piece("Salon", true, 0.5)},
-                                                {"CUISINE", {.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}}}));
+    EXPECT_EQ(relues->pieces(),
+              (PiecesRetenues{{"SALON", piece("Salon", true, 0.5)},
+                              {"CUISINE", {.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}}}));
     EXPECT_EQ(relues->volumeDe(salon), 0.5);
     EXPECT_EQ(relues->nomDe(cuisine), "Cuisine");
     EXPECT_EQ(relues->genreDe(cuisine), std::nullopt);
@@ -174,18 +176,19 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
 }
 
 TEST_F(PreferencesFichier, LectureStricteNiveauxRamenesEtMembresInconnusGardes) {
-    deposePieces({{"A", {{"nom", "A"}, {"allumee", true}, {"volume", 1.7}, {"vueLe", 1}}},
-                  {"B", {{"nom", "B"}, {"allumee", false}, {"volume", -0.2}, {"vueLe", 1}, {"autre", 3}}},
-                  {"C", {{"nom", "C"}, {"allumee", false}, {"volume", 1}, {"vueLe", 1}}},
-                  {"D", {{"nom", "D"}, {"allumee", false}, {"volume", nullptr}, {"genre", nullptr}, {"vueLe", 1}}},
-                  {"E", {{"nom", "E"}, {"allumee", false}, {"genre", "appleTV"}, {"vueLe", 1}}}},
-                 {{"touchesVolume", 1},
-                  {"reprendDernieresPieces", "true"},
-                  {"ouvertureAuDemarrage", true},
-                  {"ouvertureAuDemarrageAppliquee", "oui"},
-                  {"source", 42},
-                  {"captureAccordee", nullptr},
-                  {"reglageDUnAutreTemps", {1, 2}}});
+    deposePieces(
+        {{"A", {{"nom", "A"}, {"allumee", true}, {"volume", 1.7}, {"vueLe", 1}}},
+         {"B", {{"nom", "B"}, {"allumee", false}, {"volume", -0.2}, {"vueLe", 1}, {"autre", 3}}},
+         {"C", {{"nom", "C"}, {"allumee", false}, {"volume", 1}, {"vueLe", 1}}},
+         {"D", {{"nom", "D"}, {"allumee", false}, {"volume", nullptr}, {"genre", nullptr}, {"vueLe", 1}}},
+         {"E", {{"nom", "E"}, {"allumee", false}, {"genre", "appleTV"}, {"vueLe", 1}}}},
+        {{"touchesVolume", 1},
+         {"reprendDernieresPieces", "true"},
+         {"ouvertureAuDemarrage", true},
+         {"ouvertureAuDemarrageAppliquee", "oui"},
+         {"source", 42},
+         {"captureAccordee", nullptr},
+         {"reglageDUnAutreTemps", {1, 2}}});
     const auto avant = lis(fichier());
     auto preferences = ouvre();
     EXPECT_FALSE(preferences->touchesVolume());
@@ -212,7 +215,8 @@ TEST_F(PreferencesFichier, LectureStricteNiveauxRamenesEtMembresInconnusGardes) 
 }
 
 TEST_F(PreferencesFichier, UnePieceSansDateEstDateeEtReecriteAussitot) {
-    deposePieces({{"A", {{"nom", "A"}, {"allumee", true}}}, {"B", {{"nom", "B"}, {"allumee", false}, {"vueLe", 5}}}});
+    deposePieces(
+        {{"A", {{"nom", "A"}, {"allumee", true}}}, {"B", {{"nom", "B"}, {"allumee", false}, {"vueLe", 5}}}});
     const auto avant = DateCalendrier::maintenant();
     auto preferences = ouvre();
     const auto apres = DateCalendrier::maintenant();
@@ -252,7 +256,8 @@ TEST_F(PreferencesFichier, CeQuiNePeutEtreLuNEstJamaisRemplace) {
     auto preferences = ouvre();
     EXPECT_FALSE(preferences->touchesVolume());
     ASSERT_EQ(journal_.size(), 1u);
-    EXPECT_NE(journal_[0].find(fichier().string() + " n'a pas pu être lu ("), std::string::npos) << journal_[0];
+    EXPECT_NE(journal_[0].find(fichier().string() + " n'a pas pu être lu ("), std::string::npos)
+        << journal_[0];
 
     preferences->regleTouchesVolume(true);
     EXPECT_TRUE(preferences->touchesVolume());
@@ -325,7 +330,8 @@ TEST_F(PreferencesFichier, UnDossierQuiRefuseLEcritureNeFaitRienPerdre) {
     const std::vector<Blocage> blocages{
         {"dossier en lecture seule",
          [](const auto& dossier) {
-             std::filesystem::permissions(dossier, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+             std::filesystem::permissions(dossier, std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::owner_exec);
              // Root writes through permissions: the folder is then made immutable, where the system allows.
              if (inscriptible(dossier)) immuable(dossier, true);
              return !inscriptible(dossier);
@@ -345,7 +351,8 @@ TEST_F(PreferencesFichier, UnDossierQuiRefuseLEcritureNeFaitRienPerdre) {
     for (const auto& blocage : blocages) {
         SCOPED_TRACE(blocage.nom);
         journal_.clear();
-        deposePieces({{"SALON", {{"nom", "Salon"}, {"allumee", false}, {"vueLe", 1}}}}, {{"touchesVolume", false}});
+        deposePieces({{"SALON", {{"nom", "Salon"}, {"allumee", false}, {"vueLe", 1}}}},
+                     {{"touchesVolume", false}});
         const auto avant = lis(fichier());
         auto preferences = ouvre();
         if (!blocage.bloque(dossier())) {
@@ -359,7 +366,8 @@ TEST_F(PreferencesFichier, UnDossierQuiRefuseLEcritureNeFaitRienPerdre) {
         EXPECT_TRUE(preferences->pieces().at("SALON").allumee);
         ASSERT_EQ(journal_.size(), 2u);
         EXPECT_NE(journal_[0].find("préférences : réglages non écrits ("), std::string::npos) << journal_[0];
-        EXPECT_NE(journal_[0].find("le fichier garde son contenu précédent"), std::string::npos) << journal_[0];
+        EXPECT_NE(journal_[0].find("le fichier garde son contenu précédent"), std::string::npos)
+            << journal_[0];
 
         blocage.debloque(dossier());
         if (std::filesystem::exists(fichier())) {
@@ -378,10 +386,11 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     int changements = 0;
     std::function<void()> observe = [&] {
         if (!preferences) return;
-        auto [pieces, suivi] = suivre([&] { return preferences->pieces().size(); }, [&] {
-            ++changements;
-            asio::post(temps_.executeur(), observe);
-        });
+        auto [pieces, suivi] = suivre([&] { return preferences->pieces().size(); },
+                                      [&] {
+                                          ++changements;
+                                          asio::post(temps_.executeur(), observe);
+                                      });
         suivi_ = std::move(suivi);
     };
     observe();
@@ -439,7 +448,8 @@ TEST_F(PreferencesFichier, DernieresPiecesParNomEtOubli) {
     preferences->enregistre(piece("bureau", true), IdentifiantEnceinte("BUREAU"), false);
     preferences->enregistre(piece("Atelier", false), IdentifiantEnceinte("ATELIER"), false);
     std::vector<std::string> noms;
-    for (const auto& [id, retenue] : preferences->dernieresPieces()) noms.push_back(id.valeurBrute() + ":" + retenue.nom);
+    for (const auto& [id, retenue] : preferences->dernieresPieces())
+        noms.push_back(id.valeurBrute() + ":" + retenue.nom);
     EXPECT_EQ(noms, (std::vector<std::string>{"BUREAU:bureau", "CUISINE:Cuisine"}));
 
     preferences->oublieDernieresPieces();
@@ -447,7 +457,8 @@ TEST_F(PreferencesFichier, DernieresPiecesParNomEtOubli) {
     EXPECT_EQ(preferences->pieces().size(), 3u);
     const auto pieces = piecesDuFichier();
     EXPECT_EQ(pieces.size(), 3u);
-    for (const auto& [id, retenue] : pieces.items()) EXPECT_FALSE(retenue.at("allumee").get<bool>()) << id;
+    for (const auto& [id, retenue] : pieces.items())
+        EXPECT_FALSE(retenue.at("allumee").get<bool>()) << id;
 }
 
 TEST_F(PreferencesFichier, LesApercusNeTouchentJamaisAuFichier) {
