@@ -1,0 +1,41 @@
+#pragma once
+// The music apps whose sound the application follows, always listed in this order. Each keeps its identifier
+// of the other desktop system as its stored key ("com.spotify.client"): it appears in settings and logs.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace Auralin {
+
+enum class AppSuivie : std::uint8_t { spotify, musique, podcasts };
+
+// Menus, the panel and the automatic choice walk the apps in this order; ties fall to the earlier one.
+inline constexpr std::array toutesLesApps{AppSuivie::spotify, AppSuivie::musique, AppSuivie::podcasts};
+
+// "spotify", "musique", "podcasts": also the app's identity in lists.
+std::string_view valeurBrute(AppSuivie app) noexcept;
+// Exact, case-sensitive.
+std::optional<AppSuivie> appSuivieDepuisValeurBrute(std::string_view texte) noexcept;
+
+// Its stored key: "com.spotify.client", "com.apple.Music", "com.apple.podcasts".
+std::string_view bundle(AppSuivie app) noexcept;
+// The app whose stored key is exactly `bundle` (case-sensitive), or none.
+std::optional<AppSuivie> appSuivieDe(std::string_view bundle) noexcept;
+
+// Whether an audio process identified by `bundleProcessus` belongs to the app: the app's key itself, or one
+// of its own helpers whose key extends it after a full stop ("com.spotify.client.helper"). Exact and
+// case-sensitive; an empty identifier belongs to no app.
+bool possede(AppSuivie app, std::string_view bundleProcessus) noexcept;
+
+// The desktop-entry ids under which the app (its players on Linux) may be installed, best first.
+std::span<const std::string_view> identifiantsBureau(AppSuivie app) noexcept;
+
+// The app's installed desktop entry: the first of its ids found in "applications" under $XDG_DATA_HOME, then
+// under each folder of $XDG_DATA_DIRS, in order; none when the app is not installed. Read again at each call.
+std::optional<std::filesystem::path> emplacement(AppSuivie app);
+
+} // namespace Auralin

@@ -1,0 +1,61 @@
+#pragma once
+// The key–value store under the preferences: one JSON object whose members are the settings, kept in
+// memory and, for the user's settings, in one file that a person may edit. Every write rewrites the whole
+// file atomically (folder 0700, file 0600), so members that no one here knows stay as they were.
+//
+// A file that cannot be read as a JSON object is set aside under a new name next to it
+// ("preferences.json.illisible", "…-2"…) and the settings start from their defaults; when it can neither be
+// read nor set aside, the session never writes over it. Either way nothing the user wrote is lost, and the
+// journal says what happened.
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Auralin {
+
+class MagasinReglages {
+public:
+    using Journal = std::function<void(const std::string&)>;
+
+    // The settings file at `fichier`, read now; the folder and the file are made at the first write.
+    static MagasinReglages fichier(std::filesystem::path fichier, Journal journal);
+    // In memory only, never on disk: for previews, and for tests of what reads it.
+    static MagasinReglages memoire(nlohmann::json document = nlohmann::json::object());
+
+    // The settings document that `texte` holds, or none when it is no JSON object.
+    static std::optional<nlohmann::json> document(std::string_view texte);
+
+    // The member `cle`; none when it is absent or null.
+    const nlohmann::json* valeur(std::string_view cle) const;
+    // A boolean member, strictly: any other value reads as absent.
+    std::optional<bool> booleen(std::string_view cle) const;
+    // A string member, strictly.
+    std::optional<std::string> texte(std::string_view cle) const;
+
+    // Changes the document in memory only; `enregistre` writes it.
+    void regle(std::string_view cle, nlohmann::json valeur);
+    void retire(std::string_view cle);
+
+    // Writes the document when it differs from what the file last received. False when the write failed:
+    // the journal says why, the file keeps its previous content and the next call tries again.
+    bool enregistre();
+    // Something set in memory has not reached the file yet.
+    bool aEnregistrer() const noexcept { return aEnregistrer_; }
+
+private:
+    MagasinReglages(nlohmann::json document, std::optional<std::filesystem::path> fichier, Journal journal);
+
+    nlohmann::json document_;
+    std::optional<std::filesystem::path> fichier_;
+    Journal journal_;
+    // Why this session must not write over the file, when it could not be read nor set aside.
+    std::optional<std::string> ecritureInterdite_;
+    bool aEnregistrer_ = false;
+};
+
+} // namespace Auralin
