@@ -6,6 +6,7 @@
 #include "fondation/FileGlobale.hpp"
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
+#include "tests/app/Panneau/ApplicationQt.hpp"
 #include "tests/commun/BoucleAsio.hpp"
 
 #include <QApplication>
@@ -17,8 +18,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <clocale>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -28,21 +27,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// One QApplication per process, shared with the panel's other tests.
 class ExecuteurPrincipalQtTest : public testing::Test {
 protected:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        application_.emplace(argc_, argv_);
-        // Qt takes the environment's locale; numbers written through the C library must stay with a point.
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    int argc_ = 1;
-    char nom_[16] = "tests_panneau";
-    char* argv_[2] = {nom_, nullptr};
-    std::optional<QApplication> application_;
+    void SetUp() override { AuralinTests::applicationQt(); }
 };
 
 // Counts the coroutines destroyed: captured by a coroutine, it dies with it.
