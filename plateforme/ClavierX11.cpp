@@ -7,10 +7,17 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
-// xkb.h names a structure field `explicit`, a C++ keyword.
+// xkb.h names a structure field `explicit`, a C++ keyword (clang warns of the macro that renames it).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #include <cstdlib>
 #include <memory>
