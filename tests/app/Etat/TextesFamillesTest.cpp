@@ -4,6 +4,8 @@
 #include "app/Etat/TextesFixes.hpp"
 #include "app/Etat/TextesOuverture.hpp"
 #include "app/Etat/TextesPieces.hpp"
+#include "app/Etat/TextesSalles.hpp"
+#include "app/Etat/TextesSources.hpp"
 #include "app/Etat/TextesStatistiques.hpp"
 #include "tests/app/Etat/ElementDemarrageFactice.hpp"
 #include "tests/commun/VariableEnvironnement.hpp"
@@ -52,6 +54,16 @@ TEST(TextesFamillesTest, chaqueFamilleTrouveSaCleDansLesDeuxLangues) {
          "removal refused by the system (code -1)", "retrait refusé par le système (code -1)"},
         {[] { return Texte::ouverture(EtatOuverture::erreur(ErreurOuverture::etatInconnu(7))); },
          "unknown system state (7)", "état du système inconnu (7)"},
+        {[] { return Texte::etat(EtatPiece::erreur(ErreurPiece::sessionPerdue(
+                             AuralinAirPlay::ErreurAirPlay::CausePerte::fermeeParEnceinte))); },
+         "error: Taken over by another device.", "erreur\u00A0: Reprise par un autre appareil."},
+        {[] { return Texte::erreurDeVolume(ErreurPiece(ErreurPiece::Cas::lectureImpossible)); },
+         "The speaker refused the volume.", "L’enceinte a refusé le volume."},
+        {[] { return Texte::erreurDeVolume(ErreurPiece(ErreurPiece::Cas::occupee)); },
+         "The speaker is in use by another device.", "L’enceinte est utilisée par un autre appareil."},
+        {[] { return Texte::source(ModeSource::forcee(SourceCapture::processus(4242))); },
+         "Source: process 4242", "Source\u00A0: processus 4242"},
+        {[] { return Texte::source(ModeSource::automatique()); }, "Source: automatic", "Source\u00A0: automatique"},
         {[] { return Texte::probleme("x"); }, "Auralin: x", "Auralin\u00A0: x"},
         {[] { return Texte::envoiImpossible("y"); }, "can’t send audio: y",
          "envoi audio impossible\u00A0: y"},
@@ -60,6 +72,19 @@ TEST(TextesFamillesTest, chaqueFamilleTrouveSaCleDansLesDeuxLangues) {
         EXPECT_EQ(Texte::enLangue(Langue::anglais, c.texte), c.anglais);
         EXPECT_EQ(Texte::enLangue(Langue::francais, c.texte), c.francais);
     }
+}
+
+// The fallback menu's line: its pieces in their order, with separators that are never translated.
+TEST(TextesFamillesTest, laLigneDUneSalleAssembleSesMorceauxDansLOrdre) {
+    const auto paire = Piece::factice("Salon", GenrePiece::paire, EtatPiece::allumee(), 0.4);
+    EXPECT_EQ(Texte::enLangue(Langue::anglais, [&] { return Texte::ligne(paire); }), "Salon (pair) — on · 40%");
+
+    auto perdue = Piece::factice("Cuisine", GenrePiece::autre, EtatPiece::eteinte(), 0.125,
+                                 ErreurPiece(ErreurPiece::Cas::volumeNonApplique), false, true);
+    perdue.nom.reset();
+    EXPECT_EQ(Texte::enLangue(Langue::anglais, [&] { return Texte::ligne(perdue); }),
+              "Saved room (speaker) — off, not seen, to resume · 13% (volume refused: The speaker didn’t apply "
+              "the volume.)");
 }
 
 TEST(TextesFamillesTest, pourcentageArrondiALUniteLaMoitieLoinDeZero) {
