@@ -121,7 +121,7 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& clients) {
         if (clients_.contains(client.index)) identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
     identites_.erase("");
     pa_context_set_subscribe_callback(connexion_->contexte(), &RelaisPrisePulse::evenement, this);
-    connexion_->attends(pa_context_subscribe(connexion_->contexte(), PA_SUBSCRIPTION_MASK_SINK_INPUT, nullptr, nullptr));
+    RequetesPulse::abonne(*connexion_, PA_SUBSCRIPTION_MASK_SINK_INPUT);
     return 0;
 }
 

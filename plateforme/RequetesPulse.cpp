@@ -201,4 +201,10 @@ bool suspend(ConnexionPulse& connexion, std::uint32_t puits, bool suspendu) {
     });
 }
 
+bool abonne(ConnexionPulse& connexion, pa_subscription_mask_t masque) {
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_subscribe(connexion.contexte(), masque, rappel, donnees);
+    });
+}
+
 } // namespace AuralinPlateforme::RequetesPulse

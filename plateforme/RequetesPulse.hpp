@@ -4,6 +4,8 @@
 
 #include "plateforme/ConnexionPulse.hpp"
 
+#include <pulse/subscribe.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,6 +70,8 @@ std::optional<std::uint32_t> charge(ConnexionPulse& connexion, const std::string
                                     const std::string& arguments);
 bool decharge(ConnexionPulse& connexion, std::uint32_t module);
 bool suspend(ConnexionPulse& connexion, std::uint32_t puits, bool suspendu);
+// Events of these kinds go to the context's subscription callback from now on.
+bool abonne(ConnexionPulse& connexion, pa_subscription_mask_t masque);
 
 } // namespace RequetesPulse
 
