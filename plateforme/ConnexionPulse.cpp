@@ -91,9 +91,10 @@ void ConnexionPulse::surEtat() {
     signale();
     const bool pret = this->pret();
     const bool perdu = contexte_ == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(contexte_));
-    if (pret != etaitPret_ || (perdu && etaitPret_)) {
+    // Every failure is told, also before a first success: a watcher then knows the server cannot be reached.
+    if (pret != etaitPret_ || perdu) {
         etaitPret_ = pret;
-        if (observateur_) observateur_(pret);
+        if (observateur_) observateur_(pret ? contexte_ : nullptr);
     }
     if (perdu && reconnexion_ && relance_ == nullptr) {
         relance_ = pa_threaded_mainloop_get_api(boucle_)->time_new(

@@ -21,8 +21,9 @@ namespace AuralinPlateforme {
 
 class ConnexionPulse {
 public:
-    // Called on the loop thread, lock held: `pret` is true once the context is ready, false when it is lost.
-    using Observateur = std::function<void(bool pret)>;
+    // Called on the loop thread, lock held: with the context once it is ready, with null each time it is lost
+    // or cannot be made.
+    using Observateur = std::function<void(pa_context* pret)>;
 
     // Starts the loop and asks for the connection (the server named by PULSE_SERVER, or the user's own).
     ConnexionPulse(const std::string& nomClient, bool reconnexion, Observateur observateur = {});
