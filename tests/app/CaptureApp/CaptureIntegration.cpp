@@ -160,6 +160,51 @@ TEST_P(CaptureSurServeur, LesFluxSuiventLAppEtRetournentChacunChezEux) {
     capture.arrete();
 }
 
+// A server that remembers where each app's streams were moved (module-stream-restore on PulseAudio,
+// WirePlumber's own memory on PipeWire), as a desktop does.
+class CaptureApresPlantage : public CaptureSurServeur {
+protected:
+    void SetUp() override {
+        serveur_ = std::make_unique<PairSon>(GetParam(), GetParam() == ServeurSon::pulseaudio ? "memoire" : "");
+        fichier_ = serveur_->dossier() + "/signal.wav";
+        signal_ = ecrisSignal(fichier_, serveur_->frequence(), 30);
+    }
+};
+
+TEST_P(CaptureApresPlantage, LeDemarrageSuivantRemetLAppSurSaSortie) {
+    std::unique_ptr<AppMusique> app;
+    const auto client = lanceApp(app, "spotify");
+    {
+        Processus tuee({AURALIN_CAPTURE_TUEE, std::to_string(client)});
+        ASSERT_EQ(tuee.ligne(), "pret");
+        tuee.tue();
+    }
+    ASSERT_TRUE(surCapture(client));
+    // The sink outlives its client, and the app stays silent on it.
+    ASSERT_EQ(serveur().puitsDeCapture().size(), 1u);
+    const auto reste = serveur().puitsDeCapture().front().nom;
+
+    // The app comes back; with the server's memory, PulseAudio sends it straight to the leftover sink.
+    app.reset();
+    const auto revenu = lanceApp(app, "spotify");
+    if (GetParam() == ServeurSon::pulseaudio) {
+        EXPECT_TRUE(sur(revenu, reste));
+    }
+
+    Capture suivante(std::make_shared<EnvoiAudioEnregistreur>(48000));
+    suivante.prepare({});
+    EXPECT_TRUE(sur(revenu, "speakers"));
+    const auto restants = serveur().puitsDeCapture();
+    ASSERT_EQ(restants.size(), 1u);
+    EXPECT_NE(restants.front().nom, reste);
+    suivante.arrete();
+    EXPECT_TRUE(serveur().puitsDeCapture().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(serveur().dossier() + "/etat/auralin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureApresPlantage, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
+                         [](const auto& info) { return nomServeur(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureSurServeur, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
                          [](const auto& info) { return nomServeur(info.param); });
 
