@@ -51,6 +51,16 @@ public:
             throw std::runtime_error("écriture impossible");
     }
 
+    void ecrisOctets(const void* octets, std::size_t taille) const {
+        const auto* debut = static_cast<const char*>(octets);
+        while (taille > 0) {
+            const auto n = ::write(entree_, debut, taille);
+            if (n <= 0) throw std::runtime_error("écriture impossible");
+            debut += n;
+            taille -= static_cast<std::size_t>(n);
+        }
+    }
+
     // The next line it writes, without its line feed; empty at its end.
     std::string ligne() const {
         std::string texte;
@@ -59,16 +69,20 @@ public:
         return texte;
     }
 
-    void arrete() {
+    void arrete() { termine(SIGTERM); }
+    // Ends it without a chance to clean up, as a crash would.
+    void tue() { termine(SIGKILL); }
+
+private:
+    void termine(int signal) {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, signal);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
         ::close(entree_);
         std::fclose(sortie_);
     }
 
-private:
     pid_t pid_ = -1;
     int entree_ = -1;
     FILE* sortie_ = nullptr;
