@@ -1,19 +1,11 @@
 #include "app/EnEcoute/AdresseFichier.hpp"
 
+#include "airplay/Commun/Octets.hpp"
 #include "fondation/CasseASCII.hpp"
 
 #include <string>
 
 namespace Auralin {
-
-namespace {
-int chiffreHexa(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 std::optional<std::filesystem::path> cheminDepuisAdresseFichier(std::string_view adresse) {
     constexpr std::string_view schema = "file://";
@@ -32,11 +24,9 @@ std::optional<std::filesystem::path> cheminDepuisAdresseFichier(std::string_view
             chemin += adresse[i];
             continue;
         }
-        if (i + 2 >= adresse.size()) return std::nullopt;
-        const int fort = chiffreHexa(adresse[i + 1]);
-        const int faible = chiffreHexa(adresse[i + 2]);
-        if (fort < 0 || faible < 0 || (fort == 0 && faible == 0)) return std::nullopt;
-        chemin += static_cast<char>(fort * 16 + faible);
+        const auto octet = AuralinAirPlay::octetsDepuisHex(adresse.substr(i + 1, 2));
+        if (!octet || octet->size() != 1 || octet->front() == 0) return std::nullopt;
+        chemin += static_cast<char>(octet->front());
         i += 2;
     }
     return std::filesystem::path(chemin);

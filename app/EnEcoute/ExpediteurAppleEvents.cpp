@@ -9,6 +9,7 @@
 #include "plateforme/FichierRegulier.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace Auralin {
 
@@ -49,29 +50,13 @@ ValeurAE duGenre(ValeurAE valeur, GenreValeurAE genre) {
     return valeur.commeDonnees() && !valeur.commeDonnees()->empty() ? valeur : ValeurAE::rien();
 }
 
-const char* methode(CommandeAE commande) {
-    switch (commande) {
-    case CommandeAE::pause:
-        return "Pause";
-    case CommandeAE::lecture:
-        return "Play";
-    case CommandeAE::suivant:
-        break;
-    }
-    return "Next";
-}
-
-const char* capaciteRequise(CommandeAE commande) {
-    switch (commande) {
-    case CommandeAE::pause:
-        return "CanPause";
-    case CommandeAE::lecture:
-        return "CanPlay";
-    case CommandeAE::suivant:
-        break;
-    }
-    return "CanGoNext";
-}
+// Each command's Player method, and the property that says whether the player can take it now.
+struct MethodeMpris {
+    const char* methode;
+    const char* capacite;
+};
+constexpr std::array<MethodeMpris, 3> methodes{{{"Pause", "CanPause"}, {"Play", "CanPlay"}, {"Next", "CanGoNext"}}};
+const MethodeMpris& methodeMpris(CommandeAE commande) { return methodes[static_cast<std::size_t>(commande)]; }
 
 } // namespace
 
@@ -158,9 +143,9 @@ asio::awaitable<std::optional<ErreurEnEcoute>> ExpediteurAppleEvents::envoie(Com
     const auto& [destination, valeurs] = std::get<Proprietes>(proprietes);
     const ProprietesMpris lues(valeurs);
     if (lues.capacite("CanControl") == false) co_return ErreurEnEcoute::pilotageImpossible(app);
-    if (lues.capacite(capaciteRequise(commande)) == false)
+    if (lues.capacite(methodeMpris(commande).capacite) == false)
         co_return ErreurEnEcoute::appleEvent(app, codeCommandeNonGeree);
-    BusSession::Appel appel{destination, cheminMpris, interfaceLecteur, methode(commande), {}, ""};
+    BusSession::Appel appel{destination, cheminMpris, interfaceLecteur, methodeMpris(commande).methode, {}, ""};
     auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
     if (reponse.erreur) co_return erreurEnEcoute(app, *reponse.erreur);
     co_return std::nullopt;

@@ -1,7 +1,9 @@
 #pragma once
 // The artwork images that players give as https addresses, downloaded and the last six kept in memory, so
 // that a known image comes with its track at once. Knows nothing of players or tracks: addresses to bytes.
-// Touched on one executor only (the main executor); downloads run apart while `telecharge` waits.
+// Touched on one executor only (the main executor); downloads run apart while `telecharge` waits. Its owner
+// (the tracker, for its whole life) keeps it until its calls have returned; when it goes, the downloads still
+// under way stop.
 
 #include "plateforme/SessionHttps.hpp"
 

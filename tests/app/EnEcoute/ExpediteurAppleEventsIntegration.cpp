@@ -4,7 +4,7 @@
 #include "app/EnEcoute/ExpediteurAppleEvents.hpp"
 #include "tests/app/EnEcoute/Affichage.hpp"
 #include "tests/app/EnEcoute/LecteurFaux.hpp"
-#include "tests/app/EnEcoute/PairMpris.hpp"
+#include "tests/commun/PairMpris.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 

@@ -3,7 +3,7 @@
 
 #include "app/EnEcoute/RecepteurNotifications.hpp"
 #include "tests/app/EnEcoute/LecteurFaux.hpp"
-#include "tests/app/EnEcoute/PairMpris.hpp"
+#include "tests/commun/PairMpris.hpp"
 
 #include <gtest/gtest.h>
 
