@@ -20,6 +20,8 @@ std::optional<std::filesystem::path> cheminDepuisAdresseFichier(std::string_view
     if (const auto fin = adresse.find_first_of("?#"); fin != std::string_view::npos) adresse = adresse.substr(0, fin);
     std::string chemin;
     for (std::size_t i = 0; i < adresse.size(); ++i) {
+        // A NUL would cut the path short where the system reads it: another file than the one named.
+        if (adresse[i] == '\0') return std::nullopt;
         if (adresse[i] != '%') {
             chemin += adresse[i];
             continue;

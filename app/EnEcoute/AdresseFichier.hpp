@@ -8,7 +8,7 @@
 namespace Auralin {
 
 // The decoded absolute path of a "file://" address with no host or "localhost"; none for any other address,
-// a relative path, a bad percent escape or an encoded NUL.
+// a relative path, a bad percent escape or a NUL, raw or encoded.
 std::optional<std::filesystem::path> cheminDepuisAdresseFichier(std::string_view adresse);
 
 } // namespace Auralin

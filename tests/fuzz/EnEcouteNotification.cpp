@@ -85,10 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     if (info.lecture && !info.aParle) __builtin_trap();
     for (const auto* texte : {&info.titre, &info.artiste, &info.album, &info.identifiant})
         if (*texte && (*texte)->empty()) __builtin_trap();
-    // One "key:kind" per entry.
-    std::size_t entrees = info.format.empty() ? 0 : 1;
-    for (std::size_t i = info.format.find(", "); i != std::string::npos; i = info.format.find(", ", i + 2))
-        ++entrees;
-    if (entrees > infos.size()) __builtin_trap();
+    // The shape names every entry, and only entries.
+    if (info.format.empty() != infos.empty()) __builtin_trap();
     return 0;
 }

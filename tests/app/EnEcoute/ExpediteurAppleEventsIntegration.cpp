@@ -227,6 +227,8 @@ TEST_F(Expediteur, erreursDuBus) {
     EXPECT_EQ(std::get<ErreurEnEcoute>(resultat), ErreurEnEcoute::appFermee(s));
     EXPECT_EQ(commande(CommandeAE::lecture, s), ErreurEnEcoute::appFermee(s));
     EXPECT_EQ(verifie(s), ErreurEnEcoute::appFermee(s));
+    // Podcasts has no MPRIS name: read, it is never running; commanded, it cannot be.
+    EXPECT_EQ(std::get<ErreurEnEcoute>(lis(AppEnEcoute::podcasts)), ErreurEnEcoute::appFermee(AppEnEcoute::podcasts));
 }
 
 // A player that never answers holds a read 2.0 s and a command 3.0 s, on the continuous clock.

@@ -45,7 +45,9 @@ TEST(LinuxEnEcoute, erreursDBus) {
 }
 
 TEST(LinuxEnEcoute, adressesDeFichiers) {
-    const std::vector<std::pair<const char*, std::optional<fs::path>>> table{
+    using namespace std::string_view_literals;
+    const std::vector<std::pair<std::string_view, std::optional<fs::path>>> table{
+        {"file:///a/b\0c.jpg"sv, std::nullopt},
         {"file:///home/a/cover.jpg", "/home/a/cover.jpg"},
         {"FILE://localhost/home/a/Mon%20album/cover.jpg", "/home/a/Mon album/cover.jpg"},
         {"file:///a/%C3%A9t%C3%A9.png", "/a/été.png"},

@@ -141,16 +141,18 @@ TEST_F(Telechargeur, lesSixDerniersUtilises) {
         EXPECT_TRUE(telechargeur_.enCache(adresse(lettre))) << lettre;
 }
 
-// A body that stops coming is given up 5 s after its last byte, on the continuous clock; the caller's
-// cancellation stops a transfer at once.
+// A body that stops coming is given up 5 s after its last byte, and any transfer at 10 s, on the continuous
+// clock; the caller's cancellation stops a transfer at once.
 TEST_F(Telechargeur, corpsBloqueEtAnnulation) {
-    {
+    auto sansDonneesLongtemps = serveur_->reglages();
+    sansDonneesLongtemps.delaiSansDonnees = 60s;
+    for (const auto& [reglages, delai] : {std::pair{serveur_->reglages(), Duree(5s)}, std::pair{sansDonneesLongtemps, Duree(10s)}}) {
         AuralinTests::TempsVirtuel temps;
-        TelechargeurPochettes telechargeur(serveur_->reglages());
+        TelechargeurPochettes telechargeur(reglages);
         temps.execute([&]() -> asio::awaitable<void> {
             const auto octets = co_await telechargeur.telecharge(serveur_->https("/bloque"));
             EXPECT_EQ(octets, std::nullopt);
-            EXPECT_EQ(temps.ecoule(), 5s);
+            EXPECT_EQ(temps.ecoule(), delai);
         }());
     }
     auto tache = lance(io_.get_executor(), telechargeur_.telecharge(serveur_->https("/bloque?annulee")));
