@@ -4,8 +4,8 @@
 # process is started in its own session and stopped by pid.
 #
 #   pair-mpris.sh start                 starts the bus and prints DOSSIER=…  BUS=…
-#   pair-mpris.sh start-mpv DOSSIER     starts mpv on a 30 s silent WAV (looped), ready once it owns
-#                                       org.mpris.MediaPlayer2.mpv
+#   pair-mpris.sh start-mpv DOSSIER     starts mpv on a 30 s silent WAV (looped), ready once it shows the
+#                                       file on org.mpris.MediaPlayer2.mpv
 #   pair-mpris.sh stop-mpv DOSSIER      stops mpv alone
 #   pair-mpris.sh stop DOSSIER          stops everything and removes the folder
 set -euo pipefail
@@ -20,9 +20,10 @@ lance_ici() { # name stdout stderr command...
   echo "$! $nom" >>"$DOSSIER/pids"
 }
 
-a_un_proprietaire() { # bus name
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q "boolean true"
+# mpv takes its name before it has opened the file: ready once its Metadata names the file.
+mpv_joue() {
+  dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.mpv /org/mpris/MediaPlayer2 \
+    org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:Metadata | grep -q musique.wav
 }
 
 demarre() {
@@ -58,7 +59,7 @@ w.writeframes(bytes(4 * 44100 * 30)); w.close()' "$DOSSIER/musique.wav"
   HOME="$DOSSIER/maison" lance_ici mpv /dev/null "$DOSSIER/mpv.log" \
     mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal \
     --loop-file=inf "$DOSSIER/musique.wav"
-  attends 100 a_un_proprietaire org.mpris.MediaPlayer2.mpv || echec_journal "mpv ne prend pas son nom MPRIS" "$DOSSIER/mpv.log"
+  attends 100 mpv_joue || echec_journal "mpv ne joue pas son fichier sur MPRIS" "$DOSSIER/mpv.log"
 }
 
 arrete_mpv() {
