@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace Auralin;
 using namespace std::chrono_literals;
@@ -258,10 +259,18 @@ TEST_F(Expediteur, mpvReel) {
     EXPECT_EQ(lues[1], ValeurAE::texte("musique.wav"));
     EXPECT_EQ(lues[4], ValeurAE::texte("/0"));
 
+    // mpv answers a command before its state shows it: read again for a while.
+    const auto etatFinit = [&](std::uint32_t code) {
+        for (int essai = 0; essai < 50; ++essai) {
+            if (valeurs(lis(AppEnEcoute::musique)).at(0) == ValeurAE::enumeration(code)) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
     EXPECT_EQ(commande(CommandeAE::pause, AppEnEcoute::musique), std::nullopt);
-    EXPECT_EQ(valeurs(lis(AppEnEcoute::musique)).at(0), ValeurAE::enumeration(codeQuatre("kPSp")));
+    EXPECT_TRUE(etatFinit(codeQuatre("kPSp")));
     EXPECT_EQ(commande(CommandeAE::lecture, AppEnEcoute::musique), std::nullopt);
-    EXPECT_EQ(valeurs(lis(AppEnEcoute::musique)).at(0), ValeurAE::enumeration(codeQuatre("kPSP")));
+    EXPECT_TRUE(etatFinit(codeQuatre("kPSP")));
     EXPECT_EQ(verifie(AppEnEcoute::musique), std::nullopt);
     ASSERT_TRUE(pair_->arreteMpv());
     EXPECT_EQ(commande(CommandeAE::pause, AppEnEcoute::musique), ErreurEnEcoute::appFermee(AppEnEcoute::musique));
