@@ -61,20 +61,45 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
             executeur, [faible, nom](BusSession::Signal signal) {
                 if (auto etat = faible.lock()) etat->recoit(nom, std::move(signal));
             }));
-        lance(executeur, [faible, nom, generation = lecteur.generation]() -> asio::awaitable<void> {
+    }
+
+    // The name's owner, then its whole property set.
+    static asio::awaitable<void> connaitProprietaire(std::weak_ptr<Etat> faible, std::string nom) {
+        auto etat = faible.lock();
+        if (!etat) co_return;
+        auto bus = etat->bus;
+        const auto generation = etat->lecteurs[nom].generation;
+        etat.reset();
+        BusSession::Appel appel{busDBus, "/org/freedesktop/DBus", busDBus, "GetNameOwner", {nom}, "s"};
+        auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
+        etat = faible.lock();
+        if (!etat || !etat->actif || reponse.erreur) co_return;
+        auto& lecteur = etat->lecteurs[nom];
+        if (lecteur.generation != generation) co_return;
+        auto proprietaire = *reponse.valeurs.front().texte();
+        lecteur.proprietaire = proprietaire;
+        etat.reset();
+        co_await lisProprietes(std::move(faible), std::move(nom), std::move(proprietaire), generation, false);
+    }
+
+    // Reads the whole property set from the owner; `puisEnvoie`: then hands it on.
+    static asio::awaitable<void> lisProprietes(std::weak_ptr<Etat> faible, std::string nom, std::string proprietaire,
+                                               std::uint64_t generation, bool puisEnvoie) {
+        auto bus = [&] {
             auto etat = faible.lock();
-            if (!etat) co_return;
-            auto bus = etat->bus;
-            etat.reset();
-            BusSession::Appel appel{busDBus, "/org/freedesktop/DBus", busDBus, "GetNameOwner", {nom}, "s"};
-            auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
-            etat = faible.lock();
-            if (!etat || !etat->actif || reponse.erreur) co_return;
-            auto& lecteur = etat->lecteurs[nom];
-            if (lecteur.generation != generation) co_return;
-            lecteur.proprietaire = *reponse.valeurs.front().texte();
-            etat->relis(lecteur, false);
-        });
+            return etat ? etat->bus : nullptr;
+        }();
+        if (!bus) co_return;
+        // Asked of the owner itself, so that the answer is the owner's.
+        BusSession::Appel appel{proprietaire, cheminMpris, "org.freedesktop.DBus.Properties", "GetAll",
+                                {interfaceLecteur}, "a{sv}"};
+        auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
+        auto etat = faible.lock();
+        if (!etat || !etat->actif || reponse.erreur) co_return;
+        auto& lecteur = etat->lecteurs[nom];
+        if (lecteur.generation != generation) co_return;
+        lecteur.proprietes = *reponse.valeurs.front().dictionnaire();
+        if (puisEnvoie) etat->envoie(lecteur);
     }
 
     void changeProprietaire(const std::string& nom, const std::string& nouveau) {
@@ -107,27 +132,9 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         transmet(InfoLecteur(lecteur.app, &infos));
     }
 
-    // Reads the whole property set from the owner; `puisEnvoie`: then hands it on.
     void relis(Lecteur& lecteur, bool puisEnvoie) {
-        std::weak_ptr<Etat> faible = shared_from_this();
-        lance(executeur, [faible, nom = lecteur.nom, proprietaire = *lecteur.proprietaire,
-                          generation = lecteur.generation, puisEnvoie]() -> asio::awaitable<void> {
-            auto bus = [&] {
-                auto etat = faible.lock();
-                return etat ? etat->bus : nullptr;
-            }();
-            if (!bus) co_return;
-            // Asked of the owner itself, so that the answer is the owner's.
-            BusSession::Appel appel{proprietaire, cheminMpris, "org.freedesktop.DBus.Properties", "GetAll",
-                                    {interfaceLecteur}, "a{sv}"};
-            auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
-            auto etat = faible.lock();
-            if (!etat || !etat->actif || reponse.erreur) co_return;
-            auto& lecteur = etat->lecteurs[nom];
-            if (lecteur.generation != generation) co_return;
-            lecteur.proprietes = *reponse.valeurs.front().dictionnaire();
-            if (puisEnvoie) etat->envoie(lecteur);
-        });
+        lance(executeur, lisProprietes(weak_from_this(), lecteur.nom, *lecteur.proprietaire, lecteur.generation,
+                                       puisEnvoie));
     }
 };
 
@@ -142,12 +149,18 @@ RecepteurNotifications::RecepteurNotifications(std::shared_ptr<BusSession> bus, 
 
 RecepteurNotifications::~RecepteurNotifications() { arrete(); }
 
-void RecepteurNotifications::demarre() {
-    if (etat_->actif) return;
+asio::awaitable<void> RecepteurNotifications::demarre() {
+    if (etat_->actif) co_return;
     etat_->actif = true;
+    std::vector<std::string> noms;
     for (const auto app : toutesLesApps)
-        for (const auto& suffixe : etat_->table.de(app).suffixesMpris)
-            etat_->ecoute(app, "org.mpris.MediaPlayer2." + suffixe);
+        for (const auto& suffixe : etat_->table.de(app).suffixesMpris) {
+            noms.push_back("org.mpris.MediaPlayer2." + suffixe);
+            etat_->ecoute(app, noms.back());
+        }
+    // The subscriptions go to the bus before these calls: no change of owner falls between.
+    for (const auto& nom : noms)
+        co_await Etat::connaitProprietaire(etat_, nom);
 }
 
 void RecepteurNotifications::arrete() {

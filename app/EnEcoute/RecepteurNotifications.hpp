@@ -18,6 +18,7 @@
 #include "plateforme/BusSession.hpp"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <memory>
@@ -32,8 +33,10 @@ public:
     RecepteurNotifications(const RecepteurNotifications&) = delete;
     RecepteurNotifications& operator=(const RecepteurNotifications&) = delete;
 
-    // Starts listening to every player of the followed apps (the tracker does it when it starts).
-    void demarre();
+    // Starts listening to every player of the followed apps (the tracker does it when it starts), and ends
+    // once each player's owner and properties have been read (or could not be, within 2 s each). On the
+    // receiver's executor.
+    asio::awaitable<void> demarre();
     // Stops listening and forgets every player; no `transmet` after it returns.
     void arrete();
 

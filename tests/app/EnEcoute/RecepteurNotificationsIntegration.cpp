@@ -3,6 +3,7 @@
 
 #include "app/EnEcoute/RecepteurNotifications.hpp"
 #include "tests/app/EnEcoute/LecteurFaux.hpp"
+#include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairMpris.hpp"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ protected:
         ADD_FAILURE() << "aucune notification attendue";
         return InfoLecteur(AppEnEcoute::podcasts, nullptr);
     }
+    void demarre() { AuralinTests::execute(io_, recepteur_->demarre()); }
     // Lets the receiver take in what the bus has for it: its first reads, a squatter's signal.
     void laisse(std::chrono::milliseconds duree) {
         io_.restart();
@@ -88,8 +90,7 @@ json morceau(const std::string& titre) {
 TEST_F(Notifications, lesDeltasSeFondentDansLEtatEntier) {
     LecteurFaux lecteur(nomFaux);
     lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Un")}}}, {"signal", false}});
-    recepteur_->demarre();
-    laisse(300ms);
+    demarre();
     ASSERT_TRUE(recues_.empty());
 
     lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Paused"}}}});
@@ -119,8 +120,7 @@ TEST_F(Notifications, lesDeltasSeFondentDansLEtatEntier) {
 TEST_F(Notifications, seulLeProprietaireEstEntendu) {
     auto lecteur = std::make_unique<LecteurFaux>(nomFaux);
     lecteur->ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Vrai")}}}, {"signal", false}});
-    recepteur_->demarre();
-    laisse(300ms);
+    demarre();
 
     LecteurFaux imposteur(nomFaux, true);
     imposteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Faux")}}}});
@@ -152,8 +152,7 @@ TEST_F(Notifications, seulLeProprietaireEstEntendu) {
 
 TEST_F(Notifications, mpvReel) {
     ASSERT_TRUE(pair_->demarreMpv());
-    recepteur_->demarre();
-    laisse(500ms);
+    demarre();
     ASSERT_EQ(std::system("playerctl --player=mpv pause"), 0);
     const auto pause = attendsQue([](const InfoLecteur& info) { return info.lecture == LectureEnEcoute::enPause; });
     EXPECT_EQ(pause.app, AppEnEcoute::musique);
