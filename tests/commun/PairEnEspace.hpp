@@ -1,9 +1,9 @@
 #pragma once
-// A real peer for a test, started by a script of outils/ inside a network namespace of its own: the
-// constructor runs `script start ARGUMENTS`, reads the KEY=value lines it prints and moves the calling
-// thread into the namespace NETNS, so that sockets the test opens afterwards, and threads and processes it
-// starts afterwards, reach the peer on 127.0.0.1. The destructor brings the thread back and runs
-// `script stop DOSSIER`. Needs root.
+// A real peer for a test, started by a script of outils/, most often inside a network namespace of its own:
+// the constructor runs `script start ARGUMENTS`, reads the KEY=value lines it prints and, when they name a
+// namespace NETNS, moves the calling thread into it, so that sockets the test opens afterwards, and threads
+// and processes it starts afterwards, reach the peer on 127.0.0.1. The destructor brings the thread back and
+// runs `script stop DOSSIER`. Needs root.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -32,10 +32,11 @@ public:
                 valeurs_[ligne.substr(0, egal)] = ligne.substr(egal + 1);
             debut = fin + 1;
         }
-        if (statut != 0 || !valeurs_.contains("NETNS")) {
+        if (statut != 0 || !valeurs_.contains("DOSSIER")) {
             arrete();
             throw std::runtime_error(script_ + " ne démarre pas : " + sortie);
         }
+        if (!valeurs_.contains("NETNS")) return;
         origine_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
         const int cible = ::open(("/run/netns/" + valeurs_.at("NETNS")).c_str(), O_RDONLY | O_CLOEXEC);
         const bool entre = origine_ >= 0 && cible >= 0 && ::setns(cible, CLONE_NEWNET) == 0;

@@ -1,0 +1,179 @@
+#include "app/EnEcoute/ExpediteurAppleEvents.hpp"
+
+#include "app/EnEcoute/AdresseFichier.hpp"
+#include "app/EnEcoute/CodeQuatreCaracteres.hpp"
+#include "app/EnEcoute/ErreursMpris.hpp"
+#include "app/EnEcoute/ProprietesMpris.hpp"
+#include "fondation/Acteur.hpp"
+#include "fondation/Echeance.hpp"
+#include "plateforme/FichierRegulier.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace Auralin {
+
+namespace {
+
+using AuralinPlateforme::BusSession;
+using AuralinPlateforme::DictionnaireDBus;
+namespace ErreursDBus = AuralinPlateforme::ErreursDBus;
+
+constexpr const char* interfaceLecteur = "org.mpris.MediaPlayer2.Player";
+constexpr const char* cheminMpris = "/org/mpris/MediaPlayer2";
+
+// What is left of the time until `echeance`, never less than nothing.
+Duree reste(Instant echeance) { return std::max(Duree::zero(), echeance - HorlogeContinue::now()); }
+
+ValeurAE texteOuRien(const std::optional<std::string>& texte) {
+    return texte ? ValeurAE::texte(*texte) : ValeurAE::rien();
+}
+
+// PlaybackStatus as the state codes the tracker reads.
+ValeurAE etatCode(const std::optional<std::string>& etat) {
+    if (etat == "Playing") return ValeurAE::enumeration(codeQuatre("kPSP"));
+    if (etat == "Paused") return ValeurAE::enumeration(codeQuatre("kPSp"));
+    if (etat == "Stopped") return ValeurAE::enumeration(codeQuatre("kPSS"));
+    return ValeurAE::rien();
+}
+
+// A value of another kind than the one asked is nothing usable.
+ValeurAE duGenre(ValeurAE valeur, GenreValeurAE genre) {
+    switch (genre) {
+    case GenreValeurAE::texte:
+        return valeur.commeTexte() ? valeur : ValeurAE::rien();
+    case GenreValeurAE::enumeration:
+        return valeur.commeEnumeration() ? valeur : ValeurAE::rien();
+    case GenreValeurAE::donnees:
+        break;
+    }
+    return valeur.commeDonnees() && !valeur.commeDonnees()->empty() ? valeur : ValeurAE::rien();
+}
+
+// Each command's Player method, and the property that says whether the player can take it now.
+struct MethodeMpris {
+    const char* methode;
+    const char* capacite;
+};
+constexpr std::array<MethodeMpris, 3> methodes{{{"Pause", "CanPause"}, {"Play", "CanPlay"}, {"Next", "CanGoNext"}}};
+const MethodeMpris& methodeMpris(CommandeAE commande) { return methodes[static_cast<std::size_t>(commande)]; }
+
+} // namespace
+
+ExpediteurAppleEvents::ExpediteurAppleEvents(std::shared_ptr<BusSession> bus, asio::any_io_executor executeur,
+                                             asio::any_io_executor executeurBloquant, TableIdentites table)
+    : bus_(std::move(bus)), serie_(nouvelleSerie(executeur)), executeurBloquant_(std::move(executeurBloquant)),
+      table_(std::move(table)) {}
+
+asio::awaitable<ExpediteurAppleEvents::ResultatProprietes> ExpediteurAppleEvents::lisProprietes(AppEnEcoute app,
+                                                                                              Instant echeance) {
+    std::string derniere = ErreursDBus::deconnecte;
+    for (const auto& suffixe : table_.de(app).suffixesMpris) {
+        BusSession::Appel appel{"org.mpris.MediaPlayer2." + suffixe, cheminMpris, "org.freedesktop.DBus.Properties",
+                                "GetAll", {interfaceLecteur}, "a{sv}"};
+        auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
+        if (!reponse.erreur) {
+            const auto* valeurs = reponse.valeurs.front().dictionnaire();
+            co_return Proprietes{"org.mpris.MediaPlayer2." + suffixe, *valeurs};
+        }
+        derniere = *reponse.erreur;
+        // Only a name without owner sends us on to the next player of the app.
+        if (sensErreurMpris(derniere) != SensErreurMpris::sansProcessus) break;
+    }
+    co_return derniere;
+}
+
+asio::awaitable<ValeurAE> ExpediteurAppleEvents::reponse(const LectureAE& lecture, const DictionnaireDBus& valeurs) {
+    const ProprietesMpris proprietes(valeurs);
+    using Objet = LectureAE::Chemin::Objet;
+    const auto [objet, code] = lecture.chemin;
+    ValeurAE valeur = ValeurAE::rien();
+    if (objet == Objet::application && code == codeQuatre("pPlS")) {
+        valeur = etatCode(proprietes.etat());
+    } else if (objet == Objet::morceauCourant) {
+        if (code == codeQuatre("pnam"))
+            valeur = texteOuRien(proprietes.titre());
+        else if (code == codeQuatre("pArt"))
+            valeur = texteOuRien(proprietes.artiste());
+        else if (code == codeQuatre("pAlb"))
+            valeur = texteOuRien(proprietes.album());
+        else if (code == codeQuatre("ID  ") || code == codeQuatre("pPIS"))
+            valeur = texteOuRien(proprietes.identifiant());
+        else if (code == codeQuatre("aUrl"))
+            valeur = texteOuRien(proprietes.adressePochette());
+    } else if (objet == Objet::premierePochette && code == codeQuatre("pRaw")) {
+        // Local players give their artwork as a file rather than as bytes.
+        const auto adresse = proprietes.adressePochette();
+        if (const auto chemin = adresse ? cheminDepuisAdresseFichier(*adresse) : std::nullopt) {
+            auto lecteur = [chemin = *chemin]() -> asio::awaitable<std::optional<ValeurAE::Octets>> {
+                co_return AuralinPlateforme::litFichierRegulier(chemin, taillePochetteMaximale);
+            };
+            auto octets = co_await entre(executeurBloquant_, lecteur());
+            if (octets) valeur = ValeurAE::donnees(std::move(*octets));
+        }
+    }
+    co_return duGenre(std::move(valeur), lecture.genre);
+}
+
+asio::awaitable<ExpediteurAppleEvents::ResultatLecture>
+ExpediteurAppleEvents::lis(std::vector<LectureAE> lectures, AppEnEcoute app, std::int32_t /*pid*/) {
+    auto corps = [this, lectures = std::move(lectures), app]() -> asio::awaitable<ResultatLecture> {
+        auto tour = co_await tourDe(app).prends();
+        if (!tour) co_return ErreurEnEcoute::delaiDepasse(app);
+        auto proprietes = co_await lisProprietes(app, echeanceDans(delaiLecture));
+        DictionnaireDBus valeurs;
+        if (auto* erreur = std::get_if<std::string>(&proprietes)) {
+            // Reads are lenient: an error of the player's own leaves every property without a value.
+            if (sensErreurMpris(*erreur) != SensErreurMpris::autre) co_return erreurEnEcoute(app, *erreur);
+        } else {
+            valeurs = std::move(std::get<Proprietes>(proprietes).valeurs);
+        }
+        std::vector<ValeurAE> reponses;
+        for (const auto& lecture : lectures)
+            reponses.push_back(co_await reponse(lecture, valeurs));
+        co_return reponses;
+    };
+    co_return co_await entre(serie_, corps());
+}
+
+asio::awaitable<std::optional<ErreurEnEcoute>> ExpediteurAppleEvents::envoie(CommandeAE commande, AppEnEcoute app) {
+    const auto echeance = echeanceDans(delaiCommande);
+    auto proprietes = co_await lisProprietes(app, echeance);
+    if (auto* erreur = std::get_if<std::string>(&proprietes)) co_return erreurEnEcoute(app, *erreur);
+    const auto& [destination, valeurs] = std::get<Proprietes>(proprietes);
+    const ProprietesMpris lues(valeurs);
+    if (lues.capacite("CanControl") == false) co_return ErreurEnEcoute::pilotageImpossible(app);
+    if (lues.capacite(methodeMpris(commande).capacite) == false)
+        co_return ErreurEnEcoute::appleEvent(app, codeCommandeNonGeree);
+    BusSession::Appel appel{destination, cheminMpris, interfaceLecteur, methodeMpris(commande).methode, {}, ""};
+    auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
+    if (reponse.erreur) co_return erreurEnEcoute(app, *reponse.erreur);
+    co_return std::nullopt;
+}
+
+asio::awaitable<std::optional<ErreurEnEcoute>>
+ExpediteurAppleEvents::commande(CommandeAE commande, AppEnEcoute app, std::int32_t /*pid*/, bool /*demande*/) {
+    if (!estPilotable(app)) co_return ErreurEnEcoute::pilotageImpossible(app);
+    auto corps = [this, commande, app]() -> asio::awaitable<std::optional<ErreurEnEcoute>> {
+        auto tour = co_await tourDe(app).prends();
+        if (!tour) co_return ErreurEnEcoute::delaiDepasse(app);
+        co_return co_await envoie(commande, app);
+    };
+    co_return co_await entre(serie_, corps());
+}
+
+asio::awaitable<std::optional<ErreurEnEcoute>>
+ExpediteurAppleEvents::verifieAutorisation(AppEnEcoute app, std::int32_t /*pid*/, bool /*demande*/) {
+    auto corps = [this, app]() -> asio::awaitable<std::optional<ErreurEnEcoute>> {
+        auto tour = co_await tourDe(app).prends();
+        if (!tour) co_return ErreurEnEcoute::delaiDepasse(app);
+        auto proprietes = co_await lisProprietes(app, echeanceDans(delaiLecture));
+        if (auto* erreur = std::get_if<std::string>(&proprietes)) co_return erreurEnEcoute(app, *erreur);
+        if (ProprietesMpris(std::get<Proprietes>(proprietes).valeurs).capacite("CanControl") == false)
+            co_return ErreurEnEcoute::pilotageImpossible(app);
+        co_return std::nullopt;
+    };
+    co_return co_await entre(serie_, corps());
+}
+
+} // namespace Auralin

@@ -1,0 +1,171 @@
+#include "app/EnEcoute/RecepteurNotifications.hpp"
+
+#include "app/EnEcoute/ProprietesMpris.hpp"
+#include "fondation/Tache.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Auralin {
+
+namespace {
+
+using AuralinPlateforme::BusSession;
+using AuralinPlateforme::DictionnaireDBus;
+
+constexpr const char* interfaceLecteur = "org.mpris.MediaPlayer2.Player";
+constexpr const char* cheminMpris = "/org/mpris/MediaPlayer2";
+constexpr const char* busDBus = "org.freedesktop.DBus";
+// A player that takes longer to give its properties is read again at its next signal.
+constexpr Duree delaiLecture = std::chrono::seconds(2);
+
+} // namespace
+
+struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
+    // One player: one bus name of an app.
+    struct Lecteur {
+        AppEnEcoute app;
+        std::string nom;
+        // The unique name that owns `nom`, when known.
+        std::optional<std::string> proprietaire;
+        // Bumped by every change of owner: an answer asked before it is stale.
+        std::uint64_t generation = 0;
+        // The last whole property set, once read.
+        std::optional<DictionnaireDBus> proprietes;
+        std::vector<BusSession::Abonnement> abonnements;
+    };
+
+    std::shared_ptr<BusSession> bus;
+    asio::any_io_executor executeur;
+    TableIdentites table;
+    std::function<void(InfoLecteur)> transmet;
+    bool actif = false;
+    std::map<std::string, Lecteur> lecteurs;
+
+    void ecoute(AppEnEcoute app, const std::string& nom) {
+        auto& lecteur = lecteurs[nom];
+        lecteur.app = app;
+        lecteur.nom = nom;
+        std::weak_ptr<Etat> faible = shared_from_this();
+        lecteur.abonnements.push_back(bus->abonne(
+            {busDBus, "/org/freedesktop/DBus", busDBus, "NameOwnerChanged", nom, "sss"}, executeur,
+            [faible, nom](BusSession::Signal signal) {
+                if (auto etat = faible.lock()) etat->changeProprietaire(nom, *signal.valeurs[2].texte());
+            }));
+        lecteur.abonnements.push_back(bus->abonne(
+            {nom, cheminMpris, "org.freedesktop.DBus.Properties", "PropertiesChanged", interfaceLecteur, "sa{sv}as"},
+            executeur, [faible, nom](BusSession::Signal signal) {
+                if (auto etat = faible.lock()) etat->recoit(nom, std::move(signal));
+            }));
+    }
+
+    // The name's owner, then its whole property set.
+    static asio::awaitable<void> connaitProprietaire(std::weak_ptr<Etat> faible, std::string nom) {
+        auto etat = faible.lock();
+        if (!etat) co_return;
+        auto bus = etat->bus;
+        const auto generation = etat->lecteurs[nom].generation;
+        etat.reset();
+        BusSession::Appel appel{busDBus, "/org/freedesktop/DBus", busDBus, "GetNameOwner", {nom}, "s"};
+        auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
+        etat = faible.lock();
+        if (!etat || !etat->actif || reponse.erreur) co_return;
+        auto& lecteur = etat->lecteurs[nom];
+        if (lecteur.generation != generation) co_return;
+        auto proprietaire = *reponse.valeurs.front().texte();
+        lecteur.proprietaire = proprietaire;
+        etat.reset();
+        co_await lisProprietes(std::move(faible), std::move(nom), std::move(proprietaire), generation, false);
+    }
+
+    // Reads the whole property set from the owner; `puisEnvoie`: then hands it on.
+    static asio::awaitable<void> lisProprietes(std::weak_ptr<Etat> faible, std::string nom, std::string proprietaire,
+                                               std::uint64_t generation, bool puisEnvoie) {
+        auto bus = [&] {
+            auto etat = faible.lock();
+            return etat ? etat->bus : nullptr;
+        }();
+        if (!bus) co_return;
+        // Asked of the owner itself, so that the answer is the owner's.
+        BusSession::Appel appel{proprietaire, cheminMpris, "org.freedesktop.DBus.Properties", "GetAll",
+                                {interfaceLecteur}, "a{sv}"};
+        auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
+        auto etat = faible.lock();
+        if (!etat || !etat->actif || reponse.erreur) co_return;
+        auto& lecteur = etat->lecteurs[nom];
+        if (lecteur.generation != generation) co_return;
+        lecteur.proprietes = *reponse.valeurs.front().dictionnaire();
+        if (puisEnvoie) etat->envoie(lecteur);
+    }
+
+    void changeProprietaire(const std::string& nom, const std::string& nouveau) {
+        if (!actif) return;
+        auto& lecteur = lecteurs[nom];
+        ++lecteur.generation;
+        lecteur.proprietes.reset();
+        lecteur.proprietaire = nouveau.empty() ? std::nullopt : std::optional<std::string>(nouveau);
+        if (lecteur.proprietaire) relis(lecteur, false);
+    }
+
+    void recoit(const std::string& nom, BusSession::Signal signal) {
+        if (!actif) return;
+        auto& lecteur = lecteurs[nom];
+        if (!lecteur.proprietaire || signal.emetteur != *lecteur.proprietaire) return;
+        const auto* changees = signal.valeurs[1].dictionnaire();
+        const auto& invalidees = std::get<std::vector<std::string>>(signal.valeurs[2].contenu);
+        if (!lecteur.proprietes || !invalidees.empty()) {
+            // Nothing to merge into yet, or values to fetch: the whole set is read again, then sent.
+            relis(lecteur, true);
+            return;
+        }
+        for (const auto& [cle, valeur] : *changees)
+            (*lecteur.proprietes)[cle] = valeur;
+        envoie(lecteur);
+    }
+
+    void envoie(const Lecteur& lecteur) {
+        const auto infos = ProprietesMpris(*lecteur.proprietes).commeNotification();
+        transmet(InfoLecteur(lecteur.app, &infos));
+    }
+
+    void relis(Lecteur& lecteur, bool puisEnvoie) {
+        lance(executeur, lisProprietes(weak_from_this(), lecteur.nom, *lecteur.proprietaire, lecteur.generation,
+                                       puisEnvoie));
+    }
+};
+
+RecepteurNotifications::RecepteurNotifications(std::shared_ptr<BusSession> bus, asio::any_io_executor executeur,
+                                               TableIdentites table, std::function<void(InfoLecteur)> transmet)
+    : etat_(std::make_shared<Etat>()) {
+    etat_->bus = std::move(bus);
+    etat_->executeur = std::move(executeur);
+    etat_->table = std::move(table);
+    etat_->transmet = std::move(transmet);
+}
+
+RecepteurNotifications::~RecepteurNotifications() { arrete(); }
+
+asio::awaitable<void> RecepteurNotifications::demarre() {
+    if (etat_->actif) co_return;
+    etat_->actif = true;
+    std::vector<std::string> noms;
+    for (const auto app : toutesLesApps)
+        for (const auto& suffixe : etat_->table.de(app).suffixesMpris) {
+            noms.push_back("org.mpris.MediaPlayer2." + suffixe);
+            etat_->ecoute(app, noms.back());
+        }
+    // The subscriptions go to the bus before these calls: no change of owner falls between.
+    for (const auto& nom : noms)
+        co_await Etat::connaitProprietaire(etat_, nom);
+}
+
+void RecepteurNotifications::arrete() {
+    etat_->actif = false;
+    etat_->lecteurs.clear();
+}
+
+} // namespace Auralin

@@ -1,0 +1,48 @@
+#pragma once
+// The players' notifications of playback changes, each turned into one `InfoLecteur` for the tracker.
+//
+// On Linux a player announces its changes with PropertiesChanged on /org/mpris/MediaPlayer2, and only what
+// changed: a pause carries no Metadata. The receiver keeps, per player, its last whole property set, merges
+// each signal into it (a property named invalidated is read again, with the rest), and builds the whole
+// `InfoLecteur` from it, so that a pause keeps the track.
+//
+// Only the current owner of a player's bus name is heard: the receiver records the owner (GetNameOwner, then
+// NameOwnerChanged) and drops every signal from another sender, so that no other local program can pose as a
+// player and steer which app is captured. A change of owner forgets the player's properties.
+//
+// Everything runs on the executor given (the main executor); `transmet` is called there.
+
+#include "app/EnEcoute/AppEnEcoute.hpp"
+#include "app/EnEcoute/InfoLecteur.hpp"
+#include "app/EnEcoute/TableIdentites.hpp"
+#include "plateforme/BusSession.hpp"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+
+namespace Auralin {
+
+class RecepteurNotifications {
+public:
+    RecepteurNotifications(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
+                           TableIdentites table, std::function<void(InfoLecteur)> transmet);
+    ~RecepteurNotifications();
+    RecepteurNotifications(const RecepteurNotifications&) = delete;
+    RecepteurNotifications& operator=(const RecepteurNotifications&) = delete;
+
+    // Starts listening to every player of the followed apps (the tracker does it when it starts), and ends
+    // once each player's owner and properties have been read (or could not be, within 2 s each). On the
+    // receiver's executor.
+    asio::awaitable<void> demarre();
+    // Stops listening and forgets every player; no `transmet` after it returns.
+    void arrete();
+
+private:
+    struct Etat;
+    std::shared_ptr<Etat> etat_;
+};
+
+} // namespace Auralin

@@ -1,0 +1,405 @@
+#include "plateforme/BusSession.hpp"
+
+#include "fondation/Echeance.hpp"
+#include "fondation/RepriseUnique.hpp"
+
+#include <sdbus-c++/sdbus-c++.h>
+
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace AuralinPlateforme {
+
+namespace {
+
+// Our own deadlines decide (on the continuous clock, which tests drive): sd-bus is told to wait forever.
+constexpr std::uint64_t sansDelaiSdBus = std::numeric_limits<std::uint64_t>::max();
+
+// How deep dictionaries are copied: properties, then MPRIS's Metadata inside them.
+constexpr int profondeurDictionnaires = 2;
+
+// The complete types of a signature among those the layer reads; none for any other.
+std::optional<std::vector<std::string>> typesComplets(const std::string& signature) {
+    static const std::vector<std::string> connus{"a{sv}", "as", "s", "o", "b", "u", "v"};
+    std::vector<std::string> types;
+    for (std::size_t position = 0; position < signature.size();) {
+        bool trouve = false;
+        for (const auto& type : connus)
+            if (signature.compare(position, type.size(), type) == 0) {
+                types.push_back(type);
+                position += type.size();
+                trouve = true;
+                break;
+            }
+        if (!trouve) return std::nullopt;
+    }
+    return types;
+}
+
+ValeurDBus depuisVariant(const sdbus::Variant& variante, int profondeur);
+
+std::shared_ptr<const DictionnaireDBus> depuisDictionnaire(const std::map<std::string, sdbus::Variant>& entrees,
+                                                           int profondeur) {
+    auto dictionnaire = std::make_shared<DictionnaireDBus>();
+    for (const auto& [cle, valeur] : entrees)
+        dictionnaire->emplace(cle, depuisVariant(valeur, profondeur + 1));
+    return dictionnaire;
+}
+
+ValeurDBus depuisVariant(const sdbus::Variant& variante, int profondeur) {
+    ValeurDBus valeur{variante.peekValueType(), {}};
+    const auto& s = valeur.signature;
+    if (s == "s")
+        valeur.contenu = variante.get<std::string>();
+    else if (s == "o")
+        valeur.contenu = std::string(variante.get<sdbus::ObjectPath>());
+    else if (s == "g")
+        valeur.contenu = std::string(variante.get<sdbus::Signature>());
+    else if (s == "b")
+        valeur.contenu = variante.get<bool>();
+    else if (s == "y")
+        valeur.contenu = std::uint64_t{variante.get<std::uint8_t>()};
+    else if (s == "q")
+        valeur.contenu = std::uint64_t{variante.get<std::uint16_t>()};
+    else if (s == "u")
+        valeur.contenu = std::uint64_t{variante.get<std::uint32_t>()};
+    else if (s == "t")
+        valeur.contenu = variante.get<std::uint64_t>();
+    else if (s == "n")
+        valeur.contenu = std::int64_t{variante.get<std::int16_t>()};
+    else if (s == "i")
+        valeur.contenu = std::int64_t{variante.get<std::int32_t>()};
+    else if (s == "x")
+        valeur.contenu = variante.get<std::int64_t>();
+    else if (s == "d")
+        valeur.contenu = variante.get<double>();
+    else if (s == "ay")
+        valeur.contenu = variante.get<std::vector<std::uint8_t>>();
+    else if (s == "as")
+        valeur.contenu = variante.get<std::vector<std::string>>();
+    else if (s == "a{sv}" && profondeur < profondeurDictionnaires)
+        valeur.contenu = depuisDictionnaire(variante.get<std::map<std::string, sdbus::Variant>>(), profondeur);
+    return valeur;
+}
+
+// Reads the arguments of a message by their expected types; throws sdbus::Error when they differ.
+std::vector<ValeurDBus> lisArguments(sdbus::Message& message, const std::vector<std::string>& types) {
+    std::vector<ValeurDBus> valeurs;
+    for (const auto& type : types) {
+        ValeurDBus valeur{type, {}};
+        if (type == "s" || type == "o") {
+            std::string texte;
+            if (type == "s")
+                message >> texte;
+            else {
+                sdbus::ObjectPath chemin;
+                message >> chemin;
+                texte = chemin;
+            }
+            valeur.contenu = std::move(texte);
+        } else if (type == "b") {
+            bool vrai = false;
+            message >> vrai;
+            valeur.contenu = vrai;
+        } else if (type == "u") {
+            std::uint32_t entier = 0;
+            message >> entier;
+            valeur.contenu = std::uint64_t{entier};
+        } else if (type == "v") {
+            sdbus::Variant variante;
+            message >> variante;
+            if (message) valeur = depuisVariant(variante, 0);
+        } else if (type == "as") {
+            std::vector<std::string> textes;
+            message >> textes;
+            valeur.contenu = std::move(textes);
+        } else {
+            std::map<std::string, sdbus::Variant> entrees;
+            message >> entrees;
+            valeur.contenu = depuisDictionnaire(entrees, 0);
+        }
+        if (!message) throw sdbus::Error(ErreursDBus::signatureInattendue, "argument manquant");
+        valeurs.push_back(std::move(valeur));
+    }
+    return valeurs;
+}
+
+std::string regleDeCorrespondance(const BusSession::Regle& regle) {
+    std::string texte = "type='signal'";
+    const auto ajoute = [&texte](const char* cle, const std::string& valeur) {
+        if (!valeur.empty()) texte += std::string(",") + cle + "='" + valeur + "'";
+    };
+    ajoute("sender", regle.emetteur);
+    ajoute("path", regle.chemin);
+    ajoute("interface", regle.interface);
+    ajoute("member", regle.membre);
+    if (regle.arg0) ajoute("arg0", *regle.arg0);
+    return texte;
+}
+
+} // namespace
+
+struct BusSession::Abonnement::Etat {
+    std::atomic<bool> actif{true};
+    std::weak_ptr<Coeur> coeur;
+    std::uint64_t numero = 0;
+};
+
+// Everything below runs on the bus thread, but for `io` and the posting functions.
+struct BusSession::Coeur {
+    struct Attente {
+        std::unique_ptr<sdbus::IProxy> mandataire;
+        std::vector<std::string> types;
+        std::shared_ptr<Auralin::RepriseUnique<Reponse>> reprise;
+    };
+    struct Souscription {
+        Regle regle;
+        std::optional<std::vector<std::string>> types;
+        asio::any_io_executor executeur;
+        std::function<void(Signal)> rappel;
+        std::shared_ptr<Abonnement::Etat> etat;
+        sdbus::Slot emplacement;
+    };
+
+    explicit Coeur(std::optional<std::string> adresse) : adresse(std::move(adresse)) {}
+
+    std::optional<std::string> adresse;
+    asio::io_context io;
+    std::unique_ptr<sdbus::IConnection> connexion;
+    asio::posix::stream_descriptor descripteur{io};
+    // sd-bus's own deadlines (authentication) are on CLOCK_MONOTONIC, which asio's steady clock reads.
+    asio::steady_timer minuterie{io};
+    bool attendLecture = false;
+    bool attendEcriture = false;
+    // Numbers calls and subscriptions; taken from any thread.
+    std::atomic<std::uint64_t> prochainNumero{1};
+    std::map<std::uint64_t, Attente> attentes;
+    std::map<std::uint64_t, Souscription> souscriptions;
+
+    bool assureConnexion() {
+        if (connexion) return true;
+        try {
+            connexion = adresse ? sdbus::createSessionBusConnectionWithAddress(*adresse)
+                                : sdbus::createSessionBusConnection();
+            const int copie = ::dup(connexion->getEventLoopPollData().fd);
+            if (copie < 0) throw sdbus::Error(ErreursDBus::deconnecte, "dup");
+            descripteur.assign(copie);
+            for (auto& [numero, souscription] : souscriptions)
+                installe(numero, souscription);
+            return true;
+        } catch (const sdbus::Error&) {
+            perdue();
+            return false;
+        }
+    }
+
+    void installe(std::uint64_t numero, Souscription& souscription) {
+        souscription.emplacement = connexion->addMatch(
+            regleDeCorrespondance(souscription.regle), [this, numero](sdbus::Message& message) {
+                recoit(numero, message);
+            });
+    }
+
+    void recoit(std::uint64_t numero, sdbus::Message& message) {
+        const auto trouvee = souscriptions.find(numero);
+        if (trouvee == souscriptions.end() || !trouvee->second.types) return;
+        auto& souscription = trouvee->second;
+        Signal signal;
+        try {
+            signal = Signal{message.getSender(), message.getPath(), lisArguments(message, *souscription.types)};
+        } catch (const sdbus::Error&) {
+            return; // not the shape this subscriber reads: dropped
+        }
+        asio::post(souscription.executeur,
+                   [etat = souscription.etat, rappel = souscription.rappel, signal = std::move(signal)]() mutable {
+                       if (etat->actif.load()) rappel(std::move(signal));
+                   });
+    }
+
+    void envoie(std::uint64_t numero, Appel appel, std::shared_ptr<Auralin::RepriseUnique<Reponse>> reprise) {
+        const auto types = typesComplets(appel.signatureReponse);
+        if (!types) {
+            reprise->reprend({ErreursDBus::signatureInattendue, appel.signatureReponse, {}});
+            return;
+        }
+        if (!assureConnexion()) {
+            reprise->reprend({ErreursDBus::deconnecte, "bus de session injoignable", {}});
+            return;
+        }
+        try {
+            auto mandataire = sdbus::createProxy(*connexion, appel.destination, appel.chemin);
+            auto message = mandataire->createMethodCall(appel.interface, appel.membre);
+            for (const auto& argument : appel.arguments)
+                message << argument;
+            attentes[numero] = Attente{std::move(mandataire), *types, reprise};
+            attentes[numero].mandataire->callMethod(
+                message,
+                [this, numero](sdbus::MethodReply& reponse, const sdbus::Error* erreur) {
+                    termine(numero, reponse, erreur);
+                },
+                sansDelaiSdBus);
+        } catch (const sdbus::Error& erreur) {
+            attentes.erase(numero);
+            reprise->reprend({erreur.getName(), erreur.getMessage(), {}});
+        }
+        pompe();
+    }
+
+    void termine(std::uint64_t numero, sdbus::MethodReply& message, const sdbus::Error* erreur) {
+        const auto trouvee = attentes.find(numero);
+        if (trouvee == attentes.end()) return;
+        Reponse reponse;
+        if (erreur) {
+            reponse = {erreur->getName(), erreur->getMessage(), {}};
+        } else {
+            try {
+                reponse.valeurs = lisArguments(message, trouvee->second.types);
+            } catch (const sdbus::Error& illisible) {
+                reponse = {ErreursDBus::signatureInattendue, illisible.getMessage(), {}};
+            }
+        }
+        trouvee->second.reprise->reprend(std::move(reponse));
+        // sd-bus still uses the proxy when this callback returns: it goes a moment later.
+        asio::post(io, [this, numero] { attentes.erase(numero); });
+    }
+
+    void pompe() {
+        if (!connexion) return;
+        try {
+            while (connexion->processPendingRequest()) {
+            }
+            arme(connexion->getEventLoopPollData());
+        } catch (const sdbus::Error&) {
+            perdue();
+        }
+    }
+
+    void arme(const sdbus::IConnection::PollData& donnees) {
+        if ((donnees.events & POLLIN) && !attendLecture) {
+            attendLecture = true;
+            descripteur.async_wait(asio::posix::descriptor_base::wait_read, [this](std::error_code erreur) {
+                attendLecture = false;
+                if (!erreur) pompe();
+            });
+        }
+        if ((donnees.events & POLLOUT) && !attendEcriture) {
+            attendEcriture = true;
+            descripteur.async_wait(asio::posix::descriptor_base::wait_write, [this](std::error_code erreur) {
+                attendEcriture = false;
+                if (!erreur) pompe();
+            });
+        }
+        if (const auto reste = donnees.getRelativeTimeout()) {
+            minuterie.expires_after(*reste);
+            minuterie.async_wait([this](std::error_code erreur) {
+                if (!erreur) pompe();
+            });
+        }
+    }
+
+    // The connection is gone: every waiting call fails, subscriptions wait for the next connection.
+    void perdue() {
+        auto enCours = std::move(attentes);
+        attentes.clear();
+        for (auto& [numero, attente] : enCours)
+            attente.reprise->reprend({ErreursDBus::deconnecte, "connexion au bus perdue", {}});
+        enCours.clear();
+        for (auto& [numero, souscription] : souscriptions)
+            souscription.emplacement.reset();
+        std::error_code ignoree;
+        descripteur.close(ignoree);
+        minuterie.cancel();
+        connexion.reset();
+    }
+};
+
+std::shared_ptr<BusSession> BusSession::ouvre(std::optional<std::string> adresse) {
+    return std::shared_ptr<BusSession>(new BusSession(std::move(adresse)));
+}
+
+BusSession::BusSession(std::optional<std::string> adresse)
+    : coeur_(std::make_shared<Coeur>(std::move(adresse))) {
+    fil_ = std::thread([coeur = coeur_.get()] {
+        auto travail = asio::make_work_guard(coeur->io);
+        coeur->io.run();
+    });
+}
+
+BusSession::~BusSession() {
+    asio::post(coeur_->io, [coeur = coeur_.get()] {
+        coeur->perdue();
+        coeur->souscriptions.clear();
+        coeur->io.stop();
+    });
+    fil_.join();
+}
+
+asio::awaitable<BusSession::Reponse> BusSession::appelle(Appel appel, Auralin::Duree delai) {
+    auto executeur = co_await asio::this_coro::executor;
+    auto reprise = std::make_shared<Auralin::RepriseUnique<Reponse>>();
+    auto* coeur = coeur_.get();
+    const auto numero = coeur->prochainNumero.fetch_add(1);
+    asio::post(coeur->io, [coeur, numero, appel = std::move(appel), reprise]() mutable {
+        coeur->envoie(numero, std::move(appel), std::move(reprise));
+    });
+    const Reponse echue{ErreursDBus::delaiDepasse, "pas de réponse à temps", {}};
+    auto reponse =
+        co_await Auralin::attendsJusqua(reprise, executeur, Auralin::echeanceDans(delai), echue, echue);
+    // A late reply would be refused by the hand-over anyway; forgetting the call frees its proxy.
+    if (reponse.erreur && *reponse.erreur == ErreursDBus::delaiDepasse)
+        asio::post(coeur->io, [coeur, numero] { coeur->attentes.erase(numero); });
+    co_return reponse;
+}
+
+BusSession::Abonnement BusSession::abonne(Regle regle, asio::any_io_executor executeur,
+                                          std::function<void(Signal)> rappel) {
+    Abonnement abonnement;
+    abonnement.etat_ = std::make_shared<Abonnement::Etat>();
+    abonnement.etat_->coeur = coeur_;
+    abonnement.etat_->numero = coeur_->prochainNumero.fetch_add(1);
+    asio::post(coeur_->io, [coeur = coeur_.get(), etat = abonnement.etat_, regle = std::move(regle),
+                            executeur = std::move(executeur), rappel = std::move(rappel)]() mutable {
+        auto types = typesComplets(regle.signature);
+        auto& souscription = coeur->souscriptions[etat->numero] =
+            Coeur::Souscription{std::move(regle), std::move(types), std::move(executeur), std::move(rappel), etat, {}};
+        if (coeur->assureConnexion() && !souscription.emplacement) {
+            try {
+                coeur->installe(etat->numero, souscription);
+            } catch (const sdbus::Error&) {
+                coeur->perdue();
+            }
+        }
+        coeur->pompe();
+    });
+    return abonnement;
+}
+
+BusSession::Abonnement& BusSession::Abonnement::operator=(Abonnement&& autre) noexcept {
+    if (this != &autre) {
+        quitte();
+        etat_ = std::move(autre.etat_);
+    }
+    return *this;
+}
+
+BusSession::Abonnement::~Abonnement() { quitte(); }
+
+void BusSession::Abonnement::quitte() noexcept {
+    if (!etat_) return;
+    etat_->actif.store(false);
+    if (auto coeur = etat_->coeur.lock())
+        asio::post(coeur->io, [coeur = coeur.get(), numero = etat_->numero] { coeur->souscriptions.erase(numero); });
+    etat_.reset();
+}
+
+} // namespace AuralinPlateforme

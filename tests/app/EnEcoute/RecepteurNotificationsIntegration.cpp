@@ -1,0 +1,165 @@
+// Player notifications from PropertiesChanged: merged into the player's whole state, heard only from the
+// name's current owner; against the scripted player and a real mpv driven by playerctl.
+
+#include "app/EnEcoute/RecepteurNotifications.hpp"
+#include "tests/app/EnEcoute/LecteurFaux.hpp"
+#include "tests/commun/Boucle.hpp"
+#include "tests/commun/PairMpris.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace Auralin;
+using namespace std::chrono_literals;
+using AuralinTests::LecteurFaux;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* nomFaux = "org.mpris.MediaPlayer2.auralinfaux";
+
+class Notifications : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { pair_ = new AuralinTests::PairMpris(); }
+    static void TearDownTestSuite() {
+        delete pair_;
+        pair_ = nullptr;
+    }
+
+    void SetUp() override {
+        auto table = TableIdentites::standard();
+        table.de(AppEnEcoute::spotify).suffixesMpris = {"auralinfaux"};
+        table.de(AppEnEcoute::musique).suffixesMpris = {"mpv"};
+        recepteur_ = std::make_unique<RecepteurNotifications>(bus_, io_.get_executor(), table,
+                                                              [this](InfoLecteur info) { recues_.push_back(info); });
+    }
+    void TearDown() override { recepteur_.reset(); }
+
+    // Runs the loop until `nombre` notifications came in all (real time: the players are other processes).
+    void attends(std::size_t nombre, std::chrono::seconds limite = 10s) {
+        const auto fin = std::chrono::steady_clock::now() + limite;
+        while (recues_.size() < nombre && std::chrono::steady_clock::now() < fin) {
+            io_.restart();
+            io_.run_for(20ms);
+        }
+        ASSERT_GE(recues_.size(), nombre);
+    }
+    // Runs the loop until a notification received from now on satisfies `condition`, and gives it (a real
+    // player also speaks on its own: mpv's position changes, for one).
+    InfoLecteur attendsQue(const std::function<bool(const InfoLecteur&)>& condition) {
+        const auto fin = std::chrono::steady_clock::now() + 10s;
+        for (std::size_t vues = recues_.size(); std::chrono::steady_clock::now() < fin;) {
+            for (; vues < recues_.size(); ++vues)
+                if (condition(recues_[vues])) return recues_[vues];
+            io_.restart();
+            io_.run_for(20ms);
+        }
+        ADD_FAILURE() << "aucune notification attendue";
+        return InfoLecteur(AppEnEcoute::podcasts, nullptr);
+    }
+    void demarre() { AuralinTests::execute(io_, recepteur_->demarre()); }
+    // Lets the receiver take in what the bus has for it: its first reads, a squatter's signal.
+    void laisse(std::chrono::milliseconds duree) {
+        io_.restart();
+        io_.run_for(duree);
+    }
+
+    asio::io_context io_;
+    std::shared_ptr<AuralinPlateforme::BusSession> bus_ = AuralinPlateforme::BusSession::ouvre(pair_->adresse());
+    std::unique_ptr<RecepteurNotifications> recepteur_;
+    std::vector<InfoLecteur> recues_;
+
+    static inline AuralinTests::PairMpris* pair_ = nullptr;
+};
+
+json morceau(const std::string& titre) {
+    return {{"dict",
+             {{"xesam:title", titre},
+              {"xesam:artist", json::array({"Artiste"})},
+              {"xesam:album", "Album"},
+              {"mpris:trackid", {{"o", "/piste/" + titre}}}}}};
+}
+
+} // namespace
+
+// A pause carries only PlaybackStatus: the track stays. An invalidated property is read again.
+TEST_F(Notifications, lesDeltasSeFondentDansLEtatEntier) {
+    LecteurFaux lecteur(nomFaux);
+    lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Un")}}}, {"signal", false}});
+    demarre();
+    ASSERT_TRUE(recues_.empty());
+
+    lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Paused"}}}});
+    attends(1);
+    EXPECT_EQ(recues_[0].app, AppEnEcoute::spotify);
+    EXPECT_TRUE(recues_[0].aParle);
+    EXPECT_EQ(recues_[0].lecture, LectureEnEcoute::enPause);
+    EXPECT_EQ(recues_[0].titre, "Un");
+    EXPECT_EQ(recues_[0].artiste, "Artiste");
+    EXPECT_EQ(recues_[0].identifiant, "/piste/Un");
+    EXPECT_EQ(recues_[0].format, "Album:texte, Artist:texte, Name:texte, Player State:texte, Track ID:texte");
+
+    lecteur.ordonne({{"proprietes", {{"Metadata", morceau("Deux")}}}, {"invalidees", {"Metadata"}}});
+    attends(2);
+    EXPECT_EQ(recues_[1].titre, "Deux");
+    EXPECT_EQ(recues_[1].lecture, LectureEnEcoute::enPause);
+
+    lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Stopped"}}}});
+    attends(3);
+    EXPECT_TRUE(recues_[2].aParle);
+    EXPECT_EQ(recues_[2].lecture, std::nullopt);
+    EXPECT_EQ(recues_[2].titre, "Deux");
+}
+
+// A process that does not own the name is never heard, even on the player's path and interface; a new owner
+// starts afresh.
+TEST_F(Notifications, seulLeProprietaireEstEntendu) {
+    auto lecteur = std::make_unique<LecteurFaux>(nomFaux);
+    lecteur->ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Vrai")}}}, {"signal", false}});
+    demarre();
+
+    LecteurFaux imposteur(nomFaux, true);
+    imposteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Faux")}}}});
+    lecteur->ordonne({{"proprietes", {{"PlaybackStatus", "Paused"}}}});
+    attends(1);
+    laisse(300ms);
+    ASSERT_EQ(recues_.size(), 1U);
+    EXPECT_EQ(recues_[0].titre, "Vrai");
+    EXPECT_EQ(recues_[0].lecture, LectureEnEcoute::enPause);
+
+    // The owner goes; another process takes the name: its state is read whole, the old one forgotten.
+    lecteur.reset();
+    LecteurFaux suivant(nomFaux);
+    suivant.ordonne({{"proprietes", {{"Metadata", morceau("Nouveau")}}}, {"signal", false}});
+    laisse(300ms);
+    imposteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}}}});
+    suivant.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}}}});
+    attends(2);
+    laisse(300ms);
+    ASSERT_EQ(recues_.size(), 2U);
+    EXPECT_EQ(recues_[1].titre, "Nouveau");
+    EXPECT_EQ(recues_[1].lecture, LectureEnEcoute::joue);
+
+    recepteur_->arrete();
+    suivant.ordonne({{"proprietes", {{"PlaybackStatus", "Paused"}}}});
+    laisse(300ms);
+    EXPECT_EQ(recues_.size(), 2U);
+}
+
+TEST_F(Notifications, mpvReel) {
+    ASSERT_TRUE(pair_->demarreMpv());
+    demarre();
+    ASSERT_EQ(std::system("playerctl --player=mpv pause"), 0);
+    const auto pause = attendsQue([](const InfoLecteur& info) { return info.lecture == LectureEnEcoute::enPause; });
+    EXPECT_EQ(pause.app, AppEnEcoute::musique);
+    EXPECT_EQ(pause.titre, "musique.wav");
+    EXPECT_EQ(pause.identifiant, "/0");
+    ASSERT_EQ(std::system("playerctl --player=mpv play"), 0);
+    const auto reprise = attendsQue([](const InfoLecteur& info) { return info.lecture == LectureEnEcoute::joue; });
+    EXPECT_EQ(reprise.titre, "musique.wav");
+    ASSERT_TRUE(pair_->arreteMpv());
+}
