@@ -1,34 +1,34 @@
 #include "app/CaptureApp/IdentiteApp.hpp"
 
-#include <array>
-#include <string_view>
+#include "app/EnEcoute/TableIdentites.hpp"
+
+#include <algorithm>
 
 namespace Auralin {
 
 namespace {
 
-struct ProgrammesApp {
-    std::string_view app;
-    std::array<std::string_view, 4> identites;
-};
+bool contient(const std::vector<std::string>& liste, const std::string& identite) {
+    return std::find(liste.begin(), liste.end(), identite) != liste.end();
+}
 
-// Program names, application ids and Flatpak ids of each followed app's players.
-constexpr std::array<ProgrammesApp, 3> programmes{{
-    {"com.spotify.client", {"spotify", "com.spotify.Client", "", ""}},
-    {"com.apple.Music", {"rhythmbox", "org.gnome.Rhythmbox3", "", ""}},
-    {"com.apple.podcasts", {"gpodder", "org.gpodder.gpodder", "", ""}},
-}};
+// A Flatpak's id is the id of the desktop entry it exports; the other two are declared as such.
+bool estUnProgrammeDe(const IdentitesApp& identites, const std::string& identite) {
+    return contient(identites.binaires, identite) || contient(identites.idsApplication, identite) ||
+           contient(identites.entreesBureau, identite);
+}
 
 } // namespace
 
 std::string identiteApp(const AuralinPlateforme::ClientPulse& client) {
-    for (const auto& identite : {client.idFlatpak, client.idApp, client.binaire}) {
+    static const auto table = TableIdentites::standard();
+    const auto identites = {client.idFlatpak, client.idApp, client.binaire};
+    for (const auto& identite : identites) {
         if (identite.empty()) continue;
-        for (const auto& app : programmes)
-            for (const auto connue : app.identites)
-                if (!connue.empty() && connue == identite) return std::string(app.app);
+        for (const auto app : toutesLesAppsEnEcoute)
+            if (estUnProgrammeDe(table.de(app), identite)) return std::string(valeurBrute(app));
     }
-    for (const auto& identite : {client.idFlatpak, client.idApp, client.binaire})
+    for (const auto& identite : identites)
         if (!identite.empty()) return identite;
     return {};
 }

@@ -14,8 +14,8 @@ namespace Auralin {
 // Declaration order is the order in which every player is walked.
 enum class AppEnEcoute : std::uint8_t { spotify, musique, podcasts };
 
-inline constexpr std::array<AppEnEcoute, 3> toutesLesApps{AppEnEcoute::spotify, AppEnEcoute::musique,
-                                                          AppEnEcoute::podcasts};
+inline constexpr std::array<AppEnEcoute, 3> toutesLesAppsEnEcoute{AppEnEcoute::spotify, AppEnEcoute::musique,
+                                                                  AppEnEcoute::podcasts};
 
 std::string_view valeurBrute(AppEnEcoute app) noexcept;
 // Exact and case-sensitive: "com.apple.music" builds nothing.

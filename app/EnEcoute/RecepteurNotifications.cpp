@@ -153,7 +153,7 @@ asio::awaitable<void> RecepteurNotifications::demarre() {
     if (etat_->actif) co_return;
     etat_->actif = true;
     std::vector<std::string> noms;
-    for (const auto app : toutesLesApps)
+    for (const auto app : toutesLesAppsEnEcoute)
         for (const auto& suffixe : etat_->table.de(app).suffixesMpris) {
             noms.push_back("org.mpris.MediaPlayer2." + suffixe);
             etat_->ecoute(app, noms.back());

@@ -2,11 +2,11 @@
 // The music apps whose sound the application follows, always listed in this order. Each keeps its identifier
 // of the other desktop system as its stored key ("com.spotify.client"): it appears in settings and logs.
 
+#include "app/EnEcoute/AppEnEcoute.hpp"
+
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace Auralin {
@@ -31,11 +31,8 @@ std::optional<AppSuivie> appSuivieDe(std::string_view bundle) noexcept;
 // case-sensitive; an empty identifier belongs to no app.
 bool possede(AppSuivie app, std::string_view bundleProcessus) noexcept;
 
-// The desktop-entry ids under which the app (its players on Linux) may be installed, best first.
-std::span<const std::string_view> identifiantsBureau(AppSuivie app) noexcept;
-
-// The app's installed desktop entry: the first of its ids found in "applications" under $XDG_DATA_HOME, then
-// under each folder of $XDG_DATA_DIRS, in order; none when the app is not installed. Read again at each call.
-std::optional<std::filesystem::path> emplacement(AppSuivie app);
+// The same app as the now-playing tracker names it; its Linux identities (players, programs, desktop entries)
+// are in the one table of app/EnEcoute (`TableIdentites`).
+AppEnEcoute appEnEcoute(AppSuivie app) noexcept;
 
 } // namespace Auralin

@@ -30,10 +30,10 @@ TEST(TypesEnEcoute, apps) {
     const std::vector<Ligne> table{{AppEnEcoute::spotify, "com.spotify.client", "spotify", "Spotify", true},
                                    {AppEnEcoute::musique, "com.apple.Music", "musique", "Musique", true},
                                    {AppEnEcoute::podcasts, "com.apple.podcasts", "podcasts", "Podcasts", false}};
-    ASSERT_EQ(toutesLesApps.size(), table.size());
+    ASSERT_EQ(toutesLesAppsEnEcoute.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto& ligne = table[i];
-        EXPECT_EQ(toutesLesApps[i], ligne.app);
+        EXPECT_EQ(toutesLesAppsEnEcoute[i], ligne.app);
         EXPECT_EQ(valeurBrute(ligne.app), ligne.brute);
         EXPECT_EQ(cle(ligne.app), ligne.cle);
         EXPECT_EQ(nomDansPhrases(ligne.app), ligne.nom);

@@ -17,6 +17,7 @@ using namespace Auralin;
 namespace {
 
 TEST(AppSuivie, IdentifiantsEtCles) {
+    for (const auto app : toutesLesApps) EXPECT_EQ(valeurBrute(appEnEcoute(app)), bundle(app));
     EXPECT_EQ(std::vector(toutesLesApps.begin(), toutesLesApps.end()),
               (std::vector{AppSuivie::spotify, AppSuivie::musique, AppSuivie::podcasts}));
     EXPECT_EQ(appSuivieDe("com.apple.Music"), AppSuivie::musique);
@@ -74,53 +75,6 @@ TEST(AppSuivie, SourcesDeCapture) {
     EXPECT_NE(ModeSource::forcee(spotify), ModeSource::automatique());
     EXPECT_TRUE(ModeSource::automatique().estAutomatique());
     EXPECT_EQ(ModeSource::forcee(processus).sourceForcee(), processus);
-}
-
-// Desktop entries in a private set of XDG data folders.
-class EmplacementApp : public testing::Test {
-protected:
-    void SetUp() override {
-        racine_ =
-            std::filesystem::temp_directory_path() / ("auralin-emplacement-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(racine_);
-        for (const char* nom : {"XDG_DATA_HOME", "XDG_DATA_DIRS"})
-            if (const char* valeur = std::getenv(nom)) avant_.emplace_back(nom, valeur);
-        ::setenv("XDG_DATA_HOME", (racine_ / "maison").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS",
-                 ((racine_ / "local").string() + ":" + (racine_ / "systeme").string()).c_str(), 1);
-    }
-    void TearDown() override {
-        ::unsetenv("XDG_DATA_HOME");
-        ::unsetenv("XDG_DATA_DIRS");
-        for (const auto& [nom, valeur] : avant_)
-            ::setenv(nom.c_str(), valeur.c_str(), 1);
-        std::filesystem::remove_all(racine_);
-    }
-
-    std::filesystem::path installe(const std::string& dossier, const std::string& id) {
-        const auto chemin = racine_ / dossier / "applications" / id;
-        std::filesystem::create_directories(chemin.parent_path());
-        std::ofstream(chemin) << "[Desktop Entry]\nType=Application\nName=" << id << "\n";
-        return chemin;
-    }
-
-    std::filesystem::path racine_;
-    std::vector<std::pair<std::string, std::string>> avant_;
-};
-
-TEST_F(EmplacementApp, EntreeDeBureauTrouveeDansLesDossiersXdgDansLOrdre) {
-    EXPECT_EQ(emplacement(AppSuivie::spotify), std::nullopt);
-    const auto systeme = installe("systeme", "spotify.desktop");
-    EXPECT_EQ(emplacement(AppSuivie::spotify), systeme);
-    // A Flatpak of the user's own comes first.
-    const auto flatpak = installe("maison", "com.spotify.Client.desktop");
-    EXPECT_EQ(emplacement(AppSuivie::spotify), flatpak);
-    std::filesystem::remove(flatpak);
-    // A folder named like an entry is no entry.
-    std::filesystem::create_directories(racine_ / "local/applications/rhythmbox.desktop");
-    EXPECT_EQ(emplacement(AppSuivie::musique), std::nullopt);
-    EXPECT_EQ(emplacement(AppSuivie::spotify), systeme);
-    EXPECT_EQ(emplacement(AppSuivie::podcasts), std::nullopt);
 }
 
 } // namespace
