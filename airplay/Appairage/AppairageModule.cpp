@@ -115,7 +115,9 @@ bool AppairageModule::estInferieur(std::span<const std::uint64_t> a,
 }
 
 // Coarsely integrated operand scanning, both halves in one pass: for each limb bᵢ, t ← (t + a·bᵢ + m·N) /
-// 2^64 with m chosen so that the division is exact. t stays below 2N, so n+1 limbs hold it.
+// 2^64 with m chosen so that the division is exact. t stays below 2N, so n+1 limbs hold it. The inner loops
+// here and in eleveAuCarre are unrolled: the loop's own counting and the moves of the carry between
+// registers cost otherwise about as much as the limb product.
 void AppairageModule::multiplie(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b,
                                 std::span<std::uint64_t> resultat,
                                 std::span<std::uint64_t> t) const noexcept {
@@ -127,6 +129,7 @@ void AppairageModule::multiplie(std::span<const std::uint64_t> a, std::span<cons
         u128 produit = u128{a[0]} * bi + t[0];
         const std::uint64_t m = static_cast<std::uint64_t>(produit) * inverse_;
         u128 reduction = u128{m} * modulus[0] + static_cast<std::uint64_t>(produit);
+#pragma GCC unroll 4
         for (std::size_t j = 1; j < n; ++j) {
             produit = u128{a[j]} * bi + t[j] + static_cast<std::uint64_t>(produit >> 64);
             reduction = u128{m} * modulus[j] + static_cast<std::uint64_t>(produit) +
@@ -160,6 +163,7 @@ void AppairageModule::eleveAuCarre(std::span<const std::uint64_t> a, std::span<s
     std::fill(t.begin(), t.end(), 0);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         std::uint64_t retenue = 0;
+#pragma GCC unroll 4
         for (std::size_t j = i + 1; j < n; ++j) {
             const u128 s = u128{a[i]} * a[j] + t[i + j] + retenue;
             t[i + j] = static_cast<std::uint64_t>(s);
@@ -186,6 +190,7 @@ void AppairageModule::eleveAuCarre(std::span<const std::uint64_t> a, std::span<s
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t m = t[i] * inverse_;
         std::uint64_t r = 0;
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < n; ++j) {
             const u128 s = u128{m} * modulus[j] + t[i + j] + r;
             t[i + j] = static_cast<std::uint64_t>(s);
