@@ -221,6 +221,7 @@ AppairageEntier AppairageModule::difference(const AppairageEntier& a, const Appa
 // Left to right over windows of the exponent's bits: a squaring per bit, a product per non-zero window.
 AppairageEntier AppairageModule::puissance(const AppairageEntier& base,
                                            const AppairageEntier& exposant) const {
+    const Mots baseElargie = elargi(base);
     const auto& bits = exposant.mots();
     if (bits.empty()) return AppairageEntier(multiplie(un_, unite(nombreMots_)));
     const std::size_t longueur = 64 * bits.size() - static_cast<std::size_t>(std::countl_zero(bits.back()));
@@ -232,7 +233,7 @@ AppairageEntier AppairageModule::puissance(const AppairageEntier& base,
     Mots travail(2 * n); // a square in full; a product needs n+1 limbs
     const auto puissanceDeBase = [&](std::size_t k) { return std::span(puissances).subspan(k * n, n); };
     std::copy(un_.begin(), un_.end(), puissanceDeBase(0).begin());
-    multiplie(elargi(base), carre_, puissanceDeBase(1), travail);
+    multiplie(baseElargie, carre_, puissanceDeBase(1), travail);
     for (std::size_t k = 2; k < (std::size_t{1} << largeur); ++k) {
         if (k % 2 == 0)
             eleveAuCarre(puissanceDeBase(k / 2), puissanceDeBase(k), travail);
