@@ -3,6 +3,7 @@
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 namespace AuralinAirPlay {
@@ -40,6 +41,25 @@ std::uint64_t inverseNegatif(std::uint64_t a) noexcept {
     for (int i = 0; i < 4; ++i)
         x *= 2 - a * x;
     return x * (a * x - 2);
+}
+
+// The window width that needs the fewest products for an exponent of `longueur` bits: the table of
+// powers costs 2^w − 2 of them, then each window at most one.
+std::size_t largeurFenetre(std::size_t longueur) noexcept {
+    const auto cout = [longueur](std::size_t w) { return (std::size_t{1} << w) - 2 + (longueur + w - 1) / w; };
+    std::size_t meilleure = 1;
+    for (std::size_t w = 2; w <= 6; ++w)
+        if (cout(w) < cout(meilleure)) meilleure = w;
+    return meilleure;
+}
+
+// The `largeur` bits of `mots` from bit `position` up (bits past the top read as zero).
+std::uint64_t bitsDe(std::span<const std::uint64_t> mots, std::size_t position, std::size_t largeur) noexcept {
+    const std::size_t i = position / 64;
+    const std::size_t decalage = position % 64;
+    std::uint64_t valeur = mots[i] >> decalage;
+    if (decalage + largeur > 64 && i + 1 < mots.size()) valeur |= mots[i + 1] << (64 - decalage);
+    return valeur & ((std::uint64_t{1} << largeur) - 1);
 }
 
 // The n-limb array holding 1.
@@ -95,7 +115,9 @@ bool AppairageModule::estInferieur(std::span<const std::uint64_t> a,
 }
 
 // Coarsely integrated operand scanning, both halves in one pass: for each limb bᵢ, t ← (t + a·bᵢ + m·N) /
-// 2^64 with m chosen so that the division is exact. t stays below 2N, so n+1 limbs hold it.
+// 2^64 with m chosen so that the division is exact. t stays below 2N, so n+1 limbs hold it. The inner loops
+// here and in eleveAuCarre are unrolled: the loop's own counting and the moves of the carry between
+// registers cost otherwise about as much as the limb product.
 void AppairageModule::multiplie(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b,
                                 std::span<std::uint64_t> resultat,
                                 std::span<std::uint64_t> t) const noexcept {
@@ -107,6 +129,7 @@ void AppairageModule::multiplie(std::span<const std::uint64_t> a, std::span<cons
         u128 produit = u128{a[0]} * bi + t[0];
         const std::uint64_t m = static_cast<std::uint64_t>(produit) * inverse_;
         u128 reduction = u128{m} * modulus[0] + static_cast<std::uint64_t>(produit);
+#pragma GCC unroll 4
         for (std::size_t j = 1; j < n; ++j) {
             produit = u128{a[j]} * bi + t[j] + static_cast<std::uint64_t>(produit >> 64);
             reduction = u128{m} * modulus[j] + static_cast<std::uint64_t>(produit) +
@@ -140,6 +163,7 @@ void AppairageModule::eleveAuCarre(std::span<const std::uint64_t> a, std::span<s
     std::fill(t.begin(), t.end(), 0);
     for (std::size_t i = 0; i + 1 < n; ++i) {
         std::uint64_t retenue = 0;
+#pragma GCC unroll 4
         for (std::size_t j = i + 1; j < n; ++j) {
             const u128 s = u128{a[i]} * a[j] + t[i + j] + retenue;
             t[i + j] = static_cast<std::uint64_t>(s);
@@ -166,6 +190,7 @@ void AppairageModule::eleveAuCarre(std::span<const std::uint64_t> a, std::span<s
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t m = t[i] * inverse_;
         std::uint64_t r = 0;
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < n; ++j) {
             const u128 s = u128{m} * modulus[j] + t[i + j] + r;
             t[i + j] = static_cast<std::uint64_t>(s);
@@ -193,28 +218,39 @@ AppairageEntier AppairageModule::difference(const AppairageEntier& a, const Appa
     return AppairageEntier(std::move(t));
 }
 
-// Left to right, one bit at a time: a squaring per bit of the exponent, a product per 1 bit.
+// Left to right over windows of the exponent's bits: a squaring per bit, a product per non-zero window.
 AppairageEntier AppairageModule::puissance(const AppairageEntier& base,
                                            const AppairageEntier& exposant) const {
-    const Mots baseMontgomery = multiplie(elargi(base), carre_);
-    Mots acc = un_;
-    Mots suivant(nombreMots_);
-    Mots travail(2 * nombreMots_); // a square in full; a product needs n+1 limbs
-
+    const Mots baseElargie = elargi(base);
     const auto& bits = exposant.mots();
-    for (std::size_t i = bits.size(); i-- > 0;) {
-        const std::uint64_t mot = bits[i];
-        int bit = 63;
-        if (i == bits.size() - 1)
-            while (((mot >> bit) & 1) == 0)
-                --bit;
-        for (; bit >= 0; --bit) {
-            eleveAuCarre(acc, suivant, travail);
-            if ((mot >> bit) & 1)
-                multiplie(suivant, baseMontgomery, acc, travail);
-            else
-                acc.swap(suivant);
-        }
+    if (bits.empty()) return AppairageEntier(multiplie(un_, unite(nombreMots_)));
+    const std::size_t longueur = 64 * bits.size() - static_cast<std::size_t>(std::countl_zero(bits.back()));
+    const std::size_t largeur = largeurFenetre(longueur);
+    const std::size_t n = nombreMots_;
+
+    // B̃^0 … B̃^(2^largeur − 1) in Montgomery form, one after the other.
+    Mots puissances((std::size_t{1} << largeur) * n);
+    Mots travail(2 * n); // a square in full; a product needs n+1 limbs
+    const auto puissanceDeBase = [&](std::size_t k) { return std::span(puissances).subspan(k * n, n); };
+    std::copy(un_.begin(), un_.end(), puissanceDeBase(0).begin());
+    multiplie(baseElargie, carre_, puissanceDeBase(1), travail);
+    for (std::size_t k = 2; k < (std::size_t{1} << largeur); ++k) {
+        if (k % 2 == 0)
+            eleveAuCarre(puissanceDeBase(k / 2), puissanceDeBase(k), travail);
+        else
+            multiplie(puissanceDeBase(k - 1), puissanceDeBase(1), puissanceDeBase(k), travail);
+    }
+
+    // The windows sit at multiples of the width from bit 0; the top one holds the highest set bit.
+    std::size_t fenetre = (longueur - 1) / largeur;
+    const auto chiffre = [&](std::size_t rang) { return bitsDe(bits, rang * largeur, largeur); };
+    const auto premiere = puissanceDeBase(chiffre(fenetre));
+    Mots acc(premiere.begin(), premiere.end());
+    while (fenetre-- > 0) {
+        for (std::size_t i = 0; i < largeur; ++i)
+            eleveAuCarre(acc, acc, travail);
+        if (const std::uint64_t valeur = chiffre(fenetre); valeur != 0)
+            multiplie(acc, puissanceDeBase(valeur), acc, travail);
     }
     return AppairageEntier(multiplie(acc, unite(nombreMots_)));
 }

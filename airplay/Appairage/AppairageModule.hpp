@@ -33,12 +33,12 @@ private:
 
     // `x` widened to n limbs; an operand longer than N is refused with etatInvalide.
     Mots elargi(const AppairageEntier& x) const;
-    // a·b·R⁻¹ mod N into `resultat` (n limbs), with `travail` of at least n+1 limbs.
+    // a·b·R⁻¹ mod N into `resultat` (n limbs, which may be a or b), with `travail` of at least n+1 limbs.
     void multiplie(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b,
                    std::span<std::uint64_t> resultat, std::span<std::uint64_t> travail) const noexcept;
     Mots multiplie(std::span<const std::uint64_t> a, std::span<const std::uint64_t> b) const;
-    // a·a·R⁻¹ mod N into `resultat` (n limbs), with `travail` of at least 2n limbs: the same value as
-    // multiplie(a, a), with each cross product of limbs computed once.
+    // a·a·R⁻¹ mod N into `resultat` (n limbs, which may be a), with `travail` of at least 2n limbs: the
+    // same value as multiplie(a, a), with each cross product of limbs computed once.
     void eleveAuCarre(std::span<const std::uint64_t> a, std::span<std::uint64_t> resultat,
                       std::span<std::uint64_t> travail) const noexcept;
     // Strict a < b over the limbs of a, from the top (b has at least as many).

@@ -87,6 +87,7 @@ TEST(AppairageModule, OperandLongerThanModulusIsRefused) {
     EXPECT_THROW(m.reduit(deuxMots), ErreurAirPlay);
     EXPECT_THROW(m.produit(petit(1), deuxMots), ErreurAirPlay);
     EXPECT_THROW(m.puissance(deuxMots, petit(3)), ErreurAirPlay);
+    EXPECT_THROW(m.puissance(deuxMots, AppairageEntier()), ErreurAirPlay);
 }
 
 // Random and edge operands (0, 1, N−1, N, N+1, 2^(64·n)−1, exponents of 0 to 4100 bits) against Python's
