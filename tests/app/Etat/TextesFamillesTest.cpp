@@ -87,6 +87,32 @@ TEST(TextesFamillesTest, laLigneDUneSalleAssembleSesMorceauxDansLOrdre) {
               "the volume.)");
 }
 
+// The now-playing line shows a masked title by its length only, and artwork only when its bytes are there.
+TEST(TextesFamillesTest, laLigneEnEcouteMasqueLeMorceau) {
+    const auto ligne = [](std::optional<MorceauEnEcoute> morceau, LectureEnEcoute lecture, bool ailleurs,
+                          bool masque) {
+        const auto etat = EtatEnEcoute::depuis(
+            SourceEnEcoute{AppEnEcoute::musique, lecture, std::move(morceau), PilotageEnEcoute::autorise});
+        return Texte::enLangue(Langue::anglais, [&] { return Texte::enEcoute(etat, ailleurs, masque); });
+    };
+    EXPECT_EQ(ligne(MorceauEnEcoute{"Titre", std::nullopt, "Album", std::nullopt}, LectureEnEcoute::joue, false,
+                    true),
+              "Music · playing · “‹5 car.›”");
+    const PochetteEnEcoute pochette(PochetteEnEcoute::Octets{1, 2}, std::nullopt);
+    EXPECT_EQ(ligne(MorceauEnEcoute{"Été", "Zaz", std::nullopt, pochette}, LectureEnEcoute::enPause, true, false),
+              "Music · paused · “Été” — Zaz (artwork)");
+    EXPECT_EQ(ligne(MorceauEnEcoute{std::nullopt, "Zaz", std::nullopt,
+                                    PochetteEnEcoute(std::nullopt, "https://exemple.org/p.jpg")},
+                    LectureEnEcoute::joue, true, true),
+              "Music · playing on another device — ‹3 car.›");
+    EXPECT_EQ(ligne(std::nullopt, LectureEnEcoute::joue, false, false), "Music · playing");
+    EXPECT_EQ(Texte::enLangue(Langue::anglais, [] { return Texte::enEcoute(EtatEnEcoute::rienNeJoue(), false, false); }),
+              "Nothing playing");
+    EXPECT_EQ(Texte::enLangue(Langue::anglais,
+                              [] { return Texte::erreur(ErreurEnEcoute::appleEvent(AppEnEcoute::spotify, -1708)); }),
+              "Spotify refused the command (code -1708).");
+}
+
 TEST(TextesFamillesTest, pourcentageArrondiALUniteLaMoitieLoinDeZero) {
     const struct {
         double niveau;
