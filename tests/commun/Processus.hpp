@@ -59,16 +59,20 @@ public:
         return texte;
     }
 
-    void arrete() {
+    void arrete() { termine(SIGTERM); }
+    // Ends it without a chance to clean up, as a crash would.
+    void tue() { termine(SIGKILL); }
+
+private:
+    void termine(int signal) {
         if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
+        ::kill(pid_, signal);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
         ::close(entree_);
         std::fclose(sortie_);
     }
 
-private:
     pid_t pid_ = -1;
     int entree_ = -1;
     FILE* sortie_ = nullptr;

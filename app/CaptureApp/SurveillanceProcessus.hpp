@@ -1,0 +1,47 @@
+#pragma once
+// Follows the sound server's audio processes and hands the whole ordered list to its owner each time it
+// changes, on the owner's executor: the first list after each start always, then only lists that differ from
+// the last one handed over; an empty list while the server cannot be read. Nothing is handed over once
+// `arrete` has begun.
+//
+// The server is watched from a thread of the platform's (`travailleurPulse()` by default): neither `demarre`
+// nor `arrete` calls the sound server from the owner's executor.
+
+#include "app/CaptureApp/ProcessusAudio.hpp"
+
+#include "plateforme/EtatSon.hpp"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Auralin {
+
+class SurveillanceProcessus final {
+public:
+    using SurChangement = std::function<void(std::vector<ProcessusAudio>)>;
+
+    // `surChangement` runs on `executeur`. Without `source`, the processes are those of the sound server.
+    SurveillanceProcessus(asio::any_io_executor executeur, SurChangement surChangement,
+                          std::shared_ptr<AuralinPlateforme::SourceEtatSon> source = nullptr,
+                          asio::any_io_executor bloquant = {});
+    // Stops watching, on the platform's thread, without waiting.
+    ~SurveillanceProcessus();
+    SurveillanceProcessus(const SurveillanceProcessus&) = delete;
+    SurveillanceProcessus& operator=(const SurveillanceProcessus&) = delete;
+
+    // Returns at once; does nothing while started.
+    void demarre();
+    // From the owner's executor: from its first step on, nothing more is handed over; returns once the
+    // server is no longer watched. A later `demarre` starts afresh.
+    asio::awaitable<void> arrete();
+
+private:
+    struct Partage;
+    std::shared_ptr<Partage> partage_;
+};
+
+} // namespace Auralin

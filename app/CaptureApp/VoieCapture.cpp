@@ -1,0 +1,88 @@
+#include "app/CaptureApp/VoieCapture.hpp"
+
+#include "fondation/HorlogeContinue.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Auralin {
+
+VoieCapture::VoieCapture(std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi)
+    : envoi_(std::move(envoi)), entrelace_(std::make_unique<float[]>(2 * imagesMax)) {}
+
+void VoieCapture::regleFormat(std::uint32_t canaux, double frequence) noexcept {
+    canaux_ = canaux;
+    echantillonsParFenetre_ = std::max<std::int64_t>(2 * static_cast<std::int64_t>(frequence), 2);
+}
+
+void VoieCapture::recois(const void* donnees, std::size_t octets) noexcept {
+    if (donnees == nullptr || octets == 0) return;
+    appels_.fetch_add(1, std::memory_order_relaxed);
+
+    const auto* echantillons = static_cast<const float*>(donnees);
+    const std::uint32_t canaux = std::max<std::uint32_t>(canaux_, 1);
+    const auto disponibles = static_cast<std::int64_t>(octets / (sizeof(float) * canaux));
+    const float* stereo = echantillons;
+    std::int64_t images = disponibles;
+    if (canaux != 2) {
+        images = std::min(disponibles, imagesMax);
+        float* sortie = entrelace_.get();
+        for (std::int64_t i = 0; i < images; ++i) {
+            const float* image = echantillons + i * canaux;
+            sortie[2 * i] = image[0];
+            sortie[2 * i + 1] = canaux == 1 ? image[0] : image[1];
+        }
+        stereo = sortie;
+    }
+
+    if (ecritureOuverte_.load(std::memory_order_acquire)) {
+        if (disponibles > images) imagesPerdues_.fetch_add(disponibles - images, std::memory_order_relaxed);
+        if (images == 0) return;
+        const auto avant = HorlogeContinue::now();
+        const auto prises = envoi_->ecrit(stereo, images);
+        const auto duree = std::chrono::duration_cast<std::chrono::nanoseconds>(HorlogeContinue::now() - avant);
+        imagesEcrites_.fetch_add(prises, std::memory_order_relaxed);
+        if (prises < images) imagesPerdues_.fetch_add(images - prises, std::memory_order_relaxed);
+        if (duree.count() > nanosecondesMax_.load(std::memory_order_relaxed))
+            nanosecondesMax_.store(duree.count(), std::memory_order_relaxed);
+    } else {
+        imagesEcartees_.fetch_add(disponibles, std::memory_order_relaxed);
+    }
+    if (images > 0) mesure(stereo, images);
+}
+
+void VoieCapture::mesure(const float* echantillons, std::int64_t images) noexcept {
+    float plusGrand = 0;
+    for (std::int64_t i = 0; i < 2 * images; ++i) {
+        const double x = echantillons[i];
+        sommeCarres_ += x * x;
+        plusGrand = std::max(plusGrand, std::fabs(echantillons[i]));
+    }
+    if (plusGrand > creteCapture_) {
+        creteCapture_ = plusGrand;
+        crete_.store(plusGrand, std::memory_order_relaxed);
+    }
+    echantillons_ += 2 * images;
+    if (echantillons_ >= echantillonsParFenetre_) {
+        puissance_.store(sommeCarres_ / static_cast<double>(echantillons_), std::memory_order_relaxed);
+        sommeCarres_ = 0;
+        echantillons_ = 0;
+    }
+}
+
+CompteursCapture VoieCapture::compteurs(double frequence) const noexcept {
+    const double puissance = puissance_.load(std::memory_order_relaxed);
+    const double crete = crete_.load(std::memory_order_relaxed);
+    return {frequence,
+            appels_.load(std::memory_order_relaxed),
+            imagesEcrites_.load(std::memory_order_relaxed),
+            imagesPerdues_.load(std::memory_order_relaxed),
+            imagesEcartees_.load(std::memory_order_relaxed),
+            static_cast<double>(nanosecondesMax_.load(std::memory_order_relaxed)) / 1000.0,
+            puissance > 0 ? 10 * std::log10(puissance) : -200,
+            crete,
+            crete > 0 ? 20 * std::log10(crete) : -200};
+}
+
+} // namespace Auralin

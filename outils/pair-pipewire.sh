@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A headless PipeWire 0.3 with its PulseAudio server (pipewire-pulse) and WirePlumber for the integration
+# tests, in a private runtime folder with its own session bus (WirePlumber exits without one); nothing of the
+# host's sound server or buses is touched. Two null sinks, "speakers" (the default) and "other".
+#
+#   pair-pipewire.sh start              starts everything, waits until the pulse server accepts a default
+#                                       sink, and prints DOSSIER=…  SERVEUR=unix:…  (one per line)
+#   pair-pipewire.sh stop DOSSIER       stops everything by pid and removes the folder
+#
+# Clients follow PULSE_SERVER=SERVEUR.
+set -euo pipefail
+# shellcheck source=outils/espace-avahi.sh
+source "$(dirname "$0")/espace-avahi.sh"
+
+lance_local() { # name command...: in its own session, with the private folders, pid recorded
+  local nom=$1
+  shift
+  setsid env XDG_RUNTIME_DIR="$DOSSIER/run" HOME="$DOSSIER/home" XDG_CONFIG_HOME="$DOSSIER/config" \
+    XDG_STATE_HOME="$DOSSIER/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$DOSSIER/bus" DISPLAY= \
+    "$@" </dev/null >/dev/null 2>"$DOSSIER/$nom.log" &
+  echo "$! $nom" >>"$DOSSIER/pids"
+}
+
+pret() { env PULSE_SERVER="unix:$DOSSIER/run/pulse/native" pactl set-default-sink speakers; }
+
+demarre() {
+  local manquant
+  for manquant in pipewire pipewire-pulse wireplumber dbus-daemon pactl; do
+    command -v "$manquant" >/dev/null || echec "commande manquante : $manquant (pipewire pipewire-pulse wireplumber dbus pulseaudio-utils)"
+  done
+  DOSSIER=$(mktemp -d /tmp/auralin-pipewire.XXXXXX)
+  trap 'arrete_espace "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  mkdir -m 700 "$DOSSIER/run" "$DOSSIER/home" "$DOSSIER/config" "$DOSSIER/state"
+  mkdir -p "$DOSSIER/config/pipewire/pipewire.conf.d"
+  : >"$DOSSIER/pids"
+  cat >"$DOSSIER/config/pipewire/pipewire.conf.d/puits.conf" <<FIN
+context.objects = [
+  { factory = adapter args = { factory.name = support.null-audio-sink node.name = "speakers"
+      node.description = "speakers" media.class = "Audio/Sink" object.linger = true
+      audio.position = [ FL FR ] monitor.channel-volumes = true } }
+  { factory = adapter args = { factory.name = support.null-audio-sink node.name = "other"
+      node.description = "other" media.class = "Audio/Sink" object.linger = true
+      audio.position = [ FL FR ] monitor.channel-volumes = true } }
+]
+FIN
+  lance_local dbus-daemon dbus-daemon --session --nofork --nopidfile --address="unix:path=$DOSSIER/bus"
+  attends 50 test -S "$DOSSIER/bus" || echec_journal "le bus de session privé ne démarre pas" "$DOSSIER/dbus-daemon.log"
+  lance_local pipewire pipewire
+  attends 50 test -S "$DOSSIER/run/pipewire-0" || echec_journal "pipewire ne démarre pas" "$DOSSIER/pipewire.log"
+  lance_local wireplumber wireplumber
+  lance_local pipewire-pulse pipewire-pulse
+  attends 150 pret || echec_journal "pipewire-pulse n'accepte pas de sortie par défaut" "$DOSSIER/pipewire-pulse.log"
+  trap - EXIT
+  cat <<FIN
+DOSSIER=$DOSSIER
+SERVEUR=unix:$DOSSIER/run/pulse/native
+FIN
+}
+
+case "${1:-}" in
+  start) shift; demarre "$@" ;;
+  stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
+  *) echo "usage : $0 start | stop DOSSIER" >&2; exit 2 ;;
+esac

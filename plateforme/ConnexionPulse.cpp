@@ -1,0 +1,114 @@
+#include "plateforme/ConnexionPulse.hpp"
+
+#include <pulse/error.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/operation.h>
+#include <pulse/timeval.h>
+
+#include <stdexcept>
+
+namespace AuralinPlateforme {
+
+namespace {
+constexpr pa_usec_t delaiRelance = 1'000'000;
+}
+
+struct RelaisConnexionPulse {
+    static void etat(pa_context*, void* utilisateur) { static_cast<ConnexionPulse*>(utilisateur)->surEtat(); }
+    static void relance(pa_mainloop_api*, pa_time_event*, const timeval*, void* utilisateur) {
+        static_cast<ConnexionPulse*>(utilisateur)->surRelance();
+    }
+};
+
+ConnexionPulse::ConnexionPulse(const std::string& nomClient, bool reconnexion, Observateur observateur)
+    : nomClient_(nomClient), reconnexion_(reconnexion), observateur_(std::move(observateur)),
+      boucle_(pa_threaded_mainloop_new()) {
+    if (boucle_ == nullptr) throw std::bad_alloc();
+    pa_threaded_mainloop_set_name(boucle_, "auralin-pulse");
+    if (pa_threaded_mainloop_start(boucle_) < 0) {
+        pa_threaded_mainloop_free(boucle_);
+        throw std::runtime_error("boucle PulseAudio impossible à démarrer");
+    }
+    Verrou verrou(*this);
+    connecte();
+}
+
+ConnexionPulse::~ConnexionPulse() {
+    {
+        Verrou verrou(*this);
+        observateur_ = {};
+        if (relance_ != nullptr) pa_threaded_mainloop_get_api(boucle_)->time_free(relance_);
+        if (contexte_ != nullptr) {
+            pa_context_set_state_callback(contexte_, nullptr, nullptr);
+            pa_context_disconnect(contexte_);
+            pa_context_unref(contexte_);
+        }
+    }
+    pa_threaded_mainloop_stop(boucle_);
+    pa_threaded_mainloop_free(boucle_);
+}
+
+void ConnexionPulse::connecte() {
+    if (contexte_ != nullptr) {
+        pa_context_set_state_callback(contexte_, nullptr, nullptr);
+        pa_context_disconnect(contexte_);
+        pa_context_unref(contexte_);
+    }
+    contexte_ = pa_context_new(pa_threaded_mainloop_get_api(boucle_), nomClient_.c_str());
+    if (contexte_ == nullptr) return;
+    pa_context_set_state_callback(contexte_, &RelaisConnexionPulse::etat, this);
+    // Autospawning a server of our own would hide the user's being absent.
+    if (pa_context_connect(contexte_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) surEtat();
+}
+
+bool ConnexionPulse::pret() const {
+    return contexte_ != nullptr && pa_context_get_state(contexte_) == PA_CONTEXT_READY;
+}
+
+int ConnexionPulse::erreur() const {
+    if (contexte_ == nullptr) return PA_ERR_CONNECTIONREFUSED;
+    const int numero = pa_context_errno(contexte_);
+    return numero != 0 ? numero : PA_ERR_CONNECTIONTERMINATED;
+}
+
+int ConnexionPulse::attendsPret() {
+    for (;;) {
+        if (contexte_ == nullptr) return PA_ERR_CONNECTIONREFUSED;
+        const auto etat = pa_context_get_state(contexte_);
+        if (etat == PA_CONTEXT_READY) return 0;
+        if (!PA_CONTEXT_IS_GOOD(etat)) return erreur();
+        pa_threaded_mainloop_wait(boucle_);
+    }
+}
+
+void ConnexionPulse::attends(pa_operation* operation) {
+    if (operation == nullptr) return;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(boucle_);
+    pa_operation_unref(operation);
+}
+
+void ConnexionPulse::surEtat() {
+    signale();
+    const bool pret = this->pret();
+    const bool perdu = contexte_ == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(contexte_));
+    // Every failure is told, also before a first success: a watcher then knows the server cannot be reached.
+    if (pret != etaitPret_ || perdu) {
+        etaitPret_ = pret;
+        if (observateur_) observateur_(pret ? contexte_ : nullptr);
+    }
+    if (perdu && reconnexion_ && relance_ == nullptr) {
+        relance_ = pa_threaded_mainloop_get_api(boucle_)->time_new(
+            pa_threaded_mainloop_get_api(boucle_), nullptr, &RelaisConnexionPulse::relance, this);
+        timeval quand{};
+        pa_threaded_mainloop_get_api(boucle_)->time_restart(relance_,
+                                                            pa_timeval_add(pa_gettimeofday(&quand), delaiRelance));
+    }
+}
+
+void ConnexionPulse::surRelance() {
+    pa_threaded_mainloop_get_api(boucle_)->time_free(relance_);
+    relance_ = nullptr;
+    connecte();
+}
+
+} // namespace AuralinPlateforme

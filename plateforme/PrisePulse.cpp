@@ -1,0 +1,354 @@
+#include "plateforme/PrisePulse.hpp"
+
+#include "plateforme/TravailleurPulse.hpp"
+
+#include "fondation/Uuid.hpp"
+
+#include <asio/post.hpp>
+#include <pulse/error.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+namespace AuralinPlateforme {
+
+namespace {
+
+// Recording fragments of about 10 ms: small enough for the sender, large enough not to wake up for nothing.
+constexpr std::uint32_t fragmentsParSeconde = 100;
+
+// A sink made by the pulse server of PipeWire can be announced after the answer to its loading.
+constexpr int essaisApparition = 200;
+constexpr auto pauseApparition = std::chrono::milliseconds(10);
+
+bool processusVivant(const std::string& etiquette) {
+    pid_t pid = 0;
+    const auto [fin, erreur] = std::from_chars(etiquette.data(), etiquette.data() + etiquette.size(), pid);
+    if (erreur != std::errc{} || fin == etiquette.data() || *fin != '-' || pid <= 0) return false;
+    if (pid == ::getpid()) return true;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::string texteEnMinuscules(std::string texte) {
+    std::transform(texte.begin(), texte.end(), texte.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return texte;
+}
+
+} // namespace
+
+struct RelaisPrisePulse {
+    static void evenement(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* utilisateur) {
+        static_cast<PrisePulse*>(utilisateur)->surEvenement(type, index);
+    }
+    static void lecture(pa_stream*, std::size_t, void* utilisateur) {
+        static_cast<PrisePulse*>(utilisateur)->surLecture();
+    }
+    static void etatFlux(pa_stream*, void* utilisateur) {
+        static_cast<ConnexionPulse*>(utilisateur)->signale();
+    }
+    static void succes(pa_stream*, int, void* utilisateur) { static_cast<ConnexionPulse*>(utilisateur)->signale(); }
+};
+
+std::shared_ptr<PrisePulse> PrisePulse::nouvelle() { return std::shared_ptr<PrisePulse>(new PrisePulse()); }
+
+PrisePulse::PrisePulse()
+    : etiquette_(std::to_string(::getpid()) + "-" + texteEnMinuscules(Auralin::Uuid::aleatoire().texte())),
+      nomPuits_("auralin-capture-" + etiquette_), module_(PA_INVALID_INDEX), puits_(PA_INVALID_INDEX) {}
+
+PrisePulse::~PrisePulse() { detruis(); }
+
+void PrisePulse::nettoieRestes(ConnexionPulse& connexion) {
+    const auto tous = RequetesPulse::puits(connexion);
+    if (!tous) return;
+    for (const auto& laisse : *tous) {
+        if (laisse.etiquette.empty() || processusVivant(laisse.etiquette)) continue;
+        const auto fichier = CarteRestauration::chemin(laisse.etiquette);
+        const auto carte = CarteRestauration::lis(fichier).value_or(CarteRestauration{});
+        const auto parDefaut = RequetesPulse::puitsParDefaut(connexion).value_or("");
+        for (const auto& flux : RequetesPulse::flux(connexion).value_or(std::vector<FluxPulse>{})) {
+            if (flux.puits != laisse.index) continue;
+            // By its index while the app still runs; by the program when the app came back with a new stream.
+            auto origine = std::find_if(carte.flux.begin(), carte.flux.end(),
+                                        [&](const FluxRestaure& entree) { return entree.flux == flux.index; });
+            if (origine == carte.flux.end())
+                origine = std::find_if(carte.flux.begin(), carte.flux.end(), [&](const FluxRestaure& entree) {
+                    return !flux.identite.empty() && entree.identite == flux.identite;
+                });
+            const bool versOrigine = origine != carte.flux.end() && !origine->parDefaut && !origine->puits.empty();
+            if (!(versOrigine && RequetesPulse::deplace(connexion, flux.index, origine->puits)))
+                RequetesPulse::deplace(connexion, flux.index, parDefaut);
+        }
+        RequetesPulse::decharge(connexion, laisse.module);
+        CarteRestauration::efface(fichier);
+    }
+}
+
+std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& clients) {
+    connexion_ = std::make_unique<ConnexionPulse>("Auralin", false);
+    ConnexionPulse::Verrou verrou(*connexion_);
+    if (const int erreur = connexion_->attendsPret(); erreur != 0) return erreur;
+    nettoieRestes(*connexion_);
+    const auto frequence = RequetesPulse::frequenceServeur(*connexion_);
+    if (!frequence) return connexion_->erreur();
+    const auto module = RequetesPulse::charge(
+        *connexion_, "module-null-sink",
+        "sink_name=" + nomPuits_ + " sink_properties='device.description=Auralin " + proprieteEtiquette + "=" +
+            etiquette_ + "' format=float32le channels=2 channel_map=front-left,front-right rate=" +
+            std::to_string(*frequence));
+    if (!module) return connexion_->erreur();
+    module_ = *module;
+    for (int essai = 0; essai < essaisApparition && puits_ == PA_INVALID_INDEX; ++essai) {
+        if (const auto puits = RequetesPulse::puits(*connexion_, nomPuits_)) {
+            puits_ = puits->index;
+            break;
+        }
+        if (!connexion_->pret()) break;
+        pa_threaded_mainloop_unlock(connexion_->boucle());
+        std::this_thread::sleep_for(pauseApparition);
+        pa_threaded_mainloop_lock(connexion_->boucle());
+    }
+    if (puits_ == PA_INVALID_INDEX) return connexion_->pret() ? PA_ERR_NOENTITY : connexion_->erreur();
+    clients_ = {clients.begin(), clients.end()};
+    for (const auto& client : RequetesPulse::clients(*connexion_).value_or(std::vector<ClientPulse>{}))
+        if (clients_.contains(client.index)) identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
+    identites_.erase("");
+    pa_context_set_subscribe_callback(connexion_->contexte(), &RelaisPrisePulse::evenement, this);
+    RequetesPulse::abonne(*connexion_, PA_SUBSCRIPTION_MASK_SINK_INPUT);
+    return 0;
+}
+
+std::int32_t PrisePulse::litFormat(FormatPrise& format) {
+    if (!connexion_) return PA_ERR_BADSTATE;
+    ConnexionPulse::Verrou verrou(*connexion_);
+    const auto puits = RequetesPulse::puits(*connexion_, nomPuits_);
+    if (!puits) return connexion_->erreur();
+    format = {true, puits->flottant, puits->bits, puits->canaux, static_cast<double>(puits->frequence), true};
+    return 0;
+}
+
+std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
+    if (!connexion_ || puits_ == PA_INVALID_INDEX) return PA_ERR_BADSTATE;
+    ConnexionPulse::Verrou verrou(*connexion_);
+    const auto puits = RequetesPulse::puits(*connexion_, nomPuits_);
+    if (!puits) return connexion_->erreur();
+    const pa_sample_spec voulu{PA_SAMPLE_FLOAT32NE, puits->frequence, 2};
+    lecture_ = pa_stream_new(connexion_->contexte(), "Auralin", &voulu, nullptr);
+    if (lecture_ == nullptr) return connexion_->erreur();
+    pa_stream_set_state_callback(lecture_, &RelaisPrisePulse::etatFlux, connexion_.get());
+    const auto octetsParSeconde = static_cast<std::uint32_t>(pa_bytes_per_second(&voulu));
+    const pa_buffer_attr attributs{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                                   static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
+                                   octetsParSeconde / fragmentsParSeconde};
+    const auto source = nomPuits_ + ".monitor";
+    const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                         PA_STREAM_START_CORKED);
+    if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion_->erreur();
+    for (;;) {
+        const auto etat = pa_stream_get_state(lecture_);
+        if (etat == PA_STREAM_READY) break;
+        if (!PA_STREAM_IS_GOOD(etat)) return connexion_->erreur();
+        pa_threaded_mainloop_wait(connexion_->boucle());
+    }
+    const pa_sample_spec* recu = pa_stream_get_sample_spec(lecture_);
+    octetsParImage_ = pa_frame_size(recu);
+    format = {true, recu->format == PA_SAMPLE_FLOAT32NE,
+              static_cast<std::uint32_t>(pa_sample_size(recu) * 8), recu->channels, static_cast<double>(recu->rate),
+              true};
+    return 0;
+}
+
+std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {
+    if (!connexion_ || lecture_ == nullptr) return PA_ERR_BADSTATE;
+    ConnexionPulse::Verrou verrou(*connexion_);
+    lecteur_.store(&lecteur);
+    pa_stream_set_read_callback(lecture_, &RelaisPrisePulse::lecture, this);
+    connexion_->attends(pa_stream_cork(lecture_, 0, &RelaisPrisePulse::succes, connexion_.get()));
+    if (!connexion_->pret() || pa_stream_get_state(lecture_) != PA_STREAM_READY) return connexion_->erreur();
+    // A fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is attached.
+    RequetesPulse::suspend(*connexion_, puits_, true);
+    RequetesPulse::suspend(*connexion_, puits_, false);
+    return 0;
+}
+
+std::int32_t PrisePulse::saisis() {
+    std::lock_guard operation(operations_);
+    if (!connexion_ || puits_ == PA_INVALID_INDEX) return PA_ERR_BADSTATE;
+    if (const auto statut = prends(std::nullopt); statut != 0) return statut;
+    ConnexionPulse::Verrou verrou(*connexion_);
+    suivi_ = true;
+    return 0;
+}
+
+bool PrisePulse::concerne(const FluxPulse& flux) const {
+    return clients_.contains(flux.client) || (!flux.identite.empty() && identites_.contains(flux.identite));
+}
+
+std::int32_t PrisePulse::prends(std::optional<std::uint32_t> seul) {
+    std::vector<std::uint32_t> aDeplacer;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        const auto tous = RequetesPulse::flux(*connexion_);
+        const auto puits = RequetesPulse::puits(*connexion_);
+        if (!tous || !puits) return connexion_->erreur();
+        const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
+        for (const auto& flux : *tous) {
+            if ((seul && flux.index != *seul) || !concerne(flux) || flux.puits == puits_ ||
+                saisis_.contains(flux.index) || liberes_.contains(flux.index))
+                continue;
+            const auto origine = std::find_if(puits->begin(), puits->end(),
+                                              [&](const PuitsPulse& p) { return p.index == flux.puits; });
+            const std::string nom = origine != puits->end() ? origine->nom : "";
+            saisis_[flux.index] = {flux.index, nom, nom.empty() || nom == parDefaut, flux.identite};
+            aDeplacer.push_back(flux.index);
+        }
+    }
+    if (aDeplacer.empty()) return 0;
+    if (const auto statut = ecrisCarte(); statut != 0) {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        for (const auto flux : aDeplacer) saisis_.erase(flux);
+        return statut;
+    }
+    ConnexionPulse::Verrou verrou(*connexion_);
+    for (const auto flux : aDeplacer)
+        if (!RequetesPulse::deplace(*connexion_, flux, puits_)) saisis_.erase(flux);
+    return 0;
+}
+
+std::int32_t PrisePulse::ecrisCarte() {
+    CarteRestauration carte;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        for (const auto& [flux, origine] : saisis_) carte.flux.push_back(origine);
+    }
+    try {
+        carte.ecris(CarteRestauration::chemin(etiquette_));
+        return 0;
+    } catch (const std::system_error& erreur) {
+        return erreur.code().value();
+    }
+}
+
+void PrisePulse::rends(std::uint32_t flux, const FluxRestaure& origine, const std::string& parDefaut) {
+    const bool versOrigine = !origine.parDefaut && !origine.puits.empty();
+    if (!(versOrigine && RequetesPulse::deplace(*connexion_, flux, origine.puits)))
+        RequetesPulse::deplace(*connexion_, flux, parDefaut);
+}
+
+std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& clients, std::vector<std::uint32_t>& tenus) {
+    std::lock_guard operation(operations_);
+    tenus.clear();
+    if (!connexion_ || puits_ == PA_INVALID_INDEX) return PA_ERR_BADSTATE;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        const auto tousClients = RequetesPulse::clients(*connexion_);
+        if (!tousClients) return connexion_->erreur();
+        clients_ = {clients.begin(), clients.end()};
+        identites_.clear();
+        for (const auto& client : *tousClients)
+            if (clients_.contains(client.index)) {
+                identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
+                tenus.push_back(client.index);
+            }
+        identites_.erase("");
+        const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
+        const auto tous = RequetesPulse::flux(*connexion_).value_or(std::vector<FluxPulse>{});
+        for (const auto& flux : tous) {
+            const auto saisi = saisis_.find(flux.index);
+            if (saisi == saisis_.end() || concerne(flux)) continue;
+            rends(flux.index, saisi->second, parDefaut);
+            saisis_.erase(saisi);
+        }
+    }
+    const auto statut = suivi_ ? prends(std::nullopt) : 0;
+    return statut == 0 ? ecrisCarte() : statut;
+}
+
+void PrisePulse::detruis() noexcept {
+    std::lock_guard operation(operations_);
+    if (!connexion_) return;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        suivi_ = false;
+        pa_context_set_subscribe_callback(connexion_->contexte(), nullptr, nullptr);
+        // Once unlocked, the loop never enters the reading again.
+        if (lecture_ != nullptr) {
+            pa_stream_set_read_callback(lecture_, nullptr, nullptr);
+            pa_stream_set_state_callback(lecture_, nullptr, nullptr);
+            pa_stream_disconnect(lecture_);
+            pa_stream_unref(lecture_);
+            lecture_ = nullptr;
+        }
+        lecteur_.store(nullptr);
+        if (connexion_->pret()) {
+            const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
+            for (const auto& flux : RequetesPulse::flux(*connexion_).value_or(std::vector<FluxPulse>{})) {
+                const auto saisi = saisis_.find(flux.index);
+                if (saisi != saisis_.end() && flux.puits == puits_) rends(flux.index, saisi->second, parDefaut);
+            }
+            if (module_ != PA_INVALID_INDEX) RequetesPulse::decharge(*connexion_, module_);
+        }
+        saisis_.clear();
+    }
+    // When the server is gone, the sink went with it; when it could not be unloaded, the next start's clean-up
+    // still needs the map.
+    CarteRestauration::efface(CarteRestauration::chemin(etiquette_));
+    connexion_.reset();
+    module_ = PA_INVALID_INDEX;
+    puits_ = PA_INVALID_INDEX;
+}
+
+void PrisePulse::surLecture() {
+    LecteurPrise* lecteur = lecteur_.load(std::memory_order_relaxed);
+    const void* donnees = nullptr;
+    std::size_t octets = 0;
+    while (pa_stream_readable_size(lecture_) > 0) {
+        if (pa_stream_peek(lecture_, &donnees, &octets) < 0 || octets == 0) return;
+        // A hole in the recording carries no data: it is skipped.
+        if (donnees != nullptr && lecteur != nullptr) lecteur->recois(donnees, octets - octets % octetsParImage_);
+        pa_stream_drop(lecture_);
+    }
+}
+
+void PrisePulse::surEvenement(pa_subscription_event_type_t type, std::uint32_t index) {
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT || !suivi_) return;
+    const auto genre = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (genre == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        saisis_.erase(index);
+        liberes_.erase(index);
+        return;
+    }
+    asio::post(travailleurPulse(), [faible = weak_from_this(), index, nouveau = genre == PA_SUBSCRIPTION_EVENT_NEW] {
+        if (const auto prise = faible.lock()) prise->examine(index, nouveau);
+    });
+}
+
+void PrisePulse::examine(std::uint32_t index, bool nouveau) {
+    std::lock_guard operation(operations_);
+    if (!connexion_) return;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        if (!suivi_) return;
+        const auto flux = RequetesPulse::flux(*connexion_, index);
+        if (!flux) return;
+        if (saisis_.contains(index)) {
+            // Moved elsewhere by someone else (PipeWire shows no sink while it moves one).
+            if (flux->puits != PA_INVALID_INDEX && flux->puits != puits_) {
+                saisis_.erase(index);
+                liberes_.insert(index);
+            }
+            return;
+        }
+        if (!nouveau) return;
+    }
+    prends(index);
+}
+
+} // namespace AuralinPlateforme

@@ -1,0 +1,92 @@
+#pragma once
+// The capture of some clients' sound over the PulseAudio client API (PulseAudio 16, PipeWire's pulse server):
+// a null sink of our own per capture (unique name, tagged with our private property, float32 stereo at the
+// server's rate so that nothing is resampled twice), the clients' streams moved onto it, its monitor recorded.
+//
+// While captured, every new stream of a captured client, or of the same program (an app that quits and comes
+// back is a new client), is moved at its `new` event; a captured stream that someone else moves away is the
+// user's choice: it is released and never pulled back. Before anything is moved, where each stream came from
+// is saved (`CarteRestauration`), and each creation first puts back the streams of the sinks that a crashed
+// run left behind.
+//
+// Server events reach the loop thread, which only hands them to `travailleurPulse()`; the object is shared so
+// that such a late piece of work finds it gone rather than freed.
+
+#include "plateforme/CarteRestauration.hpp"
+#include "plateforme/ConnexionPulse.hpp"
+#include "plateforme/PriseSon.hpp"
+#include "plateforme/RequetesPulse.hpp"
+
+#include <pulse/stream.h>
+#include <pulse/subscribe.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace AuralinPlateforme {
+
+class PrisePulse final : public PriseSon, public std::enable_shared_from_this<PrisePulse> {
+public:
+    static std::shared_ptr<PrisePulse> nouvelle();
+    ~PrisePulse() override;
+
+    std::int32_t cree(const std::vector<std::uint32_t>& clients) override;
+    std::int32_t litFormat(FormatPrise& format) override;
+    std::int32_t ouvreLecture(FormatPrise& format) override;
+    std::int32_t demarre(LecteurPrise& lecteur) override;
+    std::int32_t saisis() override;
+    std::int32_t cible(const std::vector<std::uint32_t>& clients, std::vector<std::uint32_t>& tenus) override;
+    void detruis() noexcept override;
+
+    // The value of our tag on this capture's sink ("<pid>-<uuid>").
+    const std::string& etiquette() const { return etiquette_; }
+
+    // Puts back the streams of every tagged sink whose process is gone, removes those sinks and their files.
+    // Lock held.
+    static void nettoieRestes(ConnexionPulse& connexion);
+
+private:
+    PrisePulse();
+    friend struct RelaisPrisePulse;
+
+    void surEvenement(pa_subscription_event_type_t type, std::uint32_t index);
+    void surLecture();
+    void examine(std::uint32_t flux, bool nouveau);
+    // Lock held: whether the stream belongs to the captured clients or programs.
+    bool concerne(const FluxPulse& flux) const;
+    // `operations_` held, the loop's lock not: notes where each stream of the captured clients is (only `seul` when given), saves the
+    // map, then moves them. Gives 0, or errno when the map cannot be saved (nothing is moved then), or libpulse's
+    // error number when the streams cannot be listed.
+    std::int32_t prends(std::optional<std::uint32_t> seul);
+    void rends(std::uint32_t flux, const FluxRestaure& origine, const std::string& parDefaut);
+    std::int32_t ecrisCarte();
+
+    std::string etiquette_;
+    std::string nomPuits_;
+    std::unique_ptr<ConnexionPulse> connexion_;
+    std::uint32_t module_;
+    std::uint32_t puits_;
+    pa_stream* lecture_ = nullptr;
+    std::atomic<LecteurPrise*> lecteur_ = nullptr;
+    std::size_t octetsParImage_ = 8;
+
+    // Under the loop's lock.
+    std::set<std::uint32_t> clients_;
+    std::set<std::string> identites_;
+    std::map<std::uint32_t, FluxRestaure> saisis_;
+    std::set<std::uint32_t> liberes_;
+    bool suivi_ = false;
+
+    // One operation at a time, the followers' included, so that the map's last write is the newest and the
+    // connection is not taken away under a follower; taken before the loop's lock.
+    std::mutex operations_;
+};
+
+} // namespace AuralinPlateforme

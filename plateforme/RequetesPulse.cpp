@@ -1,0 +1,210 @@
+#include "plateforme/RequetesPulse.hpp"
+
+#include <pulse/introspect.h>
+#include <pulse/proplist.h>
+#include <pulse/sample.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace AuralinPlateforme::RequetesPulse {
+
+namespace {
+
+std::string propriete(const pa_proplist* liste, const char* cle) {
+    const char* valeur = liste != nullptr ? pa_proplist_gets(liste, cle) : nullptr;
+    return valeur != nullptr ? valeur : "";
+}
+
+std::string identiteDe(const pa_proplist* liste) {
+    auto identite = propriete(liste, PA_PROP_APPLICATION_PROCESS_BINARY);
+    return identite.empty() ? propriete(liste, PA_PROP_APPLICATION_ID) : identite;
+}
+
+ClientPulse clientDe(const pa_client_info& info) {
+    ClientPulse client{info.index, 0, propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
+                       propriete(info.proplist, PA_PROP_APPLICATION_ID),
+                       propriete(info.proplist, "pipewire.access.portal.app_id")};
+    const auto pid = propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
+    std::int32_t valeur = 0;
+    const auto [fin, erreur] = std::from_chars(pid.data(), pid.data() + pid.size(), valeur);
+    if (erreur == std::errc{} && fin == pid.data() + pid.size() && valeur > 0) client.pid = valeur;
+    return client;
+}
+
+FluxPulse fluxDe(const pa_sink_input_info& info) {
+    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist)};
+}
+
+PuitsPulse puitsDe(const pa_sink_info& info) {
+    return {info.index,
+            info.name != nullptr ? info.name : "",
+            info.owner_module,
+            (info.flags & PA_SINK_NETWORK) != 0,
+            propriete(info.proplist, PA_PROP_DEVICE_BUS) == "bluetooth",
+            propriete(info.proplist, proprieteEtiquette),
+            info.sample_spec.format == PA_SAMPLE_FLOAT32LE || info.sample_spec.format == PA_SAMPLE_FLOAT32BE,
+            static_cast<std::uint32_t>(pa_sample_size_of_format(info.sample_spec.format) * 8),
+            info.sample_spec.channels,
+            info.sample_spec.rate};
+}
+
+// A list answer: one call per item, then one with `eol` set (negative on failure).
+template <typename Valeur> struct Collecte {
+    ConnexionPulse& connexion;
+    std::vector<Valeur> valeurs;
+    bool echec = false;
+};
+
+template <typename Info, typename Valeur, Valeur (*convertis)(const Info&)>
+void recoisElement(pa_context*, const Info* info, int eol, void* utilisateur) {
+    auto& collecte = *static_cast<Collecte<Valeur>*>(utilisateur);
+    if (eol < 0) collecte.echec = true;
+    if (eol == 0 && info != nullptr) collecte.valeurs.push_back(convertis(*info));
+    if (eol != 0) collecte.connexion.signale();
+}
+
+template <typename Info, typename Valeur, Valeur (*convertis)(const Info&), typename Lance>
+std::optional<std::vector<Valeur>> liste(ConnexionPulse& connexion, Lance lance) {
+    Collecte<Valeur> collecte{connexion, {}, false};
+    pa_operation* operation = lance(&recoisElement<Info, Valeur, convertis>, &collecte);
+    if (operation == nullptr) return std::nullopt;
+    const bool termine = [&] {
+        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(connexion.boucle());
+        return pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    }();
+    pa_operation_unref(operation);
+    if (!termine || collecte.echec) return std::nullopt;
+    return std::move(collecte.valeurs);
+}
+
+template <typename Valeur> std::optional<Valeur> seul(std::optional<std::vector<Valeur>> valeurs) {
+    if (!valeurs || valeurs->empty()) return std::nullopt;
+    return std::move(valeurs->front());
+}
+
+struct Succes {
+    ConnexionPulse& connexion;
+    bool reussi = false;
+};
+
+void recoisSucces(pa_context*, int succes, void* utilisateur) {
+    auto& attente = *static_cast<Succes*>(utilisateur);
+    attente.reussi = succes != 0;
+    attente.connexion.signale();
+}
+
+template <typename Lance> bool reussit(ConnexionPulse& connexion, Lance lance) {
+    Succes attente{connexion};
+    connexion.attends(lance(&recoisSucces, &attente));
+    return attente.reussi;
+}
+
+struct Serveur {
+    ConnexionPulse& connexion;
+    std::optional<std::string> parDefaut;
+    std::optional<std::uint32_t> frequence;
+};
+
+void recoisServeur(pa_context*, const pa_server_info* info, void* utilisateur) {
+    auto& attente = *static_cast<Serveur*>(utilisateur);
+    if (info != nullptr) {
+        attente.parDefaut = info->default_sink_name != nullptr ? info->default_sink_name : "";
+        attente.frequence = info->sample_spec.rate;
+    }
+    attente.connexion.signale();
+}
+
+Serveur serveur(ConnexionPulse& connexion) {
+    Serveur attente{connexion, {}, {}};
+    connexion.attends(pa_context_get_server_info(connexion.contexte(), &recoisServeur, &attente));
+    return attente;
+}
+
+struct Index {
+    ConnexionPulse& connexion;
+    std::optional<std::uint32_t> index;
+};
+
+void recoisIndex(pa_context*, std::uint32_t index, void* utilisateur) {
+    auto& attente = *static_cast<Index*>(utilisateur);
+    if (index != PA_INVALID_INDEX) attente.index = index;
+    attente.connexion.signale();
+}
+
+} // namespace
+
+std::optional<std::vector<ClientPulse>> clients(ConnexionPulse& connexion) {
+    return liste<pa_client_info, ClientPulse, &clientDe>(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_get_client_info_list(connexion.contexte(), rappel, donnees);
+    });
+}
+
+std::optional<std::vector<FluxPulse>> flux(ConnexionPulse& connexion) {
+    return liste<pa_sink_input_info, FluxPulse, &fluxDe>(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_get_sink_input_info_list(connexion.contexte(), rappel, donnees);
+    });
+}
+
+std::optional<FluxPulse> flux(ConnexionPulse& connexion, std::uint32_t index) {
+    return seul(liste<pa_sink_input_info, FluxPulse, &fluxDe>(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_get_sink_input_info(connexion.contexte(), index, rappel, donnees);
+    }));
+}
+
+std::optional<std::vector<PuitsPulse>> puits(ConnexionPulse& connexion) {
+    return liste<pa_sink_info, PuitsPulse, &puitsDe>(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_get_sink_info_list(connexion.contexte(), rappel, donnees);
+    });
+}
+
+std::optional<PuitsPulse> puits(ConnexionPulse& connexion, const std::string& nom) {
+    return seul(liste<pa_sink_info, PuitsPulse, &puitsDe>(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_get_sink_info_by_name(connexion.contexte(), nom.c_str(), rappel, donnees);
+    }));
+}
+
+std::optional<std::string> puitsParDefaut(ConnexionPulse& connexion) { return serveur(connexion).parDefaut; }
+
+std::optional<std::uint32_t> frequenceServeur(ConnexionPulse& connexion) { return serveur(connexion).frequence; }
+
+bool deplace(ConnexionPulse& connexion, std::uint32_t flux, std::uint32_t puits) {
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_move_sink_input_by_index(connexion.contexte(), flux, puits, rappel, donnees);
+    });
+}
+
+bool deplace(ConnexionPulse& connexion, std::uint32_t flux, const std::string& puits) {
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_move_sink_input_by_name(connexion.contexte(), flux, puits.c_str(), rappel, donnees);
+    });
+}
+
+std::optional<std::uint32_t> charge(ConnexionPulse& connexion, const std::string& module,
+                                    const std::string& arguments) {
+    Index attente{connexion, {}};
+    connexion.attends(pa_context_load_module(connexion.contexte(), module.c_str(), arguments.c_str(),
+                                             &recoisIndex, &attente));
+    return attente.index;
+}
+
+bool decharge(ConnexionPulse& connexion, std::uint32_t module) {
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_unload_module(connexion.contexte(), module, rappel, donnees);
+    });
+}
+
+bool suspend(ConnexionPulse& connexion, std::uint32_t puits, bool suspendu) {
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_suspend_sink_by_index(connexion.contexte(), puits, suspendu ? 1 : 0, rappel, donnees);
+    });
+}
+
+bool abonne(ConnexionPulse& connexion, pa_subscription_mask_t masque) {
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_context_subscribe(connexion.contexte(), masque, rappel, donnees);
+    });
+}
+
+} // namespace AuralinPlateforme::RequetesPulse

@@ -1,0 +1,78 @@
+#pragma once
+// The sound server's objects as plain values, and the requests on them, each made and awaited on the calling
+// thread: a thread of our own (`TravailleurPulse`), holding the connection's lock, never the loop thread.
+
+#include "plateforme/ConnexionPulse.hpp"
+
+#include <pulse/subscribe.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace AuralinPlateforme {
+
+struct ClientPulse {
+    std::uint32_t index = 0;
+    // application.process.id, 0 when absent or not a number.
+    std::int32_t pid = 0;
+    std::string binaire;   // application.process.binary
+    std::string idApp;     // application.id
+    std::string idFlatpak; // the Flatpak app id (pipewire.access.portal.app_id)
+};
+
+struct FluxPulse {
+    std::uint32_t index = 0;
+    std::uint32_t client = 0;
+    // PA_INVALID_INDEX while PipeWire moves it.
+    std::uint32_t puits = 0;
+    bool enPause = false; // corked
+    // application.process.binary, else application.id: who plays it.
+    std::string identite;
+};
+
+struct PuitsPulse {
+    std::uint32_t index = 0;
+    std::string nom;
+    std::uint32_t module = 0;
+    bool reseau = false;    // PA_SINK_NETWORK
+    bool bluetooth = false; // device.bus == "bluetooth"
+    // The value of our private tag property, empty on every sink but ours.
+    std::string etiquette;
+    // Its sample format.
+    bool flottant = false;
+    std::uint32_t bits = 0;
+    std::uint32_t canaux = 0;
+    std::uint32_t frequence = 0;
+};
+
+// The property that marks the sinks of our captures, and its value's prefix.
+inline constexpr const char* proprieteEtiquette = "auralin.capture";
+
+namespace RequetesPulse {
+
+// Each needs the lock held and a ready context; a failure gives none (or false, or an empty list) and leaves
+// the cause in the connection's `erreur()`.
+std::optional<std::vector<ClientPulse>> clients(ConnexionPulse& connexion);
+std::optional<std::vector<FluxPulse>> flux(ConnexionPulse& connexion);
+std::optional<FluxPulse> flux(ConnexionPulse& connexion, std::uint32_t index);
+std::optional<std::vector<PuitsPulse>> puits(ConnexionPulse& connexion);
+std::optional<PuitsPulse> puits(ConnexionPulse& connexion, const std::string& nom);
+// The name of the default sink.
+std::optional<std::string> puitsParDefaut(ConnexionPulse& connexion);
+// The server's default sample rate.
+std::optional<std::uint32_t> frequenceServeur(ConnexionPulse& connexion);
+bool deplace(ConnexionPulse& connexion, std::uint32_t flux, std::uint32_t puits);
+bool deplace(ConnexionPulse& connexion, std::uint32_t flux, const std::string& puits);
+// The module's index.
+std::optional<std::uint32_t> charge(ConnexionPulse& connexion, const std::string& module,
+                                    const std::string& arguments);
+bool decharge(ConnexionPulse& connexion, std::uint32_t module);
+bool suspend(ConnexionPulse& connexion, std::uint32_t puits, bool suspendu);
+// Events of these kinds go to the context's subscription callback from now on.
+bool abonne(ConnexionPulse& connexion, pa_subscription_mask_t masque);
+
+} // namespace RequetesPulse
+
+} // namespace AuralinPlateforme

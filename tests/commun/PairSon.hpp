@@ -1,0 +1,266 @@
+#pragma once
+// A real sound server for a test: headless PulseAudio 16 (outils/pair-pulseaudio.sh) or PipeWire with its
+// pulse server (outils/pair-pipewire.sh), in a private runtime folder, with two null sinks "speakers" (the
+// default) and "other". The process's PULSE_SERVER and XDG_STATE_HOME point into it while it runs, so that
+// every connection made meanwhile, in the test and in the programs it starts, reaches this server and its
+// files stay private. Read back with `pactl`, independently of the code under test.
+
+#include "tests/commun/Processus.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AuralinTests {
+
+enum class ServeurSon { pulseaudio, pipewire };
+
+inline std::string nomServeur(ServeurSon serveur) {
+    return serveur == ServeurSon::pulseaudio ? "PulseAudio" : "PipeWire";
+}
+
+// The standard output of a shell command, and whether it succeeded.
+inline bool executeShell(const std::string& commande, std::string& sortie) {
+    FILE* tube = ::popen(commande.c_str(), "r");
+    if (!tube) return false;
+    std::array<char, 4096> tampon{};
+    while (const auto n = std::fread(tampon.data(), 1, tampon.size(), tube)) sortie.append(tampon.data(), n);
+    const int statut = ::pclose(tube);
+    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+}
+
+// Polls `condition` every 10 ms for up to `delai` (a guard against hangs, not a measure).
+inline bool attendsQue(const std::function<bool()>& condition,
+                       std::chrono::milliseconds delai = std::chrono::seconds(10)) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+class PairSon {
+public:
+    struct Puits {
+        std::uint32_t index = 0;
+        std::string nom;
+    };
+    struct Flux {
+        std::uint32_t index = 0;
+        std::uint32_t puits = 0;
+        std::uint32_t client = 0;
+    };
+
+    explicit PairSon(ServeurSon serveur, const std::string& options = "") : serveur_(serveur) {
+        std::string sortie;
+        const bool demarre = executeShell(script() + " start " + options + " 2>&1", sortie);
+        std::istringstream lignes(sortie);
+        for (std::string ligne; std::getline(lignes, ligne);)
+            if (const auto egal = ligne.find('='); egal != std::string::npos)
+                valeurs_[ligne.substr(0, egal)] = ligne.substr(egal + 1);
+        if (!demarre || !valeurs_.contains("SERVEUR")) {
+            arrete();
+            throw std::runtime_error(script() + " ne démarre pas : " + sortie);
+        }
+        ::setenv("PULSE_SERVER", valeurs_.at("SERVEUR").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dossier() + "/etat").c_str(), 1);
+    }
+    ~PairSon() { arrete(); }
+    PairSon(const PairSon&) = delete;
+    PairSon& operator=(const PairSon&) = delete;
+
+    ServeurSon serveur() const { return serveur_; }
+    const std::string& dossier() const { return valeurs_.at("DOSSIER"); }
+    // The server's own rate: what a file must be played at to reach a capture sink unresampled.
+    std::uint32_t frequence() const { return serveur_ == ServeurSon::pulseaudio ? 44100 : 48000; }
+
+    // Runs `pactl ARGUMENTS`; its output, or none when it fails.
+    std::optional<std::string> pactl(const std::string& arguments) const {
+        std::string sortie;
+        if (!executeShell("pactl " + arguments + " 2>/dev/null", sortie)) return std::nullopt;
+        return sortie;
+    }
+
+    std::vector<Puits> puits() const {
+        std::vector<Puits> liste;
+        std::istringstream lignes(pactl("list short sinks").value_or(""));
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            std::istringstream champs(ligne);
+            Puits puits;
+            if (champs >> puits.index >> puits.nom) liste.push_back(puits);
+        }
+        return liste;
+    }
+    std::optional<std::uint32_t> indexPuits(const std::string& nom) const {
+        for (const auto& puits : puits())
+            if (puits.nom == nom) return puits.index;
+        return std::nullopt;
+    }
+    // Our capture sinks still on the server.
+    std::vector<Puits> puitsDeCapture() const {
+        std::vector<Puits> notres;
+        for (const auto& puits : puits())
+            if (puits.nom.starts_with("auralin-capture-")) notres.push_back(puits);
+        return notres;
+    }
+
+    std::vector<Flux> flux() const {
+        std::vector<Flux> liste;
+        std::istringstream lignes(pactl("list short sink-inputs").value_or(""));
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            std::istringstream champs(ligne);
+            Flux flux;
+            std::string puits, client;
+            if (champs >> flux.index >> puits >> client) {
+                // "-" while PipeWire moves the stream.
+                flux.puits = puits == "-" ? UINT32_MAX : static_cast<std::uint32_t>(std::stoul(puits));
+                flux.client = client == "-" ? UINT32_MAX : static_cast<std::uint32_t>(std::stoul(client));
+                liste.push_back(flux);
+            }
+        }
+        return liste;
+    }
+    std::vector<Flux> fluxDuClient(std::uint32_t client) const {
+        std::vector<Flux> siens;
+        for (const auto& flux : flux())
+            if (flux.client == client) siens.push_back(flux);
+        return siens;
+    }
+    // The sink the client's streams are all on, when they all are on one sink.
+    std::optional<std::string> puitsDuClient(std::uint32_t client) const {
+        const auto siens = fluxDuClient(client);
+        if (siens.empty()) return std::nullopt;
+        for (const auto& flux : siens)
+            if (flux.puits != siens.front().puits) return std::nullopt;
+        for (const auto& puits : puits())
+            if (puits.index == siens.front().puits) return puits.nom;
+        return std::nullopt;
+    }
+
+    // The client named `nom` that has a stream, once it has one.
+    std::optional<std::uint32_t> clientQuiJoue(const std::string& nom) const {
+        std::optional<std::uint32_t> trouve;
+        attendsQue([&] {
+            std::istringstream lignes(pactl("list short clients").value_or(""));
+            for (std::string ligne; std::getline(lignes, ligne);) {
+                std::istringstream champs(ligne);
+                std::uint32_t index = 0;
+                std::string pilote, nomClient;
+                if (champs >> index >> pilote >> nomClient && nomClient == nom && !fluxDuClient(index).empty()) {
+                    trouve = index;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return trouve;
+    }
+
+    // Records about a second of a sink's monitor as 16-bit samples. The sink is woken once the recording
+    // is attached: a fresh null sink of PulseAudio renders only every 2 s otherwise.
+    std::vector<std::int16_t> ecouteMoniteur(const std::string& puits) const {
+        const auto fichier = dossier() + "/moniteur-" + puits + ".raw";
+        std::string sortie;
+        executeShell("parec --raw --latency-msec=20 --format=s16le --channels=2 --rate=" +
+                         std::to_string(frequence()) + " -d " + puits + ".monitor > " + fichier +
+                         " & p=$!; sleep 0.2; pactl suspend-sink " + puits + " 1; pactl suspend-sink " + puits +
+                         " 0; sleep 0.8; kill $p; wait $p",
+                     sortie);
+        std::ifstream entree(fichier, std::ios::binary);
+        const std::string octets{std::istreambuf_iterator<char>(entree), {}};
+        std::vector<std::int16_t> echantillons(octets.size() / 2);
+        if (!echantillons.empty()) std::memcpy(echantillons.data(), octets.data(), echantillons.size() * 2);
+        return echantillons;
+    }
+
+private:
+    std::string script() const {
+        const char* racine = std::getenv("AURALIN_RACINE");
+        return std::string(racine ? racine : ".") + "/outils/" +
+               (serveur_ == ServeurSon::pulseaudio ? "pair-pulseaudio.sh" : "pair-pipewire.sh");
+    }
+
+    void arrete() {
+        if (!valeurs_.contains("DOSSIER")) return;
+        std::string sortie;
+        executeShell(script() + " stop " + valeurs_.at("DOSSIER") + " 2>&1", sortie);
+        valeurs_.erase("DOSSIER");
+        ::unsetenv("PULSE_SERVER");
+    }
+
+    ServeurSon serveur_;
+    std::map<std::string, std::string> valeurs_;
+};
+
+// A music app as the capture sees one: paplay playing a file, declaring itself as `binaire` (with
+// application.id `idApp`), on `puits` or the default sink.
+class AppMusique {
+public:
+    AppMusique(const std::string& fichier, const std::string& binaire, const std::string& idApp,
+               const std::string& puits = "")
+        : processus_(arguments(fichier, binaire, idApp, puits)) {}
+
+private:
+    static std::vector<std::string> arguments(const std::string& fichier, const std::string& binaire,
+                                              const std::string& idApp, const std::string& puits) {
+        std::vector<std::string> liste{"env",
+                                       "PULSE_PROP=application.process.binary=" + binaire +
+                                           " application.id=" + idApp,
+                                       "paplay", "--client-name=" + binaire};
+        if (!puits.empty()) liste.push_back("--device=" + puits);
+        liste.push_back(fichier);
+        return liste;
+    }
+
+    Processus processus_;
+};
+
+// A 16-bit stereo WAV file of `secondes` of a signal that never repeats (a 32-bit linear congruential
+// sequence at a quarter of full scale), so that any stretch of it says where in the file it was taken; its
+// samples are returned.
+inline std::vector<std::int16_t> ecrisSignal(const std::string& fichier, std::uint32_t frequence, double secondes) {
+    const auto images = static_cast<std::uint32_t>(frequence * secondes);
+    std::vector<std::int16_t> echantillons(2 * static_cast<std::size_t>(images));
+    std::uint32_t etat = 12345;
+    for (auto& echantillon : echantillons) {
+        etat = etat * 1664525u + 1013904223u;
+        echantillon = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) - 32768) / 4;
+        if (echantillon == 0) echantillon = 1;
+    }
+    std::ofstream sortie(fichier, std::ios::binary);
+    const auto mot32 = [&](std::uint32_t v) { sortie.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto mot16 = [&](std::uint16_t v) { sortie.write(reinterpret_cast<const char*>(&v), 2); };
+    const std::uint32_t octets = images * 4;
+    sortie.write("RIFF", 4);
+    mot32(36 + octets);
+    sortie.write("WAVEfmt ", 8);
+    mot32(16);
+    mot16(1);
+    mot16(2);
+    mot32(frequence);
+    mot32(frequence * 4);
+    mot16(4);
+    mot16(16);
+    sortie.write("data", 4);
+    mot32(octets);
+    sortie.write(reinterpret_cast<const char*>(echantillons.data()), octets);
+    return echantillons;
+}
+
+} // namespace AuralinTests
