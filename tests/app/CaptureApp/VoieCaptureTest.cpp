@@ -1,0 +1,136 @@
+// The capture's real-time path on its own: what each recording layout hands to the sender, what is counted,
+// and the level meter.
+
+#include "app/CaptureApp/VoieCapture.hpp"
+
+#include "tests/commun/EnvoiAudioEnregistreur.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+using namespace Auralin;
+using AuralinTests::EnvoiAudioEnregistreur;
+
+namespace {
+
+struct Disposition {
+    const char* nom;
+    std::uint32_t canaux;
+    std::size_t octets;
+    bool ouverte;
+    // Expected.
+    std::int64_t vers;
+    std::int64_t perdues;
+    std::int64_t ecartees;
+};
+
+// Sample k of frame i on channel c is i * 10 + c (+ k·0: every value is distinct per frame and channel).
+std::vector<float> enregistrement(std::uint32_t canaux, std::size_t octets) {
+    std::vector<float> echantillons(octets / 4 + 1);
+    for (std::size_t k = 0; k < echantillons.size(); ++k)
+        echantillons[k] = static_cast<float>((k / std::max(canaux, 1u)) * 10 + k % std::max(canaux, 1u)) * 1e-6f;
+    return echantillons;
+}
+
+class Dispositions : public testing::TestWithParam<Disposition> {};
+
+TEST_P(Dispositions, LivreLesDeuxPremiersCanauxEtCompte) {
+    const auto& cas = GetParam();
+    auto envoi = std::make_shared<EnvoiAudioEnregistreur>(40000);
+    VoieCapture voie(envoi);
+    voie.regleFormat(cas.canaux, 48000);
+    voie.ecriture(cas.ouverte);
+    const auto donnees = enregistrement(cas.canaux, cas.octets);
+    voie.recois(donnees.data(), cas.octets);
+
+    const auto compteurs = voie.compteurs(48000);
+    EXPECT_EQ(compteurs.appels, 1);
+    EXPECT_EQ(envoi->images(), cas.vers);
+    EXPECT_EQ(compteurs.imagesEcrites, cas.vers);
+    EXPECT_EQ(compteurs.imagesPerdues, cas.perdues);
+    EXPECT_EQ(compteurs.imagesEcartees, cas.ecartees);
+    EXPECT_EQ(envoi->appels(), cas.vers > 0 ? 1 : 0);
+    const auto recu = envoi->echantillons();
+    const std::uint32_t canaux = std::max(cas.canaux, 1u);
+    for (std::int64_t i = 0; i < cas.vers; ++i) {
+        const auto image = static_cast<std::size_t>(i) * canaux;
+        ASSERT_EQ(recu[2 * i], donnees[image]) << "image " << i;
+        ASSERT_EQ(recu[2 * i + 1], donnees[canaux == 1 ? image : image + 1]) << "image " << i;
+    }
+    // Metered whether or not it went to the sender: the copied frames when the sender was closed too.
+    EXPECT_EQ(compteurs.crete > 0, cas.vers + cas.ecartees > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capture, Dispositions,
+    testing::Values(
+        Disposition{"mono", 1, 20000 * 4, true, 16384, 3616, 0},
+        Disposition{"monoFermee", 1, 20000 * 4, false, 0, 0, 20000},
+        Disposition{"sansCanalDeclare", 0, 512 * 4, true, 512, 0, 0},
+        Disposition{"stereoSansLimite", 2, 20000 * 8, true, 20000, 0, 0},
+        Disposition{"quatreCanaux", 4, 1000 * 16, true, 1000, 0, 0},
+        Disposition{"sixCanauxAuDelaDuTampon", 6, 17000 * 24, true, 16384, 616, 0},
+        Disposition{"imageIncomplete", 2, 100 * 8 + 5, true, 100, 0, 0},
+        Disposition{"moinsDUneImage", 4, 12, true, 0, 0, 0},
+        Disposition{"stereoFermee", 2, 300 * 8, false, 0, 0, 300}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(VoieCapture, UnCycleSansDonneesNeCompteRien) {
+    auto envoi = std::make_shared<EnvoiAudioEnregistreur>(10);
+    VoieCapture voie(envoi);
+    const float echantillon = 0.5f;
+    voie.recois(nullptr, 8);
+    voie.recois(&echantillon, 0);
+    EXPECT_EQ(voie.compteurs(48000), CompteursCapture{48000});
+}
+
+TEST(VoieCapture, CeQueLeDestinataireRefuseEstPerduEtLOuvertureLeLaissePasser) {
+    auto envoi = std::make_shared<EnvoiAudioEnregistreur>(10000, 100);
+    VoieCapture voie(envoi);
+    std::vector<float> stereo(2 * 512, 0.25f);
+    voie.ecriture(false);
+    voie.recois(stereo.data(), stereo.size() * 4);
+    voie.ecriture(true);
+    voie.recois(stereo.data(), stereo.size() * 4);
+    const auto compteurs = voie.compteurs(44100);
+    EXPECT_EQ(compteurs.appels, 2);
+    EXPECT_EQ(compteurs.imagesEcartees, 512);
+    EXPECT_EQ(compteurs.imagesEcrites, 100);
+    EXPECT_EQ(compteurs.imagesPerdues, 412);
+    EXPECT_GE(compteurs.dureeMaxEcritMicrosecondes, 0);
+}
+
+TEST(VoieCapture, LeNiveauSuitLaFenetreDUneSecondeEtLaCreteResteLaPlusHaute) {
+    auto envoi = std::make_shared<EnvoiAudioEnregistreur>(200000);
+    VoieCapture voie(envoi);
+    voie.regleFormat(2, 44100);
+    // Digital silence: no logarithm of zero.
+    std::vector<float> silence(2 * 44100, 0.0f);
+    voie.recois(silence.data(), silence.size() * 4);
+    auto compteurs = voie.compteurs(44100);
+    EXPECT_EQ(compteurs.niveauDBFS, -200);
+    EXPECT_EQ(compteurs.crete, 0);
+    EXPECT_EQ(compteurs.creteDBFS, -200);
+
+    // 88199 samples: one short of the window at 44100 Hz, so still the silent window's level.
+    std::vector<float> demi(88199 - 1, 0.5f);
+    voie.recois(demi.data(), demi.size() * 4);
+    EXPECT_EQ(voie.compteurs(44100).niveauDBFS, -200);
+    std::vector<float> fin(2, 0.5f);
+    voie.recois(fin.data(), fin.size() * 4);
+    compteurs = voie.compteurs(44100);
+    EXPECT_NEAR(compteurs.niveauDBFS, 20 * std::log10(0.5), 1e-3);
+    EXPECT_FLOAT_EQ(compteurs.crete, 0.5);
+    EXPECT_NEAR(compteurs.creteDBFS, 20 * std::log10(0.5), 1e-9);
+
+    std::vector<float> pic{-0.75f, 0.1f};
+    voie.recois(pic.data(), pic.size() * 4);
+    std::vector<float> faible(2 * 1000, 0.01f);
+    voie.recois(faible.data(), faible.size() * 4);
+    EXPECT_FLOAT_EQ(voie.compteurs(44100).crete, 0.75);
+}
+
+} // namespace
