@@ -482,6 +482,27 @@ TEST_F(Diffusion, unArretDontLAppelantEstAnnuleCesseDAttendreEtLArretSeFaitQuand
     EXPECT_EQ(diffusion->capture(), EtatCapture::aucune());
 }
 
+TEST_F(Diffusion, quitterDontLAppelantEstAnnuleCesseDAttendreEtArreteToutDeSuite) {
+    retenirCreation = true;
+    auto diffusion = cree();
+    veut({client(7, "com.spotify.client")});
+    diffusion->demandeReconciliation();
+    jusqua([&] { return !prises.empty() && prises[0]->creationEnCours(); });
+    nouvellesLignes();
+    auto quitte = tache([&] { return diffusion->arretePourQuitter(15s); });
+    temps.avance(1s);
+    quitte.annule();
+    jusqua([&] { return quitte.estFinie() && diffusion->file().estFinie(); });
+    EXPECT_EQ(temps.ecoule(), 1s);
+    const auto lues = nouvellesLignes();
+    EXPECT_EQ(std::count(lues.begin(), lues.end(), "capture : création du tap abandonnée (fermeture de l'app) ; le "
+                                                   "tap sera détruit quand le serveur de son rendra la main"),
+              1);
+    EXPECT_EQ(std::count(lues.begin(), lues.end(), "arrêt 3/3 : aucune capture (arrêt complet en 0.00 s)"), 1);
+    prises[0]->libere();
+    jusqua([&] { return prises[0]->detruite(); });
+}
+
 TEST_F(Diffusion, unCoordinateurDetruitArreteSaCaptureHorsDeLExecuteurPrincipal) {
     auto diffusion = captureActive();
     diffusion.reset();
