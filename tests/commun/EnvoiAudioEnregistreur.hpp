@@ -1,7 +1,8 @@
 #pragma once
 // A sender that only keeps what the capture writes: every frame it takes goes into a buffer made once (the
 // writer stays real-time), up to its capacity; beyond it, or past `imagesParAppel` per call, frames are
-// refused as a full ring would refuse them. Readers see the frames counted so far.
+// refused as a full ring would refuse them. Readers see the frames counted so far. Benchmarks replace
+// `ecrit` alone to watch the audio path elsewhere.
 
 #include "airplay/Contrat/EnvoiAudio.hpp"
 
@@ -13,7 +14,7 @@
 
 namespace AuralinTests {
 
-class EnvoiAudioEnregistreur final : public AuralinAirPlay::EnvoiAudio {
+class EnvoiAudioEnregistreur : public AuralinAirPlay::EnvoiAudio {
 public:
     explicit EnvoiAudioEnregistreur(std::int64_t capaciteImages, std::int64_t imagesParAppel = INT64_MAX)
         : echantillons_(static_cast<std::size_t>(2 * capaciteImages)), imagesParAppel_(imagesParAppel) {}

@@ -86,6 +86,11 @@ public:
     PairSon& operator=(const PairSon&) = delete;
 
     ServeurSon serveur() const { return serveur_; }
+    // PulseAudio only: stops the server and starts it again on the same socket.
+    bool redemarre() const {
+        std::string sortie;
+        return executeShell(script() + " restart " + dossier() + " 2>&1", sortie);
+    }
     const std::string& dossier() const { return valeurs_.at("DOSSIER"); }
     // The server's own rate: what a file must be played at to reach a capture sink unresampled.
     std::uint32_t frequence() const { return serveur_ == ServeurSon::pulseaudio ? 44100 : 48000; }

@@ -51,6 +51,16 @@ public:
             throw std::runtime_error("écriture impossible");
     }
 
+    void ecrisOctets(const void* octets, std::size_t taille) const {
+        const auto* debut = static_cast<const char*>(octets);
+        while (taille > 0) {
+            const auto n = ::write(entree_, debut, taille);
+            if (n <= 0) throw std::runtime_error("écriture impossible");
+            debut += n;
+            taille -= static_cast<std::size_t>(n);
+        }
+    }
+
     // The next line it writes, without its line feed; empty at its end.
     std::string ligne() const {
         std::string texte;

@@ -13,6 +13,7 @@
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -142,6 +143,50 @@ TEST_P(SurveillanceSurServeur, PublieLaPauseEtLaLecture) {
     EXPECT_TRUE(enLecture(true));
     auto fin = asio::co_spawn(contexte_.get_executor(), surveillance.arrete(), asio::use_future);
     fin.get();
+}
+
+TEST(SurveillanceRedemarrage, UnServeurRedemarreEstRetrouveEtSonAbsenceDonneUneListeVide) {
+    PairSon serveur(ServeurSon::pulseaudio);
+    const auto fichier = serveur.dossier() + "/signal.wav";
+    ecrisSignal(fichier, serveur.frequence(), 30);
+    asio::io_context contexte;
+    auto travail = asio::make_work_guard(contexte);
+    std::thread fil([&] { contexte.run(); });
+    std::mutex garde;
+    std::vector<std::vector<ProcessusAudio>> listes;
+    auto derniere = [&](const std::function<bool(const std::vector<ProcessusAudio>&)>& condition) {
+        return attendsQue([&] {
+            std::lock_guard verrou(garde);
+            return !listes.empty() && condition(listes.back());
+        });
+    };
+    auto joue = [](const std::vector<ProcessusAudio>& liste) {
+        return std::any_of(liste.begin(), liste.end(), [](const ProcessusAudio& p) {
+            return p.bundle == "com.spotify.client" && p.sortEnCours;
+        });
+    };
+    SurveillanceProcessus surveillance(contexte.get_executor(), [&](auto liste) {
+        std::lock_guard verrou(garde);
+        listes.push_back(std::move(liste));
+    });
+    surveillance.demarre();
+    auto app = std::make_unique<AppMusique>(fichier, "spotify", "com.spotify.Client");
+    ASSERT_TRUE(derniere(joue));
+
+    app.reset();
+    ASSERT_TRUE(serveur.redemarre());
+    // While the server was away the list was empty; the new server's processes come back on their own.
+    {
+        std::lock_guard verrou(garde);
+        EXPECT_TRUE(std::any_of(listes.begin(), listes.end(), [](const auto& liste) { return liste.empty(); }));
+    }
+    app = std::make_unique<AppMusique>(fichier, "spotify", "com.spotify.Client");
+    EXPECT_TRUE(derniere(joue));
+
+    auto fin = asio::co_spawn(contexte.get_executor(), surveillance.arrete(), asio::use_future);
+    fin.get();
+    travail.reset();
+    fil.join();
 }
 
 TEST_P(SurveillanceSurServeur, LectureUniqueDesProcessus) {
