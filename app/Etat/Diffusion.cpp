@@ -50,8 +50,6 @@ Diffusion::~Diffusion() {
     asio::post(reserveDe(FileGlobale::utilitaire), std::move(travail));
 }
 
-// ---- The chain
-
 Tache<void> Diffusion::enFile(Travail travail) {
     ++operationsEnFile_;
     auto precedente = file_;
@@ -87,8 +85,6 @@ void Diffusion::demandeReconciliation() {
         return reconcilie();
     });
 }
-
-// ---- Decisions
 
 asio::awaitable<void> Diffusion::reconcilie() {
     if (fermee_ || arretsEnAttente_ > 0) co_return;
@@ -164,8 +160,6 @@ bool Diffusion::nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cib
     journal_("capture : « " + source.libelle() + " » ressort du son après un échec sans cycle : nouvel essai");
     return true;
 }
-
-// ---- Stops
 
 asio::awaitable<void> Diffusion::arreteTout(Duree attenteMax, std::string raison) {
     ++arretsEnAttente_;
@@ -254,8 +248,6 @@ asio::awaitable<void> Diffusion::arretePourQuitter(Duree attenteMax) {
     co_await arretOrdonne("fermeture de l'app");
     arretOrdonneFait_ = true;
 }
-
-// ---- Observed fields
 
 void Diffusion::regleSourceCapturee(std::optional<SourceDiffusion> source) {
     if (sourceCapturee_() == source) return;

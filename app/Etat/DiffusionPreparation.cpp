@@ -63,8 +63,6 @@ asio::awaitable<std::optional<Duree>> Diffusion::attendsPremierCycle(std::shared
     }
 }
 
-// ---- Creation under a watchdog
-
 asio::awaitable<std::optional<Diffusion::IssuePreparation>> Diffusion::prepare(std::shared_ptr<Capture> capture,
                                                                               std::vector<std::uint32_t> objets) {
     auto veille = Auralin::lance(principal_, [faible = weak_from_this()] { return veilleCreation(faible); });
@@ -112,8 +110,6 @@ Diffusion::creeEnArrierePlan(std::shared_ptr<Capture> capture, std::vector<std::
     journal("capture : le tap abandonné a fini par rendre la main ; détruit");
 }
 
-// ---- Sender, failures, switch
-
 asio::awaitable<std::optional<Duree>> Diffusion::demarreEnvoi(AuralinAirPlay::FormatEntree format,
                                                               std::shared_ptr<Capture> capture,
                                                               const std::vector<std::uint32_t>& objets) {
@@ -156,8 +152,6 @@ asio::awaitable<void> Diffusion::relacheEnCours(std::shared_ptr<Capture> capture
     captureEnCours_ = nullptr;
     co_await relache(std::move(capture), std::nullopt, std::move(raison), std::nullopt, false);
 }
-
-// ---- First cycle
 
 void Diffusion::suisPremierCycle(std::shared_ptr<Capture> capture, Instant depuis) {
     if (suiviPremierCycle_.valide()) suiviPremierCycle_.annule();
