@@ -89,7 +89,8 @@ public:
     // stop still runs).
     asio::awaitable<void> arreteTout(Duree attenteMax, std::string raison);
     // Closes the coordinator for good, waits at most `attenteMax` for the jobs in flight, then stops
-    // everything in order. A second call returns at once.
+    // everything in order. A second call returns at once; a cancelled caller stops waiting for the jobs and
+    // goes on with the ordered stop at once.
     asio::awaitable<void> arretePourQuitter(Duree attenteMax);
     // Asks the sound server for the right to capture and records the answer; one at a time, never beside a
     // capture's creation.
