@@ -1,0 +1,17 @@
+#include "app/Etat/LibelleCompteurs.hpp"
+
+#include "fondation/Nombres.hpp"
+
+namespace Auralin {
+
+std::string libelle(const CompteursCapture& compteurs) {
+    std::string texte = texteEntier(compteurs.appels) + " appels, " + texteEntier(compteurs.imagesEcrites) +
+                        " images écrites, " + texteEntier(compteurs.imagesPerdues) + " perdues, ";
+    if (compteurs.imagesEcartees >= 1)
+        texte += texteEntier(compteurs.imagesEcartees) + " écartées pendant la bascule, ";
+    texte += "plus long appel à ecrit " + texteFixe(compteurs.dureeMaxEcritMicrosecondes, 0, 1) + " µs, ";
+    if (compteurs.crete > 0) return texte + "niveau crête " + texteFixe(compteurs.creteDBFS, 0, 1) + " dBFS";
+    return texte + "niveau crête nul (que du silence)";
+}
+
+} // namespace Auralin

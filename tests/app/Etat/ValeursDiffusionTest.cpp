@@ -1,0 +1,101 @@
+// The coordinator's values: the counters' release text and the durations of its lines whatever the locale, the
+// failure kinds and what they say of the permission, and when nothing is left to ask.
+
+#include "app/Etat/EtatAutorisations.hpp"
+#include "app/Etat/EtatCapture.hpp"
+#include "app/Etat/LibelleCompteurs.hpp"
+#include "app/Etat/TexteDuree.hpp"
+
+#include "tests/commun/LocaleFrancaise.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+using namespace Auralin;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ValeursDiffusion : public AuralinTests::LocaleFrancaise {};
+
+TEST_F(ValeursDiffusion, lesCompteursEtLesDureesSEcriventAvecUnPointQuelleQueSoitLaLocale) {
+    CompteursCapture compteurs;
+    compteurs.appels = 512;
+    compteurs.imagesEcrites = 491520;
+    compteurs.imagesPerdues = 3;
+    compteurs.dureeMaxEcritMicrosecondes = 3.25;
+    compteurs.crete = 0.5;
+    compteurs.creteDBFS = -6.0206;
+    EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, plus long appel à ecrit 3.2 µs, "
+                                  "niveau crête -6.0 dBFS");
+    compteurs.imagesEcartees = 1;
+    compteurs.crete = 0;
+    EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, 1 écartées pendant la bascule, plus "
+                                  "long appel à ecrit 3.2 µs, niveau crête nul (que du silence)");
+
+    EXPECT_EQ(texteSecondes(15s), "15.00 s");
+    EXPECT_EQ(texteSecondes(1234567us), "1.23 s");
+    EXPECT_EQ(texteMillisecondes(1250us), "1.2");
+    EXPECT_EQ(texteMicrosecondes(1500ns), "2");
+    EXPECT_EQ(texteMicrosecondes(1499ns), "1");
+}
+
+TEST_F(ValeursDiffusion, ceQuUnEchecDitDeLAutorisation) {
+    struct Cas {
+        EchecCapture echec;
+        std::string code;
+        bool refus;
+        bool aVerifier;
+    };
+    const std::vector<Cas> cas{
+        {EchecCapture::tap(ErreurCapture::creationTap(-1)), "creationTap", true, true},
+        {EchecCapture::tap(ErreurCapture::aucunCycle()), "aucunCycle", false, true},
+        {EchecCapture::tap(ErreurCapture::demarrage(2)), "tap", false, false},
+        {EchecCapture::envoi("introuvable"), "envoi", false, false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(c.echec.code(), c.code);
+        EXPECT_EQ(c.echec.refusAutorisation(), c.refus);
+        EXPECT_EQ(c.echec.autorisationAVerifier(), c.aVerifier);
+    }
+    const auto tap = EtatCapture::echec(EchecCapture::tap(ErreurCapture::creationTap(-1)));
+    EXPECT_EQ(tap, EtatCapture::echec(EchecCapture::tap(ErreurCapture::creationTap(-1))));
+    EXPECT_EQ(std::hash<EtatCapture>{}(tap),
+              std::hash<EtatCapture>{}(EtatCapture::echec(EchecCapture::tap(ErreurCapture::creationTap(-1)))));
+    EXPECT_NE(tap, EtatCapture::echec(EchecCapture::tap(ErreurCapture::creationTap(-2))));
+    EXPECT_NE(tap, EtatCapture::echec(EchecCapture::envoi("creationTap")));
+    EXPECT_NE(EtatCapture::active(2, 48000), EtatCapture::active(2, 44100));
+    EXPECT_TRUE(tap.enEchec());
+    EXPECT_FALSE(EtatCapture::aucune().enEchec());
+}
+
+TEST_F(ValeursDiffusion, rienADemanderSansPilotageNiReseauRefuseEtAvecUneCaptureQuiPeutMarcher) {
+    const EtatAutorisations pret{AutorisationReseauLocal::enAttente, AutorisationCapture::inconnue,
+                                 AutorisationPilotage::sansObjet(), AutorisationAccessibilite::nonAccordee};
+    EXPECT_TRUE(pret.rienADemander());
+    auto accordee = pret;
+    accordee.capture = AutorisationCapture::accordee;
+    EXPECT_TRUE(accordee.rienADemander());
+    for (const auto& pilotage : {AutorisationPilotage::aDemander("spotify"), AutorisationPilotage::refusee("musique")}) {
+        auto avecPilotage = accordee;
+        avecPilotage.pilotage = pilotage;
+        avecPilotage.reseauLocal = AutorisationReseauLocal::accordee;
+        EXPECT_FALSE(avecPilotage.rienADemander());
+    }
+    for (const auto capture : {AutorisationCapture::aDemander, AutorisationCapture::enAttente,
+                               AutorisationCapture::refusee}) {
+        auto autre = pret;
+        autre.capture = capture;
+        EXPECT_FALSE(autre.rienADemander());
+    }
+    auto reseau = pret;
+    reseau.reseauLocal = AutorisationReseauLocal::probablementRefusee;
+    EXPECT_FALSE(reseau.rienADemander());
+    EXPECT_EQ(code(AutorisationAccessibilite::enAttente), "enAttente");
+}
+
+} // namespace
