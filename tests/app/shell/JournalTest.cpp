@@ -3,6 +3,7 @@
 #include "app/shell/Journal.hpp"
 #include "app/shell/JournalSDK.hpp"
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -135,6 +136,26 @@ TEST_F(JournalSDKTest, lErreurStandardVaDansUnFichierPriveQuiTourneAuPlafond) {
     EXPECT_THAT(lignes(racine.chemin() / "sdk.log.1"), ElementsAre("avant", "un enregistrement"));
     EXPECT_THAT(lignes(fichier), ElementsAre("après"));
     EXPECT_EQ(modeDe(fichier), 0600);
+}
+
+TEST_F(JournalSDKTest, laSurveillanceFaitTournerLeFichierPleinUneFoisParMinute) {
+    using namespace std::chrono_literals;
+    AuralinTests::DossierTemporaire racine;
+    const auto fichier = racine.chemin() / "sdk.log";
+    Auralin::JournalSDK sdk(fichier, 16);
+    AuralinTests::TempsVirtuel temps;
+    auto surveillance = sdk.surveille(temps.executeur());
+    ecrisSurErreurStandard("un enregistrement plein\n");
+    temps.avance(59s);
+    EXPECT_FALSE(fs::exists(racine.chemin() / "sdk.log.1"));
+    temps.avance(1s);
+    // The check runs on the utility pool, in real time, while the virtual clock stands still.
+    for (int essai = 0; essai < 3000 && !fs::exists(racine.chemin() / "sdk.log.1"); ++essai)
+        temps.contexte().run_one_for(std::chrono::milliseconds(10));
+    EXPECT_THAT(lignes(racine.chemin() / "sdk.log.1"), ElementsAre("un enregistrement plein"));
+    surveillance.annule();
+    temps.contexte().restart();
+    temps.contexte().run();
 }
 
 TEST_F(JournalSDKTest, unFichierImpossibleLaisseLErreurStandardInchangee) {
