@@ -117,35 +117,6 @@ std::size_t suffixeNomAppareil(std::string_view t, std::size_t i) {
     return 13;
 }
 
-// Control characters written as escapes, so that text from a peer ("200 OK\nforged") can never end a record
-// early or start a forged one: C0 and C1 controls, DEL, and the Unicode line and paragraph separators
-// (ICU's u_iscntrl). Bytes that are not valid UTF-8 are left as they are.
-std::string echappeControles(std::string_view texte) {
-    const auto* octets = reinterpret_cast<const uint8_t*>(texte.data());
-    const auto taille = static_cast<int32_t>(texte.size());
-    std::string sortie;
-    sortie.reserve(texte.size());
-    for (int32_t i = 0; i < taille;) {
-        const int32_t debut = i;
-        UChar32 c = 0;
-        U8_NEXT(octets, i, taille, c);
-        char echappe[8];
-        if (c < 0 || !u_iscntrl(c))
-            sortie.append(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut)));
-        else if (c == '\n')
-            sortie += "\\n";
-        else if (c == '\r')
-            sortie += "\\r";
-        else if (c == '\t')
-            sortie += "\\t";
-        else if (c < 0x100)
-            sortie.append(echappe, static_cast<std::size_t>(std::snprintf(echappe, sizeof echappe, "\\x%02X", c)));
-        else
-            sortie.append(echappe, static_cast<std::size_t>(std::snprintf(echappe, sizeof echappe, "\\u%04X", c)));
-    }
-    return sortie;
-}
-
 // One write per record, so that lines of concurrent writers never mix. A record that cannot be written is
 // dropped; when standard error is a pipe whose reader has gone, the SIGPIPE of that write is blocked and
 // consumed on this thread, so that it cannot end the process.
@@ -195,6 +166,32 @@ std::string masque(OctetsVue octets) {
 bool estSensible(std::string_view cle) {
     const auto minuscule = Auralin::minusculesASCII(cle);
     return std::find(clesSensibles.begin(), clesSensibles.end(), minuscule) != clesSensibles.end();
+}
+
+std::string echappeControles(std::string_view texte) {
+    const auto* octets = reinterpret_cast<const uint8_t*>(texte.data());
+    const auto taille = static_cast<int32_t>(texte.size());
+    std::string sortie;
+    sortie.reserve(texte.size());
+    for (int32_t i = 0; i < taille;) {
+        const int32_t debut = i;
+        UChar32 c = 0;
+        U8_NEXT(octets, i, taille, c);
+        char echappe[8];
+        if (c < 0 || !u_iscntrl(c))
+            sortie.append(texte.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut)));
+        else if (c == '\n')
+            sortie += "\\n";
+        else if (c == '\r')
+            sortie += "\\r";
+        else if (c == '\t')
+            sortie += "\\t";
+        else if (c < 0x100)
+            sortie.append(echappe, static_cast<std::size_t>(std::snprintf(echappe, sizeof echappe, "\\x%02X", c)));
+        else
+            sortie.append(echappe, static_cast<std::size_t>(std::snprintf(echappe, sizeof echappe, "\\u%04X", c)));
+    }
+    return sortie;
 }
 
 std::string masqueAdressesMaterielles(std::string_view texte) {

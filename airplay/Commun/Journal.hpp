@@ -37,6 +37,11 @@ std::string masque(std::string_view texte);
 std::string masque(OctetsVue octets);
 bool estSensible(std::string_view cle);
 std::string masqueAdressesMaterielles(std::string_view texte);
+// Control characters written as escapes, so that text from a peer ("200 OK\nforged") can never end a record
+// early or start a forged one: C0 and C1 controls, DEL, and the Unicode line and paragraph separators
+// (ICU's u_iscntrl) become \n, \r, \t, \xHH or \uHHHH. Bytes that are not valid UTF-8 are left as they are.
+// The application log escapes its lines with it too: one escaping for every log of the program.
+std::string echappeControles(std::string_view texte);
 
 namespace interne {
 bool aEcrire(NiveauJournal niveau) noexcept;

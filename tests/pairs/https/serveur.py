@@ -13,7 +13,6 @@ Paths (both servers):
     /bloque                200, 10 bytes of a 1000-byte body, then nothing until the client leaves
     /compte                how many requests the plain http server got, as text
 """
-import datetime
 import os
 import ssl
 import sys
@@ -21,43 +20,12 @@ import threading
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from cryptography import x509
-from cryptography.hazmat.primitives import hashes, serialization
-from cryptography.hazmat.primitives.asymmetric import ec
-from cryptography.x509.oid import NameOID
-import ipaddress
+from autorite import certificats
+
 
 compte_http = [0]
 verrou = threading.Lock()
 
-
-def certificats(dossier):
-    maintenant = datetime.datetime.now(datetime.timezone.utc)
-    cle_ca = ec.generate_private_key(ec.SECP256R1())
-    nom_ca = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "Auralin CA de test")])
-    ca = (x509.CertificateBuilder().subject_name(nom_ca).issuer_name(nom_ca).public_key(cle_ca.public_key())
-          .serial_number(x509.random_serial_number())
-          .not_valid_before(maintenant - datetime.timedelta(days=1))
-          .not_valid_after(maintenant + datetime.timedelta(days=2))
-          .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
-          .sign(cle_ca, hashes.SHA256()))
-    cle = ec.generate_private_key(ec.SECP256R1())
-    feuille = (x509.CertificateBuilder()
-               .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")]))
-               .issuer_name(nom_ca).public_key(cle.public_key()).serial_number(x509.random_serial_number())
-               .not_valid_before(maintenant - datetime.timedelta(days=1))
-               .not_valid_after(maintenant + datetime.timedelta(days=2))
-               .add_extension(x509.SubjectAlternativeName([x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]),
-                              critical=False)
-               .sign(cle_ca, hashes.SHA256()))
-    with open(os.path.join(dossier, "ca.pem"), "wb") as f:
-        f.write(ca.public_bytes(serialization.Encoding.PEM))
-    chaine = os.path.join(dossier, "serveur.pem")
-    with open(chaine, "wb") as f:
-        f.write(feuille.public_bytes(serialization.Encoding.PEM))
-        f.write(cle.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
-                                  serialization.NoEncryption()))
-    return chaine
 
 
 class Gestion(BaseHTTPRequestHandler):
@@ -127,7 +95,7 @@ class Gestion(BaseHTTPRequestHandler):
 
 
 def main():
-    chaine = certificats(sys.argv[1])
+    _, chaine = certificats(sys.argv[1])
     https = ThreadingHTTPServer(("127.0.0.1", 0), Gestion)
     contexte = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     contexte.load_cert_chain(chaine)

@@ -1,0 +1,83 @@
+#include "app/shell/FichierJournal.hpp"
+
+#include "plateforme/FichierAtomique.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace Auralin {
+
+namespace {
+
+constexpr mode_t modeDossier = 0700;
+constexpr mode_t modeFichier = 0600;
+
+std::uintmax_t tailleDe(int descripteur) {
+    struct stat etat {};
+    if (::fstat(descripteur, &etat) != 0) return 0;
+    return static_cast<std::uintmax_t>(etat.st_size);
+}
+
+} // namespace
+
+FichierJournal::FichierJournal(std::filesystem::path chemin, std::uintmax_t plafond,
+                               std::optional<int> descripteurCible) noexcept
+    : chemin_(std::move(chemin)), plafond_(plafond), cible_(descripteurCible) {
+    try {
+        AuralinPlateforme::creeDossiers(chemin_.parent_path(), modeDossier);
+        // A folder left by an earlier run with a wider mode is made private again.
+        ::chmod(chemin_.parent_path().c_str(), modeDossier);
+    } catch (...) {
+        // The open below fails in turn and the log stays silent.
+    }
+    ouvre();
+    // A file kept from an earlier run may already be past the cap.
+    tourneSiPlein();
+}
+
+FichierJournal::~FichierJournal() {
+    if (descripteur_ >= 0 && !cible_) ::close(descripteur_);
+}
+
+void FichierJournal::ouvre() noexcept {
+    const int nouveau = ::open(chemin_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, modeFichier);
+    if (nouveau < 0) return;
+    ::fchmod(nouveau, modeFichier);
+    if (!cible_) {
+        if (descripteur_ >= 0) ::close(descripteur_);
+        descripteur_ = nouveau;
+        return;
+    }
+    if (::dup2(nouveau, *cible_) >= 0) descripteur_ = *cible_;
+    ::close(nouveau);
+}
+
+void FichierJournal::tourne() noexcept {
+    std::error_code erreur;
+    std::filesystem::rename(chemin_, std::filesystem::path(chemin_) += ".1", erreur);
+    if (erreur) return; // kept appending to the full file rather than losing records
+    ouvre();
+}
+
+bool FichierJournal::tourneSiPlein() noexcept {
+    if (descripteur_ < 0 || tailleDe(descripteur_) < plafond_) return false;
+    tourne();
+    return true;
+}
+
+void FichierJournal::ajoute(std::string_view texte) noexcept {
+    if (descripteur_ < 0) return;
+    if (tailleDe(descripteur_) + texte.size() > plafond_ && tailleDe(descripteur_) > 0) tourne();
+    while (!texte.empty()) {
+        const ssize_t ecrits = ::write(descripteur_, texte.data(), texte.size());
+        if (ecrits < 0 && errno == EINTR) continue;
+        if (ecrits <= 0) return; // that record is lost; the next one tries again
+        texte.remove_prefix(static_cast<std::size_t>(ecrits));
+    }
+}
+
+} // namespace Auralin

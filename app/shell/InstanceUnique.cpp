@@ -1,0 +1,88 @@
+#include "app/shell/InstanceUnique.hpp"
+
+#include "plateforme/DossierXdg.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace Auralin {
+
+namespace {
+
+// The object of the first instance on the bus: one method, "MontrePanneau", no argument, empty answer.
+class ObjetInstance : public QDBusVirtualObject {
+public:
+    explicit ObjetInstance(std::function<void()> montrePanneau) : montrePanneau_(std::move(montrePanneau)) {}
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral("<interface name=\"%1\"><method name=\"MontrePanneau\"/></interface>")
+            .arg(QLatin1String(InstanceUnique::interfaceBus));
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connexion) override {
+        if (message.interface() != QLatin1String(InstanceUnique::interfaceBus) ||
+            message.member() != QLatin1String("MontrePanneau"))
+            return false;
+        connexion.send(message.createReply());
+        if (montrePanneau_) montrePanneau_();
+        return true;
+    }
+
+private:
+    std::function<void()> montrePanneau_;
+};
+
+std::string cheminVerrou() {
+    const char* execution = std::getenv("XDG_RUNTIME_DIR");
+    if (execution != nullptr && *execution == '/') return std::string(execution) + "/auralin.lock";
+    // No runtime folder: one of the user's own, private.
+    return (AuralinPlateforme::dossierXdg("XDG_CACHE_HOME", ".cache") / "auralin" / "auralin.lock").string();
+}
+
+} // namespace
+
+std::unique_ptr<InstanceUnique> InstanceUnique::prends(std::function<void()> montrePanneau, QDBusConnection bus) {
+    std::unique_ptr<InstanceUnique> instance(new InstanceUnique);
+    if (bus.isConnected()) {
+        const auto reponse = bus.interface()->registerService(QLatin1String(nomBus),
+                                                              QDBusConnectionInterface::DontQueueService,
+                                                              QDBusConnectionInterface::DontAllowReplacement);
+        if (!reponse.isValid() || reponse.value() != QDBusConnectionInterface::ServiceRegistered) {
+            const auto appel = QDBusMessage::createMethodCall(QLatin1String(nomBus), QLatin1String(cheminObjet),
+                                                              QLatin1String(interfaceBus),
+                                                              QStringLiteral("MontrePanneau"));
+            bus.call(appel, QDBus::Block, 5000);
+            return nullptr;
+        }
+        instance->objet_ = std::make_unique<ObjetInstance>(std::move(montrePanneau));
+        bus.registerVirtualObject(QLatin1String(cheminObjet), instance->objet_.get());
+        instance->garde_ = QStringLiteral("bus de session");
+        instance->bus_ = bus;
+        return instance;
+    }
+    const std::string chemin = cheminVerrou();
+    instance->verrou_ = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (instance->verrou_ >= 0 && ::flock(instance->verrou_, LOCK_EX | LOCK_NB) != 0) return nullptr;
+    // A lock that cannot be made at all does not keep the program from running.
+    instance->garde_ = QStringLiteral("verrou ") + QString::fromStdString(chemin);
+    return instance;
+}
+
+InstanceUnique::~InstanceUnique() {
+    if (bus_) {
+        bus_->unregisterObject(QLatin1String(cheminObjet));
+        bus_->unregisterService(QLatin1String(nomBus));
+    }
+    if (verrou_ >= 0) ::close(verrou_);
+}
+
+} // namespace Auralin

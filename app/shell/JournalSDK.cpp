@@ -1,0 +1,27 @@
+#include "app/shell/JournalSDK.hpp"
+
+#include "app/shell/Chemins.hpp"
+#include "fondation/FileGlobale.hpp"
+#include "fondation/Sommeil.hpp"
+
+#include <unistd.h>
+
+namespace Auralin {
+
+JournalSDK::JournalSDK() : JournalSDK(Chemins::journalSDK()) {}
+
+JournalSDK::JournalSDK(std::filesystem::path fichier, std::uintmax_t plafond)
+    : fichier_(std::move(fichier), plafond, STDERR_FILENO) {}
+
+Tache<void> JournalSDK::surveille(const asio::any_io_executor& executeur) {
+    return lance(executeur, [this]() -> asio::awaitable<void> {
+        for (;;) {
+            const bool dormi = co_await dors(intervalleSurveillance);
+            if (!dormi) co_return;
+            auto verifie = [this] { tourneSiPlein(); };
+            co_await surFileGlobale(FileGlobale::utilitaire, std::move(verifie));
+        }
+    });
+}
+
+} // namespace Auralin
