@@ -1,15 +1,14 @@
 #pragma once
 // Whether the now-playing app may be commanded. On Linux a player is commanded over the session bus, which
 // only refuses with AccessDenied: there is nothing to ask for beforehand.
-//
-// The app is named by its raw value ("spotify", "musique", "podcasts").
 
+#include "app/Etat/AppSuivie.hpp"
 #include "fondation/Hachage.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <optional>
 
 namespace Auralin {
 
@@ -18,27 +17,28 @@ public:
     // Declaration order matters: hashing feeds the position.
     enum class Cas : std::uint8_t { sansObjet, aDemander, refusee };
 
-    static AutorisationPilotage sansObjet() { return {Cas::sansObjet, {}}; }
-    static AutorisationPilotage aDemander(std::string app) { return {Cas::aDemander, std::move(app)}; }
-    static AutorisationPilotage refusee(std::string app) { return {Cas::refusee, std::move(app)}; }
+    static AutorisationPilotage sansObjet() { return {Cas::sansObjet, std::nullopt}; }
+    static AutorisationPilotage aDemander(AppSuivie app) { return {Cas::aDemander, app}; }
+    static AutorisationPilotage refusee(AppSuivie app) { return {Cas::refusee, app}; }
 
     Cas cas() const noexcept { return cas_; }
-    // Empty for sansObjet.
-    const std::string& app() const noexcept { return app_; }
+    // None for sansObjet.
+    std::optional<AppSuivie> app() const noexcept { return app_; }
 
     friend bool operator==(const AutorisationPilotage&, const AutorisationPilotage&) = default;
 
 private:
-    AutorisationPilotage(Cas cas, std::string app) : cas_(cas), app_(std::move(app)) {}
+    AutorisationPilotage(Cas cas, std::optional<AppSuivie> app) : cas_(cas), app_(app) {}
 
     Cas cas_;
-    std::string app_;
+    std::optional<AppSuivie> app_;
 };
 
 } // namespace Auralin
 
 template <> struct std::hash<Auralin::AutorisationPilotage> {
     std::size_t operator()(const Auralin::AutorisationPilotage& a) const noexcept {
-        return Auralin::Hacheur().ajoute(static_cast<int>(a.cas())).ajoute(a.app()).valeur();
+        const int app = a.app() ? static_cast<int>(*a.app()) + 1 : 0;
+        return Auralin::Hacheur().ajoute(static_cast<int>(a.cas())).ajoute(app).valeur();
     }
 };

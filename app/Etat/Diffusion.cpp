@@ -3,7 +3,7 @@
 #include "app/Etat/Diffusion.hpp"
 
 #include "app/Etat/LibelleCompteurs.hpp"
-#include "app/Etat/TexteDuree.hpp"
+#include "app/Etat/LibellesJournal.hpp"
 
 #include "fondation/Echeance.hpp"
 #include "fondation/Nombres.hpp"
@@ -172,11 +172,11 @@ asio::awaitable<void> Diffusion::arreteTout(Duree attenteMax, std::string raison
             continue;
         }
         if (abandonneCreation_) {
-            journal_(raison + " : la création du tap ne rend pas la main depuis " + texteSecondes(attenteMax) +
+            journal_(raison + " : la création du tap ne rend pas la main depuis " + libelle(attenteMax) +
                      " (serveur de son sans réponse ?) : abandonnée, l'arrêt passe");
             abandonneCreationEnCours();
         } else {
-            journal_(raison + " : opération en cours pas finie en " + texteSecondes(attenteMax) +
+            journal_(raison + " : opération en cours pas finie en " + libelle(attenteMax) +
                      ", attendue (durée bornée par l'envoi et le serveur de son)");
         }
         break;
@@ -203,7 +203,7 @@ asio::awaitable<void> Diffusion::arretOrdonne(std::string raison) {
     if (envoiDemarre_()) {
         co_await envoi_->pause();
         journal_("arrêt 1/3 (" + raison + ") : enceintes tues, tampon vidé, en " +
-                 texteSecondes(HorlogeContinue::now() - debut));
+                 libelle(HorlogeContinue::now() - debut));
     } else {
         journal_("arrêt 1/3 (" + raison + ") : envoi pas démarré, rien à taire");
     }
@@ -212,7 +212,7 @@ asio::awaitable<void> Diffusion::arretOrdonne(std::string raison) {
     co_await envoi_->arrete();
     envoiDemarre_.regle(false);
     formatEnvoi_.reset();
-    journal_("arrêt 2/3 : envoi arrêté en " + texteSecondes(HorlogeContinue::now() - debutEnvoi) +
+    journal_("arrêt 2/3 : envoi arrêté en " + libelle(HorlogeContinue::now() - debutEnvoi) +
              ", enceintes éteintes et libérées, volumes remis");
 
     // A job still running beside the quit may commit one more capture meanwhile: it goes too.
@@ -223,7 +223,7 @@ asio::awaitable<void> Diffusion::arretOrdonne(std::string raison) {
         ++relachees;
     }
     capture_.regle(EtatCapture::aucune());
-    const auto total = texteSecondes(HorlogeContinue::now() - debut);
+    const auto total = libelle(HorlogeContinue::now() - debut);
     journal_(relachees == 0 ? "arrêt 3/3 : aucune capture (arrêt complet en " + total + ")"
                             : "arrêt 3/3 : capture arrêtée, son rendu à l'ordinateur (arrêt complet en " + total + ")");
 }
@@ -242,7 +242,7 @@ asio::awaitable<void> Diffusion::arretePourQuitter(Duree attenteMax) {
     }
     if (operationsEnFile_ >= 1) {
         if (!annulee)
-            journal_("arrêt : opération en cours pas finie en " + texteSecondes(attenteMax) + ", arrêt sans l'attendre");
+            journal_("arrêt : opération en cours pas finie en " + libelle(attenteMax) + ", arrêt sans l'attendre");
         abandonneCreationEnCours();
     }
     co_await arretOrdonne("fermeture de l'app");

@@ -3,7 +3,7 @@
 
 #include "app/Etat/Diffusion.hpp"
 
-#include "app/Etat/TexteDuree.hpp"
+#include "app/Etat/LibellesJournal.hpp"
 
 #include "fondation/Nombres.hpp"
 #include "fondation/Sommeil.hpp"
@@ -37,7 +37,7 @@ asio::awaitable<void> Diffusion::interrogeAutorisation() {
     auto sonde = plateforme_.demandeAutorisation;
     const std::int32_t statut = co_await enArrierePlan(std::move(sonde));
     veille.annule();
-    const auto reponse = texteSecondes(HorlogeContinue::now() - debut);
+    const auto reponse = libelle(HorlogeContinue::now() - debut);
     const bool accordee = autorisationCapture_() == AutorisationCapture::accordee;
     if (statut != 0) {
         if (!accordee) regleAutorisationCapture(AutorisationCapture::refusee);

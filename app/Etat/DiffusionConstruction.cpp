@@ -3,6 +3,7 @@
 
 #include "app/Etat/Diffusion.hpp"
 
+#include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/TexteDuree.hpp"
 
 #include "airplay/Contrat/ErreurAirPlay.hpp"
@@ -65,7 +66,7 @@ asio::awaitable<void> Diffusion::construisCapture(SourceDiffusion source, std::v
     const auto autorisation = autorisationCapture_();
     if (autorisation == AutorisationCapture::aDemander || autorisation == AutorisationCapture::enAttente)
         regleAutorisationCapture(AutorisationCapture::inconnue);
-    journal_("capture : tap prêt en " + texteSecondes(HorlogeContinue::now() - t0) + ", " +
+    journal_("capture : tap prêt en " + libelle(HorlogeContinue::now() - t0) + ", " +
              std::get<std::string>(*preparation));
 
     if (fermee_ || arretsEnAttente_ >= 1) {
@@ -85,7 +86,7 @@ asio::awaitable<void> Diffusion::construisCapture(SourceDiffusion source, std::v
         if (aDemarrer) {
             const auto demarrage = co_await demarreEnvoi(format, capture, objets);
             if (!demarrage) co_return;
-            parenthese = "envoi démarré en " + texteSecondes(*demarrage) + ", ";
+            parenthese = "envoi démarré en " + libelle(*demarrage) + ", ";
         }
         const auto t1 = HorlogeContinue::now();
         const auto erreur = co_await lanceLecture(capture);
@@ -94,7 +95,7 @@ asio::awaitable<void> Diffusion::construisCapture(SourceDiffusion source, std::v
             echoue(objets, EchecCapture::tap(*erreur), false);
             co_return;
         }
-        parenthese += "lecture lancée en " + texteSecondes(HorlogeContinue::now() - t1);
+        parenthese += "lecture lancée en " + libelle(HorlogeContinue::now() - t1);
         if (aucuneNeSort(cibles)) parenthese += " ; aucune cible ne sort de son : premier cycle attendu sans limite";
         co_await valide(capture, source, cibles, t1, parenthese, std::nullopt);
         co_return;
@@ -122,14 +123,14 @@ asio::awaitable<void> Diffusion::construisCapture(SourceDiffusion source, std::v
     capture->ouvreEcriture();
     const auto t4 = HorlogeContinue::now();
     std::string bascule =
-        "bascule à deux taps : nouveau tap lancé en " + texteSecondes(dureeLancement) + " et " +
+        "bascule à deux taps : nouveau tap lancé en " + libelle(dureeLancement) + " et " +
         (premierCycle ? "lu (premier cycle " + texteMillisecondes(*premierCycle) + " ms après) avant l'arrêt de l'ancien"
                       : std::string("PAS ENCORE LU 1 s après son lancement (aucune cible ne sort de son, ou l'app a pu "
                                     "ressortir sur l'ordinateur)")) +
         " ; ancien arrêté en " + texteMillisecondes(t3 - t2) + " ms ; écriture de la nouvelle ouverte " +
         texteMicrosecondes(t4 - t3) + " µs après la fin de l'ancienne" +
         (aDemarrer ? " (envoi redémarré au nouveau format entre les deux)" : "");
-    auto parenthese = "lecture lancée en " + texteSecondes(dureeLancement);
+    auto parenthese = "lecture lancée en " + libelle(dureeLancement);
     co_await valide(capture, source, cibles, t1, std::move(parenthese), bascule);
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/Etat/Diffusion.hpp"
 
+#include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/TexteDuree.hpp"
 
 #include "airplay/Contrat/ErreurAirPlay.hpp"
@@ -26,9 +27,9 @@ constexpr Duree periodePremierCycle = 100ms;
 constexpr Duree sonSansCycleMax = 2s;
 constexpr Duree periodeAttenteCycle = 2ms;
 
-// The room-level code of the sender's refusal: a cancelled request is no room error, and counts as internal.
-std::string codePiece(const AuralinAirPlay::ErreurAirPlay& erreur) {
-    return erreur.cas() == AuralinAirPlay::ErreurAirPlay::Cas::annulee ? "interne" : erreur.code();
+// The room-level error of the sender's refusal: a cancelled request is no room error, and counts as internal.
+ErreurPiece erreurPiece(const AuralinAirPlay::ErreurAirPlay& erreur) {
+    return ErreurPiece::depuis(erreur).value_or(ErreurPiece(ErreurPiece::Cas::interne));
 }
 
 } // namespace
@@ -128,7 +129,7 @@ asio::awaitable<std::optional<Duree>> Diffusion::demarreEnvoi(AuralinAirPlay::Fo
     co_await arrete(std::move(capture));
     journal_("capture : l'envoi refuse le format " + texteEntier(static_cast<std::int64_t>(format.frequence)) +
              " Hz, " + refus->description());
-    echoue(objets, EchecCapture::envoi(codePiece(*refus)), false);
+    echoue(objets, EchecCapture::envoi(erreurPiece(*refus)), false);
     co_return std::nullopt;
 }
 
@@ -136,7 +137,7 @@ void Diffusion::echoue(const std::vector<std::uint32_t>& objets, EchecCapture ec
     echecPour_ = Objets(objets.begin(), objets.end());
     silenceDepuisEchecSansCycle_ = false;
     const auto raison = echec.erreurTap() ? echec.erreurTap()->description()
-                                          : "l'envoi refuse ce format (" + *echec.codePiece() + ")";
+                                          : "l'envoi refuse ce format (" + echec.erreurEnvoi()->code() + ")";
     if (ancienneGardee && captureEnCours_) {
         journal_("capture : nouvelle capture impossible (" + raison + ") ; l'ancienne (« " + libelleSourceCapturee() +
                  " ») est gardée");
@@ -185,7 +186,7 @@ asio::awaitable<void> Diffusion::surveillePremierCycle(std::weak_ptr<Diffusion> 
             if (!premier)
                 soi->journal_("capture : « " + soi->libelleSourceCapturee() +
                               " » se met à sortir du son, aucun cycle encore : échec si aucun ne vient en " +
-                              texteSecondes(sonSansCycleMax));
+                              libelle(sonSansCycleMax));
             continue;
         }
         if (HorlogeContinue::now() - *sonneDepuis < sonSansCycleMax) continue;

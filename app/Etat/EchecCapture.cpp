@@ -29,7 +29,7 @@ std::size_t EchecCapture::hache() const noexcept {
     Hacheur hacheur;
     hacheur.ajoute(static_cast<int>(cas()));
     if (const auto* erreur = erreurTap()) return hacheur.ajoute(*erreur).valeur();
-    return hacheur.ajoute(*codePiece()).valeur();
+    return hacheur.ajoute(erreurEnvoi()->hache()).valeur();
 }
 
 } // namespace Auralin

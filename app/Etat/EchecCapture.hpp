@@ -1,10 +1,10 @@
 #pragma once
 // Why an attempt to capture failed: the capture itself, or the sender that refused its format.
 //
-// The sender's refusal is carried as the room-level error's stable code ("introuvable", "interne"…), which
-// tells two refusals apart exactly as that error does.
+// The sender's refusal is carried as the room-level error it maps to.
 
 #include "app/CaptureApp/ErreurCapture.hpp"
+#include "app/Etat/ErreurPiece.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +20,13 @@ public:
     enum class Cas : std::uint8_t { tap, envoi };
 
     static EchecCapture tap(ErreurCapture erreur) { return EchecCapture(std::move(erreur)); }
-    static EchecCapture envoi(std::string codePiece) { return EchecCapture(std::move(codePiece)); }
+    static EchecCapture envoi(ErreurPiece erreur) { return EchecCapture(erreur); }
 
     Cas cas() const noexcept { return cause_.index() == 0 ? Cas::tap : Cas::envoi; }
     // Present for tap only.
     const ErreurCapture* erreurTap() const noexcept { return std::get_if<ErreurCapture>(&cause_); }
     // Present for envoi only.
-    const std::string* codePiece() const noexcept { return std::get_if<std::string>(&cause_); }
+    const ErreurPiece* erreurEnvoi() const noexcept { return std::get_if<ErreurPiece>(&cause_); }
 
     // The capture could not be made: the sound server refused it.
     bool refusAutorisation() const noexcept;
@@ -39,9 +39,9 @@ public:
     std::size_t hache() const noexcept;
 
 private:
-    explicit EchecCapture(std::variant<ErreurCapture, std::string> cause) : cause_(std::move(cause)) {}
+    explicit EchecCapture(std::variant<ErreurCapture, ErreurPiece> cause) : cause_(std::move(cause)) {}
 
-    std::variant<ErreurCapture, std::string> cause_;
+    std::variant<ErreurCapture, ErreurPiece> cause_;
 };
 
 } // namespace Auralin

@@ -7,10 +7,6 @@
 
 namespace Auralin {
 
-std::string texteSecondes(Duree duree) {
-    return texteFixe(std::chrono::duration<double>(duree).count(), 0, 2) + " s";
-}
-
 std::string texteMillisecondes(Duree duree) {
     return texteFixe(std::chrono::duration<double, std::milli>(duree).count(), 0, 1);
 }

@@ -1,8 +1,7 @@
 #include "app/shell/ArretApplication.hpp"
 
-#include "fondation/Nombres.hpp"
+#include "app/Etat/LibellesJournal.hpp"
 #include "fondation/Sommeil.hpp"
-
 
 namespace Auralin {
 
@@ -12,10 +11,6 @@ constexpr std::string_view commeUnPlantage =
     "sortie forcée (enceintes et capture laissées en l'état, comme après un plantage)";
 
 } // namespace
-
-std::string libelleDuree(Duree duree) {
-    return texteFixe(std::chrono::duration<double>(duree).count(), 0, 2) + " s";
-}
 
 ArretApplication::ArretApplication(asio::any_io_executor executeur, Actions actions)
     : executeur_(std::move(executeur)), actions_(std::move(actions)) {}
@@ -36,13 +31,13 @@ void ArretApplication::demandeArret(std::string_view raison, bool parSignal) {
         if (premierSignal_) {
             const Duree ecoule = maintenant - *premierSignal_;
             if (ecoule >= limiteSignaux) {
-                sortieForcee(std::string(raison) + " : " + libelleDuree(ecoule) + " après le premier signal, " +
+                sortieForcee(std::string(raison) + " : " + libelle(ecoule) + " après le premier signal, " +
                              std::string(commeUnPlantage));
                 return;
             }
-            actions_.journal(std::string(raison) + " : " + libelleDuree(ecoule) +
+            actions_.journal(std::string(raison) + " : " + libelle(ecoule) +
                              " après le premier signal ; sortie forcée par un signal à partir de " +
-                             libelleDuree(limiteSignaux));
+                             libelle(limiteSignaux));
             return;
         }
         premierSignal_ = maintenant;
@@ -54,9 +49,9 @@ void ArretApplication::demandeArret(std::string_view raison, bool parSignal) {
         borne_ = lance(executeur_, borne());
         return;
     }
-    std::string ligne = std::string(raison) + " : arrêt déjà en cours depuis " + libelleDuree(maintenant - *debutArret_);
+    std::string ligne = std::string(raison) + " : arrêt déjà en cours depuis " + libelle(maintenant - *debutArret_);
     if (parSignal)
-        ligne += " ; un signal reçu " + libelleDuree(limiteSignaux) + " ou plus après celui-ci forcera la sortie";
+        ligne += " ; un signal reçu " + libelle(limiteSignaux) + " ou plus après celui-ci forcera la sortie";
     actions_.journal(ligne);
 }
 
@@ -76,7 +71,7 @@ asio::awaitable<void> ArretApplication::borne() {
     // Awaited apart: gcc 12 miscompiles a co_await inside a short-circuit condition.
     const bool dormi = co_await dors(borneArret);
     if (!dormi || peutTerminer_) co_return;
-    sortieForcee("arrêt propre pas fini après " + libelleDuree(borneArret) + ", " + std::string(commeUnPlantage));
+    sortieForcee("arrêt propre pas fini après " + libelle(borneArret) + ", " + std::string(commeUnPlantage));
 }
 
 } // namespace Auralin

@@ -66,7 +66,4 @@ private:
     std::optional<Tache<void>> borne_;
 };
 
-// "12.34 s": seconds with two decimals, whatever the locale.
-std::string libelleDuree(Duree duree);
-
 } // namespace Auralin

@@ -414,7 +414,7 @@ TEST_F(Diffusion, lEnvoiQuiRefuseLeFormatFaitEchouerLaCapture) {
               (Lignes{"capture : l'envoi refuse le format 44100 Hz, " +
                           AuralinAirPlay::ErreurAirPlay::annulee().description(),
                       "capture : échec, l'envoi refuse ce format (interne)"}));
-    EXPECT_EQ(diffusion->capture(), EtatCapture::echec(EchecCapture::envoi("interne")));
+    EXPECT_EQ(diffusion->capture(), EtatCapture::echec(EchecCapture::envoi(Auralin::ErreurPiece(Auralin::ErreurPiece::Cas::interne))));
     EXPECT_FALSE(diffusion->envoiDemarre());
     EXPECT_TRUE(prises[0]->detruite());
     reconcilie(*diffusion); // the same processes are not tried again

@@ -142,9 +142,6 @@ TEST(TablesTextesTest, chaqueCleDansLesDeuxLanguesAvecLesMemesEmplacements) {
 TEST(TablesTextesTest, aucunTexteNeNommeLAutreSysteme) {
     const std::set<std::string> sansUsage{
         "Open Home",
-        "macOS is asking for permission to capture audio: answer its window.",
-        "Audio capture is refused: System Settings > Privacy & Security > Screen & System Audio Recording.",
-        "Control of %@ is refused: System Settings > Privacy & Security > Automation",
         "macOS hasn’t asked for permission to control %@ yet.",
         "to allow in System Settings > General > Login Items & Extensions",
     };

@@ -1,5 +1,6 @@
 // The text families written over the sender's vocabulary, plain values and the login item's state.
 
+#include "app/Etat/TextesCapture.hpp"
 #include "app/Etat/TextesEnEcoute.hpp"
 #include "app/Etat/TextesFixes.hpp"
 #include "app/Etat/TextesOuverture.hpp"
@@ -64,6 +65,16 @@ TEST(TextesFamillesTest, chaqueFamilleTrouveSaCleDansLesDeuxLangues) {
         {[] { return Texte::source(ModeSource::forcee(SourceCapture::processus(4242))); },
          "Source: process 4242", "Source\u00A0: processus 4242"},
         {[] { return Texte::source(ModeSource::automatique()); }, "Source: automatic", "Source\u00A0: automatique"},
+        {[] { return Texte::capture(EtatCapture::active(2, 44100.9)); }, "Capture: active (2 processes, 44100 Hz)",
+         "Capture\u00A0: active (2 processus, 44100 Hz)"},
+        {[] { return Texte::etat(EtatCapture::echec(EchecCapture::envoi(ErreurPiece(ErreurPiece::Cas::interne)))); },
+         "failed, audio format refused", "en échec, format audio refusé"},
+        {[] { return *Texte::capture(AutorisationCapture::refusee); },
+         "Audio capture is refused: the sound server won’t make it (is PulseAudio or PipeWire running?).",
+         "La capture audio est refusée\u00A0: le serveur de son ne la crée pas (PulseAudio ou PipeWire est-il "
+         "lancé\u00A0?)."},
+        {[] { return *Texte::pilotage(AutorisationPilotage::refusee(AppSuivie::spotify)); },
+         "Control of Spotify is refused by the session bus", "Le pilotage de Spotify est refusé par le bus de session"},
         {[] { return Texte::probleme("x"); }, "Auralin: x", "Auralin\u00A0: x"},
         {[] { return Texte::envoiImpossible("y"); }, "can’t send audio: y",
          "envoi audio impossible\u00A0: y"},
@@ -72,6 +83,16 @@ TEST(TextesFamillesTest, chaqueFamilleTrouveSaCleDansLesDeuxLangues) {
         EXPECT_EQ(Texte::enLangue(Langue::anglais, c.texte), c.anglais);
         EXPECT_EQ(Texte::enLangue(Langue::francais, c.texte), c.francais);
     }
+}
+
+// Permissions with nothing to tell give no text at all.
+TEST(TextesFamillesTest, lesAutorisationsSansRienADireNeDonnentRien) {
+    EXPECT_EQ(Texte::reseauLocal(AutorisationReseauLocal::accordee), std::nullopt);
+    EXPECT_EQ(Texte::reseauLocal(AutorisationReseauLocal::enAttente), std::nullopt);
+    EXPECT_NE(Texte::reseauLocal(AutorisationReseauLocal::probablementRefusee), std::nullopt);
+    for (const auto a : {AutorisationCapture::aDemander, AutorisationCapture::inconnue, AutorisationCapture::accordee})
+        EXPECT_EQ(Texte::capture(a), std::nullopt);
+    EXPECT_EQ(Texte::pilotage(AutorisationPilotage::sansObjet()), std::nullopt);
 }
 
 // The fallback menu's line: its pieces in their order, with separators that are never translated.

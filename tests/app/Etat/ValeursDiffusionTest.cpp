@@ -4,6 +4,7 @@
 #include "app/Etat/EtatAutorisations.hpp"
 #include "app/Etat/EtatCapture.hpp"
 #include "app/Etat/LibelleCompteurs.hpp"
+#include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/TexteDuree.hpp"
 
 #include "tests/commun/LocaleFrancaise.hpp"
@@ -36,8 +37,8 @@ TEST_F(ValeursDiffusion, lesCompteursEtLesDureesSEcriventAvecUnPointQuelleQueSoi
     EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, 1 écartées pendant la bascule, plus "
                                   "long appel à ecrit 3.2 µs, niveau crête nul (que du silence)");
 
-    EXPECT_EQ(texteSecondes(15s), "15.00 s");
-    EXPECT_EQ(texteSecondes(1234567us), "1.23 s");
+    EXPECT_EQ(libelle(15s), "15.00 s");
+    EXPECT_EQ(libelle(1234567us), "1.23 s");
     EXPECT_EQ(texteMillisecondes(1250us), "1.2");
     EXPECT_EQ(texteMicrosecondes(1500ns), "2");
     EXPECT_EQ(texteMicrosecondes(1499ns), "1");
@@ -54,7 +55,7 @@ TEST_F(ValeursDiffusion, ceQuUnEchecDitDeLAutorisation) {
         {EchecCapture::tap(ErreurCapture::creationTap(-1)), "creationTap", true, true},
         {EchecCapture::tap(ErreurCapture::aucunCycle()), "aucunCycle", false, true},
         {EchecCapture::tap(ErreurCapture::demarrage(2)), "tap", false, false},
-        {EchecCapture::envoi("introuvable"), "envoi", false, false},
+        {EchecCapture::envoi(ErreurPiece(ErreurPiece::Cas::introuvable)), "envoi", false, false},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.code);
@@ -67,7 +68,7 @@ TEST_F(ValeursDiffusion, ceQuUnEchecDitDeLAutorisation) {
     EXPECT_EQ(std::hash<EtatCapture>{}(tap),
               std::hash<EtatCapture>{}(EtatCapture::echec(EchecCapture::tap(ErreurCapture::creationTap(-1)))));
     EXPECT_NE(tap, EtatCapture::echec(EchecCapture::tap(ErreurCapture::creationTap(-2))));
-    EXPECT_NE(tap, EtatCapture::echec(EchecCapture::envoi("creationTap")));
+    EXPECT_NE(tap, EtatCapture::echec(EchecCapture::envoi(ErreurPiece(ErreurPiece::Cas::interne))));
     EXPECT_NE(EtatCapture::active(2, 48000), EtatCapture::active(2, 44100));
     EXPECT_TRUE(tap.enEchec());
     EXPECT_FALSE(EtatCapture::aucune().enEchec());
@@ -80,7 +81,7 @@ TEST_F(ValeursDiffusion, rienADemanderSansPilotageNiReseauRefuseEtAvecUneCapture
     auto accordee = pret;
     accordee.capture = AutorisationCapture::accordee;
     EXPECT_TRUE(accordee.rienADemander());
-    for (const auto& pilotage : {AutorisationPilotage::aDemander("spotify"), AutorisationPilotage::refusee("musique")}) {
+    for (const auto& pilotage : {AutorisationPilotage::aDemander(AppSuivie::spotify), AutorisationPilotage::refusee(AppSuivie::musique)}) {
         auto avecPilotage = accordee;
         avecPilotage.pilotage = pilotage;
         avecPilotage.reseauLocal = AutorisationReseauLocal::accordee;

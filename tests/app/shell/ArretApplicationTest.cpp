@@ -2,6 +2,7 @@
 // second signal under or over 60 s, and the overall bound of a stop that never ends.
 
 #include "app/shell/ArretApplication.hpp"
+#include "app/Etat/LibellesJournal.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
@@ -48,9 +49,9 @@ protected:
 } // namespace
 
 TEST(LibelleDuree, deuxDecimalesEtUnPointQuelleQueSoitLaLocale) {
-    EXPECT_EQ(Auralin::libelleDuree(10s), "10.00 s");
-    EXPECT_EQ(Auralin::libelleDuree(60s), "60.00 s");
-    EXPECT_EQ(Auralin::libelleDuree(1234ms), "1.23 s");
+    EXPECT_EQ(Auralin::libelle(10s), "10.00 s");
+    EXPECT_EQ(Auralin::libelle(60s), "60.00 s");
+    EXPECT_EQ(Auralin::libelle(1234ms), "1.23 s");
 }
 
 TEST_F(ArretApplicationTest, quitterDeuxFoisFaitUnSeulArretQuiFinitParQuitterLeProgramme) {
