@@ -1,8 +1,8 @@
 #pragma once
 // Follows the sound server's state and hands a value drawn from it to its owner each time that value changes,
-// on the owner's executor: the first value after each start always, then only values that differ from the last
-// one handed over. The value is drawn from no state while the server cannot be read. Nothing is handed over
-// once `arrete` has begun.
+// on the owner's executor: the first value after each start always, then only values that differ from the
+// last one handed over. The value is drawn from no state while the server cannot be read. Nothing is handed
+// over once `arrete` has begun.
 //
 // The server is watched from a thread of the platform's (`travailleurPulse()` by default), where the values
 // are drawn and compared: neither `demarre` nor `arrete` calls the sound server from the owner's executor.
@@ -84,7 +84,8 @@ private:
         asio::any_io_executor bloquant;
 
         std::mutex garde;
-        // Each start is a new run: a value of an earlier run is dropped, where it is drawn and where it arrives.
+        // Each start is a new run: a value of an earlier run is dropped, where it is drawn and where it
+        // arrives.
         std::uint64_t course = 0;
         bool actif = false;
         std::optional<Valeur> derniere;
@@ -96,13 +97,14 @@ private:
                 if (!actif || course != sienne || derniere == valeur) return;
                 derniere = valeur;
             }
-            asio::post(executeur, [partage = this->shared_from_this(), sienne, valeur = std::move(valeur)]() mutable {
-                {
-                    std::lock_guard verrou(partage->garde);
-                    if (!partage->actif || partage->course != sienne) return;
-                }
-                partage->surChangement(std::move(valeur));
-            });
+            asio::post(executeur,
+                       [partage = this->shared_from_this(), sienne, valeur = std::move(valeur)]() mutable {
+                           {
+                               std::lock_guard verrou(partage->garde);
+                               if (!partage->actif || partage->course != sienne) return;
+                           }
+                           partage->surChangement(std::move(valeur));
+                       });
         }
     };
 

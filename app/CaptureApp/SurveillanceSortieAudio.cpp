@@ -14,8 +14,8 @@ void SurveillanceSortieAudio::demarre() {
     premiereLecture_ = true;
     // A source given once serves every start; the server's is made anew at each.
     surveillance_ = std::make_unique<SurveillanceEtatSon<Releve>>(
-        executeur_, &SurveillanceSortieAudio::tire, [this](Releve releve) { recois(std::move(releve)); }, source_,
-        bloquant_);
+        executeur_, &SurveillanceSortieAudio::tire, [this](Releve releve) { recois(std::move(releve)); },
+        source_, bloquant_);
     surveillance_->demarre();
 }
 
@@ -24,7 +24,8 @@ void SurveillanceSortieAudio::arrete() {
     surveillance_.reset();
 }
 
-SurveillanceSortieAudio::Releve SurveillanceSortieAudio::tire(const std::optional<AuralinPlateforme::EtatSon>& etat) {
+SurveillanceSortieAudio::Releve
+SurveillanceSortieAudio::tire(const std::optional<AuralinPlateforme::EtatSon>& etat) {
     Releve releve;
     if (!etat) return releve;
     for (const auto& processus : processusDepuis(*etat))

@@ -3,7 +3,8 @@
 // the audio processes with a playing stream, read from the sound server's state as the audio-process watch
 // reads them, and a call to `surChangement` when that set changes after the first reading. Beside it, where
 // the user's sound goes (`sortieUtilisateur`), with a call to `surChangementSortie` each time that changes.
-// Everything of it is touched on the owner's executor; the sound server is watched from the platform's thread.
+// Everything of it is touched on the owner's executor; the sound server is watched from the platform's
+// thread.
 
 #include "app/CaptureApp/SortieUtilisateur.hpp"
 #include "app/CaptureApp/SurveillanceEtatSon.hpp"

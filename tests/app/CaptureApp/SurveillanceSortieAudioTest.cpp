@@ -1,6 +1,6 @@
 // Which apps produce sound, on a scripted source: the first reading is silent, later changes call back once,
-// and an app's auxiliary processes count as the app. Where the user's sound goes: the default sink, never one of
-// our capture sinks, told at each change.
+// and an app's auxiliary processes count as the app. Where the user's sound goes: the default sink, never one
+// of our capture sinks, told at each change.
 
 #include "app/CaptureApp/SurveillanceSortieAudio.hpp"
 
