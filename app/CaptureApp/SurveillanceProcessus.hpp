@@ -8,6 +8,7 @@
 // nor `arrete` calls the sound server from the owner's executor.
 
 #include "app/CaptureApp/ProcessusAudio.hpp"
+#include "app/CaptureApp/SurveillanceEtatSon.hpp"
 
 #include "plateforme/EtatSon.hpp"
 
@@ -28,20 +29,16 @@ public:
     SurveillanceProcessus(asio::any_io_executor executeur, SurChangement surChangement,
                           std::shared_ptr<AuralinPlateforme::SourceEtatSon> source = nullptr,
                           asio::any_io_executor bloquant = {});
-    // Stops watching, on the platform's thread, without waiting.
-    ~SurveillanceProcessus();
-    SurveillanceProcessus(const SurveillanceProcessus&) = delete;
-    SurveillanceProcessus& operator=(const SurveillanceProcessus&) = delete;
 
     // Returns at once; does nothing while started.
-    void demarre();
+    void demarre() { surveillance_.demarre(); }
     // From the owner's executor: from its first step on, nothing more is handed over; returns once the
-    // server is no longer watched. A later `demarre` starts afresh.
-    asio::awaitable<void> arrete();
+    // server is no longer watched. A later `demarre` starts afresh. Dropping the watch stops it without
+    // waiting.
+    asio::awaitable<void> arrete() { return surveillance_.arrete(); }
 
 private:
-    struct Partage;
-    std::shared_ptr<Partage> partage_;
+    SurveillanceEtatSon<std::vector<ProcessusAudio>> surveillance_;
 };
 
 } // namespace Auralin

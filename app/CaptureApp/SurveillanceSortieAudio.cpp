@@ -1,6 +1,6 @@
 #include "app/CaptureApp/SurveillanceSortieAudio.hpp"
 
-#include "plateforme/VeillePulse.hpp"
+#include "app/CaptureApp/LectureProcessus.hpp"
 
 namespace Auralin {
 
@@ -13,8 +13,9 @@ void SurveillanceSortieAudio::demarre() {
     if (surveillance_) return;
     premiereLecture_ = true;
     // A source given once serves every start; the server's is made anew at each.
-    surveillance_ = std::make_unique<SurveillanceProcessus>(
-        executeur_, [this](std::vector<ProcessusAudio> liste) { releve(liste); }, source_, bloquant_);
+    surveillance_ = std::make_unique<SurveillanceEtatSon<Releve>>(
+        executeur_, &SurveillanceSortieAudio::tire, [this](Releve releve) { recois(std::move(releve)); },
+        source_, bloquant_);
     surveillance_->demarre();
 }
 
@@ -23,14 +24,25 @@ void SurveillanceSortieAudio::arrete() {
     surveillance_.reset();
 }
 
-void SurveillanceSortieAudio::releve(const std::vector<ProcessusAudio>& liste) {
-    std::set<std::string> sortent;
-    for (const auto& processus : liste)
-        if (processus.sortEnCours && !processus.bundle.empty()) sortent.insert(processus.bundle);
+SurveillanceSortieAudio::Releve
+SurveillanceSortieAudio::tire(const std::optional<AuralinPlateforme::EtatSon>& etat) {
+    Releve releve;
+    if (!etat) return releve;
+    for (const auto& processus : processusDepuis(*etat))
+        if (processus.sortEnCours && !processus.bundle.empty()) releve.sortent.insert(processus.bundle);
+    releve.sortie = sortieUtilisateurDepuis(*etat);
+    return releve;
+}
+
+void SurveillanceSortieAudio::recois(Releve releve) {
     const bool prevenir = !std::exchange(premiereLecture_, false);
-    if (sortent == processusQuiSortent_) return;
-    processusQuiSortent_ = std::move(sortent);
-    if (prevenir && surChangement) surChangement();
+    const bool autreSortie = releve.sortie != sortieUtilisateur_;
+    sortieUtilisateur_ = std::move(releve.sortie);
+    if (releve.sortent != processusQuiSortent_) {
+        processusQuiSortent_ = std::move(releve.sortent);
+        if (prevenir && surChangement) surChangement();
+    }
+    if (autreSortie && surChangementSortie) surChangementSortie();
 }
 
 bool SurveillanceSortieAudio::sortDuSon(std::string_view bundle) const {

@@ -1,10 +1,13 @@
 #pragma once
 // Which apps are producing sound now, for a player that says nothing of its own playback: the identifiers of
-// the audio processes with a playing stream, read through the audio-process watch, and a call to
-// `surChangement` when that set changes after the first reading. Everything of it is touched on the owner's
-// executor; the sound server is watched from the platform's thread.
+// the audio processes with a playing stream, read from the sound server's state as the audio-process watch
+// reads them, and a call to `surChangement` when that set changes after the first reading. Beside it, where
+// the user's sound goes (`sortieUtilisateur`), with a call to `surChangementSortie` each time that changes.
+// Everything of it is touched on the owner's executor; the sound server is watched from the platform's
+// thread.
 
-#include "app/CaptureApp/SurveillanceProcessus.hpp"
+#include "app/CaptureApp/SortieUtilisateur.hpp"
+#include "app/CaptureApp/SurveillanceEtatSon.hpp"
 
 #include "plateforme/EtatSon.hpp"
 
@@ -12,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,33 +24,45 @@ namespace Auralin {
 
 class SurveillanceSortieAudio final {
 public:
-    // Without `source`, the processes are those of the sound server.
+    // Without `source`, the state is the sound server's.
     explicit SurveillanceSortieAudio(asio::any_io_executor executeur,
                                      std::shared_ptr<AuralinPlateforme::SourceEtatSon> source = nullptr,
                                      asio::any_io_executor bloquant = {});
 
-    // Set by the owner before `demarre`; runs on the owner's executor.
+    // Set by the owner before `demarre`; run on the owner's executor.
     std::function<void()> surChangement;
+    std::function<void()> surChangementSortie;
 
     // Does nothing while watching. The first reading fills the set without calling `surChangement`.
     void demarre();
-    // Stops watching, at any time, also twice; the last set stays.
+    // Stops watching, at any time, also twice; the last set and output stay.
     void arrete();
 
     // Whether the app whose identifier is `bundle` (or one of its auxiliary processes, "bundle.…") produces
-    // sound now.
+    // sound now. An app whose sound we capture still does.
     bool sortDuSon(std::string_view bundle) const;
     const std::set<std::string>& processusQuiSortent() const { return processusQuiSortent_; }
 
+    // The server's default sink, unless it is one of our capture sinks; none before the first reading and
+    // while the server cannot be read.
+    const std::optional<SortieUtilisateur>& sortieUtilisateur() const { return sortieUtilisateur_; }
+
 private:
-    void releve(const std::vector<ProcessusAudio>& liste);
+    struct Releve {
+        std::set<std::string> sortent;
+        std::optional<SortieUtilisateur> sortie;
+        friend bool operator==(const Releve&, const Releve&) = default;
+    };
+    static Releve tire(const std::optional<AuralinPlateforme::EtatSon>& etat);
+    void recois(Releve releve);
 
     asio::any_io_executor executeur_;
     std::shared_ptr<AuralinPlateforme::SourceEtatSon> source_;
     asio::any_io_executor bloquant_;
-    std::unique_ptr<SurveillanceProcessus> surveillance_;
+    std::unique_ptr<SurveillanceEtatSon<Releve>> surveillance_;
     bool premiereLecture_ = true;
     std::set<std::string> processusQuiSortent_;
+    std::optional<SortieUtilisateur> sortieUtilisateur_;
 };
 
 } // namespace Auralin

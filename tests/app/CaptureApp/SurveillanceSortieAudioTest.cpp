@@ -1,5 +1,6 @@
 // Which apps produce sound, on a scripted source: the first reading is silent, later changes call back once,
-// and an app's auxiliary processes count as the app.
+// and an app's auxiliary processes count as the app. Where the user's sound goes: the default sink, never one
+// of our capture sinks, told at each change.
 
 #include "app/CaptureApp/SurveillanceSortieAudio.hpp"
 
@@ -11,6 +12,7 @@ using namespace Auralin;
 using AuralinPlateforme::ClientPulse;
 using AuralinPlateforme::EtatSon;
 using AuralinPlateforme::FluxPulse;
+using AuralinPlateforme::PuitsPulse;
 
 namespace {
 
@@ -18,7 +20,7 @@ class SourceScriptee final : public AuralinPlateforme::SourceEtatSon {
 public:
     void demarre(Recepteur recepteur) override { recepteur_ = std::move(recepteur); }
     void arrete() override { recepteur_ = {}; }
-    void envoie(EtatSon etat) {
+    void envoie(std::optional<EtatSon> etat) {
         if (recepteur_) recepteur_(std::move(etat));
     }
 
@@ -38,6 +40,17 @@ EtatSon etat(const std::vector<std::pair<std::string, bool>>& joueurs) {
     return etat;
 }
 
+// The sinks "speakers" (1), "salon", a network tunnel (2), "casque", a Bluetooth headset (3), and our capture
+// sink (4), with `parDefaut` the default.
+EtatSon avecPuits(EtatSon etat, const std::string& parDefaut) {
+    etat.puits = {PuitsPulse{1, "speakers", 10, false, false, "", true, 32, 2, 44100},
+                  PuitsPulse{2, "salon", 11, true, false, "", false, 16, 2, 44100},
+                  PuitsPulse{3, "casque", 12, false, true, "", false, 16, 2, 48000},
+                  PuitsPulse{4, "auralin-capture-7-x", 13, false, false, "7-x", true, 32, 2, 44100}};
+    etat.puitsParDefaut = parDefaut;
+    return etat;
+}
+
 struct Montage {
     asio::io_context principal;
     asio::io_context bloquant;
@@ -45,8 +58,11 @@ struct Montage {
     SurveillanceSortieAudio sortie{principal.get_executor(), source, bloquant.get_executor()};
     int changements = 0;
 
+    int changementsSortie = 0;
+
     Montage() {
         sortie.surChangement = [this] { ++changements; };
+        sortie.surChangementSortie = [this] { ++changementsSortie; };
     }
     void tourne() {
         for (int i = 0; i < 2; ++i) {
@@ -112,6 +128,78 @@ TEST(SurveillanceSortieAudio, LesProcessusAuxiliairesComptentPourLeurApp) {
     EXPECT_EQ(m.changements, 1);
     m.sortie.arrete();
     m.tourne();
+}
+
+TEST(SortieUtilisateur, LePuitsParDefautSaufLesNotres) {
+    const struct {
+        std::string parDefaut;
+        std::optional<SortieUtilisateur> attendue;
+    } cas[] = {
+        {"speakers", SortieUtilisateur{"speakers", false, false}},
+        {"salon", SortieUtilisateur{"salon", true, false}},
+        {"casque", SortieUtilisateur{"casque", false, true}},
+        // What reaches our sink is heard only through the capture.
+        {"auralin-capture-7-x", std::nullopt},
+        // A default not listed (yet), or none at all.
+        {"parti", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [parDefaut, attendue] : cas)
+        EXPECT_EQ(sortieUtilisateurDepuis(avecPuits(etat({}), parDefaut)), attendue) << parDefaut;
+}
+
+TEST(SurveillanceSortieAudio, ChaqueChangementDeSortieEstDitAPart) {
+    Montage m;
+    m.sortie.demarre();
+    m.tourne();
+    EXPECT_FALSE(m.sortie.sortieUtilisateur());
+    // The first reading tells the output, not the set.
+    m.source->envoie(avecPuits(etat({{"com.spotify.Client", true}}), "speakers"));
+    m.tourne();
+    EXPECT_EQ(m.changementsSortie, 1);
+    EXPECT_EQ(m.changements, 0);
+    EXPECT_EQ(m.sortie.sortieUtilisateur(), (SortieUtilisateur{"speakers", false, false}));
+
+    m.source->envoie(avecPuits(etat({{"com.spotify.Client", true}}), "salon"));
+    m.tourne();
+    EXPECT_EQ(m.changementsSortie, 2);
+    EXPECT_TRUE(m.sortie.sortieUtilisateur()->reseau);
+    EXPECT_EQ(m.changements, 0);
+
+    // The app captured: its stream on our sink, made the default by the desktop. It still sounds; the user's
+    // output is none.
+    auto capture = avecPuits(etat({{"com.spotify.Client", true}}), "auralin-capture-7-x");
+    capture.flux.front().puits = 4;
+    m.source->envoie(capture);
+    m.tourne();
+    EXPECT_EQ(m.changementsSortie, 3);
+    EXPECT_FALSE(m.sortie.sortieUtilisateur());
+    EXPECT_TRUE(m.sortie.sortDuSon("com.spotify.client"));
+
+    // A change of the set alone says nothing of the output.
+    m.source->envoie(avecPuits(etat({{"com.spotify.Client", false}}), "auralin-capture-7-x"));
+    m.tourne();
+    EXPECT_EQ(m.changements, 1);
+    EXPECT_EQ(m.changementsSortie, 3);
+
+    m.source->envoie(avecPuits(etat({}), "casque"));
+    m.tourne();
+    EXPECT_EQ(m.changementsSortie, 4);
+    EXPECT_TRUE(m.sortie.sortieUtilisateur()->bluetooth);
+    // A server that cannot be read: no output, no sound.
+    m.source->envoie(std::nullopt);
+    m.tourne();
+    EXPECT_EQ(m.changementsSortie, 5);
+    EXPECT_FALSE(m.sortie.sortieUtilisateur());
+
+    // Stopped: nothing more, the last output stays.
+    m.source->envoie(avecPuits(etat({}), "speakers"));
+    m.tourne();
+    m.sortie.arrete();
+    m.source->envoie(avecPuits(etat({}), "salon"));
+    m.tourne();
+    EXPECT_EQ(m.changementsSortie, 6);
+    EXPECT_EQ(m.sortie.sortieUtilisateur()->puits, "speakers");
 }
 
 } // namespace

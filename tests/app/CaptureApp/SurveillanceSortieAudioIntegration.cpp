@@ -1,0 +1,129 @@
+// The output watch against real sound servers: a change of the default sink is told, a sink of ours made the
+// default is never the user's output while the app playing on it still sounds, and (on PulseAudio) a tunnel
+// to a second server is a network output.
+
+#include "app/CaptureApp/SurveillanceSortieAudio.hpp"
+
+#include "plateforme/RequetesPulse.hpp"
+
+#include "tests/commun/PairSon.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/use_future.hpp>
+
+#include <mutex>
+#include <thread>
+
+using namespace Auralin;
+using namespace AuralinTests;
+
+namespace {
+
+// A watch whose owner's executor runs on a thread of its own, and what it told.
+class Montage {
+public:
+    Montage() : travail_(asio::make_work_guard(contexte_)), fil_([this] { contexte_.run(); }) {
+        surLeProprietaire([this] {
+            surveillance_.surChangementSortie = [this] {
+                std::lock_guard verrou(garde_);
+                sorties_.push_back(surveillance_.sortieUtilisateur());
+            };
+            surveillance_.surChangement = [this] {
+                std::lock_guard verrou(garde_);
+                spotifySonne_ = surveillance_.sortDuSon("com.spotify.client");
+            };
+        });
+    }
+    ~Montage() {
+        surLeProprietaire([this] { surveillance_.arrete(); });
+        travail_.reset();
+        fil_.join();
+    }
+
+    void surLeProprietaire(std::function<void()> etape) {
+        asio::post(contexte_, asio::use_future(std::move(etape))).get();
+    }
+    SurveillanceSortieAudio& surveillance() { return surveillance_; }
+
+    bool derniere(const std::optional<SortieUtilisateur>& attendue) {
+        return attendsQue([&] {
+            std::lock_guard verrou(garde_);
+            return !sorties_.empty() && sorties_.back() == attendue;
+        });
+    }
+    std::size_t nombreDeSorties() {
+        std::lock_guard verrou(garde_);
+        return sorties_.size();
+    }
+    bool spotifySonne() {
+        return attendsQue([&] {
+            std::lock_guard verrou(garde_);
+            return spotifySonne_;
+        });
+    }
+
+private:
+    asio::io_context contexte_;
+    SurveillanceSortieAudio surveillance_{contexte_.get_executor()};
+    std::mutex garde_;
+    std::vector<std::optional<SortieUtilisateur>> sorties_;
+    bool spotifySonne_ = false;
+    asio::executor_work_guard<asio::io_context::executor_type> travail_;
+    std::thread fil_;
+};
+
+class SortieSurServeur : public testing::TestWithParam<ServeurSon> {};
+
+TEST_P(SortieSurServeur, SuitLePuitsParDefautEtJamaisLeNotre) {
+    PairSon serveur(GetParam());
+    const auto fichier = serveur.dossier() + "/signal.wav";
+    ecrisSignal(fichier, serveur.frequence(), 30);
+    Montage m;
+    m.surLeProprietaire([&] { m.surveillance().demarre(); });
+    EXPECT_TRUE(m.derniere(SortieUtilisateur{"speakers", false, false}));
+    ASSERT_TRUE(serveur.pactl("set-default-sink other"));
+    EXPECT_TRUE(m.derniere(SortieUtilisateur{"other", false, false}));
+
+    // A sink carrying our capture tag, the app playing on it, made the default (as a desktop may do with a
+    // sink that appears).
+    const std::string notre = "auralin-capture-1-essai";
+    ASSERT_TRUE(serveur.pactl("load-module module-null-sink sink_name=" + notre +
+                              " sink_properties=" + AuralinPlateforme::proprieteEtiquette + "=1-essai"));
+    ASSERT_TRUE(attendsQue([&] { return serveur.indexPuits(notre).has_value(); }));
+    AppMusique app(fichier, "spotify", "com.spotify.Client", notre);
+    ASSERT_TRUE(serveur.clientQuiJoue("spotify"));
+    EXPECT_TRUE(m.spotifySonne());
+    ASSERT_TRUE(serveur.pactl("set-default-sink " + notre));
+    EXPECT_TRUE(m.derniere(std::nullopt));
+
+    // Stopped: nothing more is told; the last output stays.
+    m.surLeProprietaire([&] { m.surveillance().arrete(); });
+    const auto avant = m.nombreDeSorties();
+    ASSERT_TRUE(serveur.pactl("set-default-sink speakers"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m.nombreDeSorties(), avant);
+    m.surLeProprietaire([&] { EXPECT_FALSE(m.surveillance().sortieUtilisateur()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveurs, SortieSurServeur,
+                         testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
+                         [](const auto& info) { return nomServeur(info.param); });
+
+TEST(SortieSurPulseAudio, UnTunnelVersUnAutreServeurEstUneSortieReseau) {
+    // The remote server first: the one made last is the process's own.
+    PairSon distant(ServeurSon::pulseaudio);
+    PairSon serveur(ServeurSon::pulseaudio);
+    Montage m;
+    m.surLeProprietaire([&] { m.surveillance().demarre(); });
+    EXPECT_TRUE(m.derniere(SortieUtilisateur{"speakers", false, false}));
+    ASSERT_TRUE(serveur.pactl("load-module module-tunnel-sink-new sink_name=salon server=unix:" +
+                              distant.dossier() + "/run/pulse/native"));
+    ASSERT_TRUE(attendsQue([&] { return serveur.indexPuits("salon").has_value(); }));
+    ASSERT_TRUE(serveur.pactl("set-default-sink salon"));
+    EXPECT_TRUE(m.derniere(SortieUtilisateur{"salon", true, false}));
+}
+
+} // namespace
