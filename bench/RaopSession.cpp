@@ -67,8 +67,8 @@ std::vector<AudioBloc> blocs(AudioEncodage encodage, std::uint32_t depart, doubl
     return resultat;
 }
 
-// The opening, then one block from the present as the pump would hand it: the time is the call of `ouvre`
-// to the block's arrival.
+// The opening, then one block from the present as the pump would hand it, past the stream's lead-in of nine
+// packets: the time is the call of `ouvre` to the arrival of the first packet.
 void ouvertureJusquAuPremierPaquet(benchmark::State& etat) {
     double ouverture = 0;
     double apresOuverture = 0;
@@ -81,7 +81,8 @@ void ouvertureJusquAuPremierPaquet(benchmark::State& etat) {
             appel = HorlogeContinue::now();
             co_await emetteur.session->ouvre();
             retour = HorlogeContinue::now();
-            const auto premier = blocs(emetteur.session->encodageAttendu(), emetteur.horloge->rtpAEnvoyer(), 0.01);
+            const auto premier =
+                blocs(emetteur.session->encodageAttendu(), emetteur.horloge->rtpAEnvoyer() + 9 * 352, 0.01);
             emetteur.session->envoie(premier.front());
         }());
         const auto arrivee = attendsPremierAudio(enceinte);

@@ -370,11 +370,12 @@ asio::awaitable<void> Decouverte::prepare(std::string cle, std::int64_t numero, 
     for (int essai = 1; essai <= essaisResolution; ++essai) {
         auto resolution = services_.resous(annonce.point, delaiResolution);
         adresse = co_await std::move(resolution);
-        if (adresse || co_await Auralin::estAnnulee()) break;
+        // A record replaced or gone meanwhile is no longer this preparation's: it says nothing more.
+        if (co_await Auralin::estAnnulee() || suiviActuel(cle, numero) == nullptr) co_return;
+        if (adresse) break;
         Journal::detail(categorie,
                         "« " + nom + " » : adresse IPv4 non résolue (essai " + std::to_string(essai) + ")");
     }
-    if (co_await Auralin::estAnnulee() || suiviActuel(cle, numero) == nullptr) co_return;
     if (!adresse) {
         termine(cle, std::nullopt, DecouverteLecture::injoignable(ErreurAirPlay::introuvable()));
         co_return;

@@ -53,7 +53,7 @@ asio::awaitable<DecouverteLecture> litInfo(AdresseEnceinte adresse, std::string 
     ReponseRTSP reponse;
     try {
         ClientRTSP client(co_await asio::this_coro::executor, connexion, std::string(ClientRTSP::agentParDefaut));
-        RequeteRTSP requete("GET", "/info");
+        auto requete = RequeteRTSP::info();
         reponse = co_await client.envoie(std::move(requete), delai, false);
     } catch (const ErreurAirPlay& erreur) {
         echec = erreur;

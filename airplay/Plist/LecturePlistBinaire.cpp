@@ -25,21 +25,26 @@ namespace {
 constexpr std::size_t tailleSignature = 8;
 constexpr std::size_t tailleFin = 32;
 
-// What decoding may build, in bytes of memory: a multiple of the document's size, and never less than the
-// floor, which holds any document a speaker sends whatever it shares. An object referenced n times is built
-// n times, so without this a 65 KB document sharing one 32 KB string would build 1 GiB, and one sharing its
-// containers would expand exponentially.
+// What decoding may build, in bytes of memory: a multiple of the document's size, never less than the
+// floor, which holds any document a speaker sends whatever it shares, and never more than the ceiling,
+// whatever the document's size. An object referenced n times is built n times, so without this a 65 KB
+// document sharing one 32 KB string would build 1 GiB, and one sharing its containers would expand
+// exponentially; without the ceiling a 16 MB list of one shared number would build half a gigabyte.
 constexpr std::size_t memoireParOctet = 32;
 constexpr std::size_t memoirePlancher = std::size_t{1} << 20;
+constexpr std::size_t memoirePlafond = std::size_t{16} << 20;
+// A dictionary entry as the standard tree allocates it: its key and value and four words of links.
+constexpr std::size_t tailleNoeud = sizeof(DictionnairePlist::value_type) + 4 * sizeof(void*);
 
 // Reads one document: the trailer gives the widths and the offset table, the table the position of
 // each object. Objects are read only between the signature and the table. A reference back into the
-// chain of containers being read is a cycle. Each value built is charged its own size and that of its
-// text or bytes against the memory budget before it is built.
+// chain of containers being read is a cycle. What is allocated is charged against the memory budget before
+// it is: the root value, each container's slots for the count it declares, each text's or data's bytes.
 class Lecteur {
 public:
     explicit Lecteur(OctetsVue octets)
-        : octets_(octets), budget_(std::max(memoirePlancher, memoireParOctet * octets.size())) {}
+        : octets_(octets),
+          budget_(std::clamp(memoireParOctet * octets.size(), memoirePlancher, memoirePlafond)) {}
 
     ValeurPlist lis() {
         if (octets_.size() < tailleSignature + 1 + tailleFin) echoue();
@@ -54,6 +59,7 @@ public:
             debutTable_ <= tailleSignature || debutTable_ > finTable || nombre == 0 ||
             nombre > (finTable - debutTable_) / taillePosition_ || racine >= nombre)
             echoue();
+        depense(nombre / 8 + sizeof(ValeurPlist));
         nombreObjets_ = nombre;
         enCours_.assign(nombre, false);
         return objet(racine, 0);
@@ -86,7 +92,6 @@ private:
 
     ValeurPlist objet(std::uint64_t index, int profondeur) {
         if (index >= nombreObjets_ || enCours_[index]) echoue();
-        depense(sizeof(ValeurPlist));
         enCours_[index] = true;
         auto valeur = contenu(positionObjet(index), profondeur);
         enCours_[index] = false;
@@ -125,8 +130,10 @@ private:
         case 0xA: {
             if (profondeur > profondeurMax) echoue();
             const auto n = longueur(position, info, tailleReference_);
-            // No reservation: the list grows as its elements are built and charged.
+            // Its slots, charged before they are made: the elements are built in place.
+            depense(n * sizeof(ValeurPlist));
             ValeurPlist::Tableau elements;
+            elements.reserve(n);
             for (std::uint64_t i = 0; i < n; ++i)
                 elements.push_back(
                     objet(entierLarge(position + i * tailleReference_, tailleReference_), profondeur + 1));
@@ -135,6 +142,8 @@ private:
         case 0xD: {
             if (profondeur > profondeurMax) echoue();
             const auto n = longueur(position, info, 2 * tailleReference_);
+            // One node per entry, each holding its key and value and the tree's links.
+            depense(n * tailleNoeud);
             DictionnairePlist entrees;
             for (std::uint64_t i = 0; i < n; ++i) {
                 auto cle =

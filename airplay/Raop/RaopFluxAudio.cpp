@@ -9,6 +9,7 @@
 #include "fondation/Nombres.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace AuralinAirPlay {
 
@@ -35,11 +36,19 @@ std::uint16_t RaopFluxAudio::prochainNumeroSequence() const {
     return etat_.prochainNumeroSequence;
 }
 
-void RaopFluxAudio::ouvreAuGroupe(bool marqueurAPoser, std::uint32_t horodatageMinimal) {
+void RaopFluxAudio::ouvreAuGroupe(bool marqueurAPoser, std::uint32_t horodatageMinimal, int paquetsDeTete,
+                                  OctetsVue silence) {
+    Octets trame(silence.begin(), silence.end());
+    if (paquetsDeTete > 0 && trames_ == RaopTrames::brutes) {
+        trame.resize(RaopTrameALAC::taille);
+        if (!RaopTrameALAC::nonCompressee(silence, trame)) paquetsDeTete = 0;
+    }
     std::lock_guard garde(verrou_);
     etat_.ouverte = true;
     etat_.marqueurAPoser = marqueurAPoser;
     etat_.horodatageMinimal = horodatageMinimal;
+    etat_.paquetsDeTete = std::max(0, paquetsDeTete);
+    etat_.trameDeTete = std::move(trame);
     etat_.compteurs.dernierEnvoi.reset();
 }
 
@@ -74,9 +83,12 @@ bool RaopFluxAudio::envoie(const AudioBloc& bloc, bool deLaSession, bool marqueu
             ++compteurs.ignores;
             return false;
         }
-        if (aUneTrame)
-            message = emets(bloc, trame, deLaSession, marqueur, parti);
-        else if (++compteurs.blocsRefuses == 1)
+        if (aUneTrame) {
+            auto tete = deLaSession ? std::nullopt : emetsTete(bloc.horodatage);
+            const bool marque = deLaSession ? marqueur : std::exchange(etat_.marqueurAPoser, false);
+            message = emets(bloc.horodatage, trame, deLaSession, marque, parti);
+            if (tete) message = std::move(tete);
+        } else if (++compteurs.blocsRefuses == 1)
             message = "bloc de " + Auralin::texteEntier(static_cast<std::int64_t>(bloc.charge.size())) +
                       " octets : PCM de " + Auralin::texteEntier(RaopTrameALAC::tailleEntree) +
                       " octets attendu pour des trames brutes";
@@ -85,22 +97,33 @@ bool RaopFluxAudio::envoie(const AudioBloc& bloc, bool deLaSession, bool marqueu
     return parti;
 }
 
-std::optional<std::string> RaopFluxAudio::emets(const AudioBloc& bloc, OctetsVue trame, bool deLaSession,
-                                                bool marqueur, bool& parti) noexcept {
+std::optional<std::string> RaopFluxAudio::emetsTete(std::uint32_t horodatageBloc) noexcept {
+    std::optional<std::string> message;
+    const auto paquets = static_cast<std::uint32_t>(std::exchange(etat_.paquetsDeTete, 0));
+    const auto images = static_cast<std::uint32_t>(AudioFormatAirPlay::imagesParPaquet);
+    for (std::uint32_t reste = paquets; reste > 0; --reste) {
+        bool parti = false;
+        auto echec = emets(horodatageBloc - reste * images, etat_.trameDeTete, true,
+                           std::exchange(etat_.marqueurAPoser, false), parti);
+        if (echec && !message) message = std::move(echec);
+    }
+    return message;
+}
+
+std::optional<std::string> RaopFluxAudio::emets(std::uint32_t horodatage, OctetsVue trame, bool deLaSession,
+                                                bool marque, bool& parti) noexcept {
     // One packet buffer per sending thread, its capacity kept from one packet to the next.
     thread_local Octets paquet;
     auto& compteurs = etat_.compteurs;
-    const bool marque = deLaSession ? marqueur : etat_.marqueurAPoser;
     const std::uint16_t numero = etat_.prochainNumeroSequence;
     paquet.clear();
-    AudioEnTeteRTP{.marqueur = marque, .numeroSequence = numero, .horodatage = bloc.horodatage, .ssrc = ssrc_}
+    AudioEnTeteRTP{.marqueur = marque, .numeroSequence = numero, .horodatage = horodatage, .ssrc = ssrc_}
         .ajoute(paquet);
     paquet.insert(paquet.end(), trame.begin(), trame.end());
 
     ++etat_.prochainNumeroSequence;
-    if (!deLaSession) etat_.marqueurAPoser = false;
     if (marque) ++compteurs.marques;
-    etat_.dernierHorodatage = bloc.horodatage;
+    etat_.dernierHorodatage = horodatage;
     etat_.tampon->garde(paquet, numero);
 
     try {

@@ -63,9 +63,13 @@ public:
     // The speaker's audio address, once SETUP gave its port; a new retransmission store serves it.
     void regleDestination(const AdresseUDP& destination);
     std::uint16_t prochainNumeroSequence() const;
-    // Open to the group's blocks from `horodatageMinimal` (wrap-around order), the first of them marked when
-    // `marqueurAPoser`; the time spent closed stays out of `ecartMax`.
-    void ouvreAuGroupe(bool marqueurAPoser, std::uint32_t horodatageMinimal);
+    // Open to the group's blocks from `horodatageMinimal` (wrap-around order), the first packet that follows
+    // marked when `marqueurAPoser`; the time spent closed stays out of `ecartMax`. `paquetsDeTete` packets of
+    // `silence` (a block's payload) go out right before the group's first block, under the timestamps that
+    // precede it: receivers play the first packets after RECORD or FLUSH as silence, and these take their
+    // place. They count as the session's silence.
+    void ouvreAuGroupe(bool marqueurAPoser, std::uint32_t horodatageMinimal, int paquetsDeTete = 0,
+                       OctetsVue silence = {});
     // Closed to the group's blocks (pause, close, loss).
     Position fermeAuGroupe();
     RaopCompteursAudio compteurs() const;
@@ -78,14 +82,18 @@ private:
         std::uint16_t prochainNumeroSequence = 0;
         bool marqueurAPoser = false;
         std::optional<std::uint32_t> horodatageMinimal;
+        int paquetsDeTete = 0;
+        Octets trameDeTete;
         std::optional<std::uint32_t> dernierHorodatage;
         RaopCompteursAudio compteurs;
     };
 
     // Under the lock, with a frame: builds, stores and sends the packet, counting its fate; the line to log,
     // if any.
-    std::optional<std::string> emets(const AudioBloc& bloc, OctetsVue trame, bool deLaSession, bool marqueur,
+    std::optional<std::string> emets(std::uint32_t horodatage, OctetsVue trame, bool deLaSession, bool marque,
                                      bool& parti) noexcept;
+    // Under the lock, before the group's first block: the lead-in packets, if any are due.
+    std::optional<std::string> emetsTete(std::uint32_t horodatageBloc) noexcept;
 
     const std::shared_ptr<SocketUDP> socket_;
     const std::uint32_t ssrc_;

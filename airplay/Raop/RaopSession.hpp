@@ -102,6 +102,9 @@ public:
 
 private:
     enum class Phase : std::uint8_t { neuve, ouverture, ouverte, fermeture, fermee };
+    // Receivers play the first packets after RECORD or FLUSH as silence, whatever they hold (shairport-sync:
+    // nine): the stream starts with that much of its own silence so that the group's first sample plays.
+    static constexpr std::uint32_t paquetsDeTete = 9;
     // A keep-alive's outcome: the answer's status, or the failure.
     using ResultatMaintien = std::variant<int, ErreurAirPlay>;
 
@@ -250,6 +253,8 @@ private:
     // The last resume's progress; each waits for the one before it.
     Auralin::Tache<> tacheProgression_;
     std::optional<std::uint32_t> departContigu_;
+    // The timestamp the last pause's FLUSH named: the speaker drops what comes up to it.
+    std::optional<std::uint32_t> horodatageFlush_;
 };
 
 } // namespace AuralinAirPlay

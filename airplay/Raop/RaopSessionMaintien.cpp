@@ -5,6 +5,7 @@
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Commun/Octets.hpp"
+#include "fondation/LimiteurJournal.hpp"
 #include "fondation/Sommeil.hpp"
 
 #include <chrono>
@@ -20,10 +21,8 @@ constexpr std::string_view categorie = "raop";
 constexpr auto periodeFeedback = std::chrono::seconds(25);
 constexpr auto pasMaintien = std::chrono::seconds(1);
 
-// The first five, then one in fifty.
-bool merite(std::int64_t n) {
-    return n < 6 || n % 50 == 0;
-}
+// Foreign datagrams from any host: at most one line a second, saying how many went unlogged.
+constexpr auto intervalleEtrangers = std::chrono::seconds(1);
 
 } // namespace
 
@@ -36,6 +35,7 @@ asio::awaitable<void> RaopSession::lisControle(std::weak_ptr<RaopSession> sessio
                                                std::shared_ptr<SocketUDP> socket,
                                                std::shared_ptr<RaopFluxAudio> flux, std::string prefixe) {
     std::int64_t etrangers = 0;
+    Auralin::LimiteurJournal journalEtrangers(intervalleEtrangers);
     for (;;) {
         std::optional<DatagrammeUDP> datagramme;
         try {
@@ -49,11 +49,11 @@ asio::awaitable<void> RaopSession::lisControle(std::weak_ptr<RaopSession> sessio
         auto issue = tampon ? tampon->traite(*datagramme, *socket) : std::nullopt;
         if (!issue) {
             ++etrangers;
-            if (merite(etrangers))
+            if (const auto omis = journalEtrangers.autorise(HorlogeContinue::now()))
                 Journal::info(categorie, [&] {
                     return prefixe + " : datagramme de contrôle n°" + std::to_string(etrangers) +
                            " qui n'est pas une demande de retransmission : " +
-                           hexAbrege(datagramme->donnee, 16);
+                           hexAbrege(datagramme->donnee, 16) + Auralin::LimiteurJournal::suffixe(*omis);
                 });
         }
         auto vivante = session.lock();

@@ -2,6 +2,8 @@
 
 #include "airplay/Raop/RaopSession.hpp"
 
+#include "airplay/Audio/AudioFormatAirPlay.hpp"
+
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Plist/PlistBinaire.hpp"
 #include "airplay/Raop/RaopMessages.hpp"
@@ -229,7 +231,7 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
     co_await connecte();
     verifieSuite();
 
-    auto info = co_await echange(RequeteRTSP("GET", "/info"), "GET /info", std::nullopt, true);
+    auto info = co_await echange(RequeteRTSP::info(), "GET /info", std::nullopt, true);
     lisInfo(info);
     verifieSuite();
 
@@ -263,7 +265,7 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
     temps_.setupEnvoye();
     auto reponseSetup = co_await echange(std::move(setup), "SETUP", std::nullopt, false);
     sessionEtablie_ = true;
-    debute("SETUP");
+    // Still the SETUP step: an unusable answer is recorded as its failure, timed from the request.
     lisReponseSetup(reponseSetup);
     flux_->regleDestination(AdresseUDP(adresseEnceinte_, *portAudio_));
     AdresseUDP destinationControle(adresseEnceinte_, *portControleEnceinte_);
@@ -348,7 +350,14 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
         throw ErreurAirPlay::connexionPerdue();
     }
     verifieSuite();
-    flux_->ouvreAuGroupe(!silenceEnvoye && reglages_.marqueur, debutMusique);
+    // The silence sent since RECORD takes the place of the first packets the speaker plays as silence; the
+    // lead-in of the stream makes up for what it lacks, right before the group's first block.
+    const auto silences = flux_->compteurs().silences;
+    const auto tete = static_cast<int>(std::max<std::int64_t>(0, paquetsDeTete - silences));
+    const auto minimum =
+        debutMusique + static_cast<std::uint32_t>(tete * AudioFormatAirPlay::imagesParPaquet);
+    if (departContigu_) departContigu_ = minimum;
+    flux_->ouvreAuGroupe(!silenceEnvoye && reglages_.marqueur, minimum, tete, chargeDeSilence());
 }
 
 } // namespace AuralinAirPlay

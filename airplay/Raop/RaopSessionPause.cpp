@@ -3,6 +3,8 @@
 
 #include "airplay/Raop/RaopSession.hpp"
 
+#include "airplay/Audio/AudioFormatAirPlay.hpp"
+
 #include "airplay/Commun/Journal.hpp"
 
 namespace AuralinAirPlay {
@@ -29,6 +31,7 @@ asio::awaitable<std::optional<ErreurAirPlay>> RaopSession::pauseALAbri() {
     enPause_ = true;
     change(RaopEtat::pause());
     const auto horodatage = position.horodatageSuivant().value_or(horloge_->rtpAEnvoyer());
+    horodatageFlush_ = horodatage;
     auto flush = requeteFlush(position.prochainNumeroSequence, horodatage);
     try {
         co_await echange(std::move(flush), "FLUSH (pause)", std::nullopt, false);
@@ -44,7 +47,15 @@ asio::awaitable<std::optional<ErreurAirPlay>> RaopSession::repriseALAbri() {
         co_return ErreurAirPlay::etatInvalide("reprise demandée hors pause");
     const auto reprise = horloge_->rtpAEnvoyer();
     if (synchro_) synchro_->demarre();
-    flux_->ouvreAuGroupe(reglages_.marqueur, reprise);
+    // The lead-in goes right before the first block of the resume, after what the FLUSH named: the group's
+    // blocks are taken from the later of the present and the end of a lead-in that starts past the FLUSH.
+    auto minimum = reprise;
+    if (horodatageFlush_) {
+        const auto apresLaTete =
+            *horodatageFlush_ + 1 + static_cast<std::uint32_t>(paquetsDeTete * AudioFormatAirPlay::imagesParPaquet);
+        if (static_cast<std::int32_t>(apresLaTete - reprise) > 0) minimum = apresLaTete;
+    }
+    flux_->ouvreAuGroupe(reglages_.marqueur, minimum, paquetsDeTete, chargeDeSilence());
     enPause_ = false;
     change(RaopEtat::lecture());
     // Launched once the session plays again: the progress task may start at once, and it sends nothing for

@@ -85,7 +85,7 @@ asio::awaitable<ReponseRTSP> ClientRTSP::echangeAuTour(RequeteRTSP requete, Dure
     try {
         co_await connexion_->envoie(requete.encode(), delai);
         // Named first: GCC 12 may destroy twice a temporary of a full expression that holds a co_await.
-        auto lue = co_await attendsReponse(cseq, limite);
+        auto lue = co_await attendsReponse(cseq, limite, requete.corpsReponseMax);
         reponse = std::move(lue);
     } catch (const ErreurAirPlay& e) {
         echec = e;
@@ -140,9 +140,10 @@ asio::awaitable<Auralin::Tour::Garde> ClientRTSP::prendsLeTour() {
 }
 
 // A response without CSeq is taken as the answer; one numbered for another request ends the exchange.
-asio::awaitable<ReponseRTSP> ClientRTSP::attendsReponse(std::optional<std::int64_t> cseq, Instant limite) {
+asio::awaitable<ReponseRTSP> ClientRTSP::attendsReponse(std::optional<std::int64_t> cseq, Instant limite,
+                                                        std::int64_t corpsMax) {
     for (;;) {
-        if (auto reponse = lecteur_.reponseSuivante()) {
+        if (auto reponse = lecteur_.reponseSuivante(corpsMax)) {
             const auto recu = reponse->cseq();
             if (cseq && recu && *recu != *cseq)
                 throw ErreurAirPlay::messageIllisible("réponse au CSeq " + Auralin::texteEntier(*recu) +

@@ -53,7 +53,7 @@ public:
 
     // One exchange, after the ones asked before it. The deadline counts from the end of the wait for the
     // turn. Fails with `annulee`, the connection's errors, `delaiDepasse`, messageIllisible for a malformed
-    // or misnumbered response, or, for a status outside 200–299 unless `accepteEchec`, with
+    // or misnumbered response or one whose body exceeds the request's `corpsReponseMax`, or, for a status outside 200–299 unless `accepteEchec`, with
     // ErreurAirPlay::depuisStatut (the connection then stays open).
     asio::awaitable<ReponseRTSP> envoie(RequeteRTSP requete, Auralin::Duree delai = delaiParDefaut,
                                         bool accepteEchec = false);
@@ -71,7 +71,8 @@ private:
     asio::awaitable<void> installeAuTour(std::unique_ptr<TransformationFlux> transformation);
     // The turn, or `annulee` when the caller is cancelled first.
     asio::awaitable<Auralin::Tour::Garde> prendsLeTour();
-    asio::awaitable<ReponseRTSP> attendsReponse(std::optional<std::int64_t> cseq, Auralin::Instant limite);
+    asio::awaitable<ReponseRTSP> attendsReponse(std::optional<std::int64_t> cseq, Auralin::Instant limite,
+                                                std::int64_t corpsMax);
     EntetesRTSP entetesAEnvoyer(const RequeteRTSP& requete, std::optional<std::int64_t> cseq) const;
 
     asio::any_io_executor strand_;

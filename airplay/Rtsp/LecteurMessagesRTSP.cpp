@@ -66,7 +66,7 @@ Octets LecteurMessagesRTSP::retireTout() {
     return std::exchange(tampon_, {});
 }
 
-std::optional<LecteurMessagesRTSP::Message> LecteurMessagesRTSP::messageSuivant() {
+std::optional<LecteurMessagesRTSP::Message> LecteurMessagesRTSP::messageSuivant(std::int64_t corpsMaxMessage) {
     const auto marqueur =
         std::search(tampon_.begin(), tampon_.end(), finDesEntetes.begin(), finDesEntetes.end());
     if (marqueur == tampon_.end()) {
@@ -98,6 +98,9 @@ std::optional<LecteurMessagesRTSP::Message> LecteurMessagesRTSP::messageSuivant(
         if (!lue || *lue < 0 || *lue > corpsMax)
             throw illisible("Content-Length invalide : " +
                             std::string(Auralin::premiersCaracteres(*valeur, 20)));
+        if (*lue > corpsMaxMessage)
+            throw illisible("corps de " + Auralin::texteEntier(*lue) + " octets annoncé, au plus " +
+                            Auralin::texteEntier(corpsMaxMessage) + " attendus");
         longueurCorps = *lue;
     }
 
@@ -109,8 +112,8 @@ std::optional<LecteurMessagesRTSP::Message> LecteurMessagesRTSP::messageSuivant(
     return message;
 }
 
-std::optional<ReponseRTSP> LecteurMessagesRTSP::reponseSuivante() {
-    auto message = messageSuivant();
+std::optional<ReponseRTSP> LecteurMessagesRTSP::reponseSuivante(std::int64_t corpsMaxReponse) {
+    auto message = messageSuivant(corpsMaxReponse);
     if (!message) return std::nullopt;
     const auto& ligne = message->ligneDeDepart;
     const auto morceaux = champs(ligne, 3);
@@ -125,7 +128,7 @@ std::optional<ReponseRTSP> LecteurMessagesRTSP::reponseSuivante() {
 }
 
 std::optional<RequeteRTSP> LecteurMessagesRTSP::requeteSuivante() {
-    auto message = messageSuivant();
+    auto message = messageSuivant(corpsMax);
     if (!message) return std::nullopt;
     const auto& ligne = message->ligneDeDepart;
     const auto morceaux = champs(ligne, SIZE_MAX);

@@ -6,6 +6,7 @@
 #include "airplay/Rtsp/ProtocoleRTSP.hpp"
 #include "airplay/Plist/ValeurPlist.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace AuralinAirPlay {
@@ -19,6 +20,20 @@ struct RequeteRTSP {
     // Whether the client numbers it with a CSeq header; a request read from the wire is numbered exactly
     // when it carries one.
     bool numerotee;
+    // The largest body its response may carry: what receivers send is a few kilobytes at most, and a reply
+    // never costs more than this much of buffer, whoever sends it.
+    std::int64_t corpsReponseMax = corpsReponseParDefaut;
+
+    static constexpr std::int64_t corpsReponseParDefaut = 65'536;
+    // A device information answer, the largest a receiver sends.
+    static constexpr std::int64_t corpsInfoMax = 262'144;
+
+    // GET /info, numbered, whose answer may carry up to `corpsInfoMax` bytes.
+    static RequeteRTSP info() {
+        RequeteRTSP requete("GET", "/info");
+        requete.corpsReponseMax = corpsInfoMax;
+        return requete;
+    }
 
     RequeteRTSP(std::string methode, std::string url,
                 std::string protocole = std::string(ProtocoleRTSP::rtsp), EntetesRTSP entetes = {},

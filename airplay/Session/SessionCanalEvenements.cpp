@@ -110,18 +110,21 @@ asio::awaitable<void> SessionCanalEvenements::lis(std::weak_ptr<SessionCanalEven
 asio::awaitable<void> SessionCanalEvenements::repond(const RequeteRTSP& requete) {
     const auto genre = nature(requete);
     std::int64_t numero = 0;
+    std::optional<std::int64_t> omis;
     {
         std::lock_guard verrou(verrou_);
         numero = ++etat_.compteurs.requetes;
         ++etat_.compteurs.parNature[genre];
+        omis = etat_.journal.autorise(Auralin::HorlogeContinue::now());
     }
-    Journal::info("evenements", [&] {
-        auto texte = nom_ + " : requête n°" + Auralin::texteEntier(numero) +
-                     " de l'enceinte : " + requete.methode + " " + requete.url;
-        if (!genre.starts_with(requete.methode)) texte += " (" + genre + ")";
-        return texte + ", corps de " + Auralin::texteEntier(static_cast<std::int64_t>(requete.corps.size())) +
-               " octets";
-    });
+    if (omis)
+        Journal::info("evenements", [&] {
+            auto texte = nom_ + " : requête n°" + Auralin::texteEntier(numero) +
+                         " de l'enceinte : " + requete.methode + " " + requete.url;
+            if (!genre.starts_with(requete.methode)) texte += " (" + genre + ")";
+            return texte + ", corps de " + Auralin::texteEntier(static_cast<std::int64_t>(requete.corps.size())) +
+                   " octets" + Auralin::LimiteurJournal::suffixe(*omis);
+        });
     try {
         co_await connexion_->envoie(reponse(requete), delaiReponse);
     } catch (const ErreurAirPlay&) {

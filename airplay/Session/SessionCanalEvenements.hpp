@@ -12,6 +12,7 @@
 #include "airplay/Session/SessionCompteursEvenements.hpp"
 #include "airplay/Transport/ConnexionTCP.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/LimiteurJournal.hpp"
 #include "fondation/Tache.hpp"
 
 #include <asio/any_io_executor.hpp>
@@ -70,10 +71,14 @@ private:
     asio::awaitable<void> repond(const RequeteRTSP& requete);
     void finDeLecture(const ErreurAirPlay& erreur);
 
+    // Every request is answered, but a speaker that floods the channel gets at most one line a second.
+    static constexpr Auralin::Duree intervalleJournal = std::chrono::seconds(1);
+
     struct Etat {
         Auralin::Tache<void> tache;
         SessionCompteursEvenements compteurs;
         bool fermeParNous = false;
+        Auralin::LimiteurJournal journal{intervalleJournal};
     };
 
     const std::shared_ptr<ConnexionTCP> connexion_;

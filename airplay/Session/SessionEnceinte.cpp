@@ -2,6 +2,8 @@
 
 #include "airplay/Session/SessionEnceinte.hpp"
 
+#include "fondation/Caracteres.hpp"
+
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Commun/Utf8.hpp"
 #include "airplay/Plist/PlistBinaire.hpp"
@@ -35,7 +37,8 @@ bool estMasquee(const std::string& cle) {
 
 std::string element(const std::string& cle, const ValeurPlist& valeur) {
     if (estMasquee(cle)) return cle + "=<masqué>";
-    if (const auto* b = valeur.si<bool>()) return cle + "=" + (*b ? "true" : "false");
+    // A truth value is a number in a property list: 1 or 0.
+    if (const auto* b = valeur.si<bool>()) return cle + "=" + (*b ? "1" : "0");
     if (const auto* i = valeur.si<std::int64_t>()) return cle + "=" + std::to_string(*i);
     if (const auto* u = valeur.si<std::uint64_t>()) return cle + "=" + std::to_string(*u);
     if (const auto* d = valeur.si<double>()) return cle + "=" + Auralin::texteDouble(*d);
@@ -44,7 +47,7 @@ std::string element(const std::string& cle, const ValeurPlist& valeur) {
         const bool identifiant = t->size() >= 12 && std::ranges::all_of(*t, [](unsigned char c) {
             return std::isxdigit(c) || c == ':' || c == '-';
         });
-        if (t->size() > 40 || identifiant) return cle;
+        if (identifiant || Auralin::nombreDeCaracteres(*t) > 40) return cle;
         return cle + "=" + *t;
     }
     return cle;

@@ -6,15 +6,18 @@
 #include "airplay/Rtsp/ProtocoleRTSP.hpp"
 #include "airplay/Session/SessionEnceinte.hpp"
 #include "airplay/Transport/LectureUDP.hpp"
+#include "fondation/LimiteurJournal.hpp"
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
+
+#include <chrono>
 
 namespace AuralinAirPlay {
 
 namespace {
 
-// The reader logs the first few foreign datagrams, then one in fifty.
-bool aJournaliser(std::int64_t numero) { return numero < 6 || numero % 50 == 0; }
+// Foreign datagrams from any host: at most one line a second, saying how many went unlogged.
+constexpr auto intervalleInconnus = std::chrono::seconds(1);
 
 } // namespace
 
@@ -29,6 +32,7 @@ void SessionEnceinte::lanceMaintien() {
 asio::awaitable<void> SessionEnceinte::lisControle(std::weak_ptr<SessionEnceinte> faible,
                                                    std::shared_ptr<SocketUDP> socket, std::string etiquette) {
     std::int64_t inconnus = 0;
+    Auralin::LimiteurJournal journalInconnus(intervalleInconnus);
     const std::function<bool(const DatagrammeUDP&)> traite = [&](const DatagrammeUDP& datagramme) {
         const auto session = faible.lock();
         if (!session) return true;
@@ -39,11 +43,12 @@ asio::awaitable<void> SessionEnceinte::lisControle(std::weak_ptr<SessionEnceinte
             session->controle_.paquetsAbsents += bilan->absents;
             return true;
         }
-        if (aJournaliser(++inconnus))
+        ++inconnus;
+        if (const auto omis = journalInconnus.autorise(Auralin::HorlogeContinue::now()))
             Journal::info("controle", [&] {
                 return etiquette + " : datagramme n°" + std::to_string(inconnus) + " de " +
-                       datagramme.expediteur.description() +
-                       " qui n'est pas une demande de retransmission : " + hexAbrege(datagramme.donnee, 16);
+                       datagramme.expediteur.description() + " qui n'est pas une demande de retransmission : " +
+                       hexAbrege(datagramme.donnee, 16) + Auralin::LimiteurJournal::suffixe(*omis);
             });
         session->controle_.inconnus += 1;
         return true;

@@ -182,8 +182,7 @@ asio::awaitable<void> SessionEnceinte::connecte() {
 }
 
 asio::awaitable<void> SessionEnceinte::lisInfo() {
-    RequeteRTSP info("GET", "/info");
-    const auto reponse = co_await echange(std::move(info), "GET /info");
+    const auto reponse = co_await echange(RequeteRTSP::info(), "GET /info");
     const auto lu = volumeDansInfo(reponse.corps);
     for (const auto candidat : {lu, cible_.volumeAnnonceDecibels})
         if (candidat && std::isfinite(*candidat)) {
@@ -237,7 +236,8 @@ asio::awaitable<void> SessionEnceinte::etablisSession(const AppairageSecret& sec
                                                                reglages_.delaiRequete);
     evenements_ = co_await SessionCanalEvenements::chiffre(std::move(connexion), secret, etiquette());
     evenements_->demarre(strand_);
-    note({"canal d'événements", std::nullopt, etapes_.ecoule(), std::nullopt});
+    note({"canal d'événements", std::nullopt, etapes_.ecoule(), std::nullopt},
+         "port " + std::to_string(*portEvenements_));
 }
 
 asio::awaitable<void> SessionEnceinte::etablisFlux() {

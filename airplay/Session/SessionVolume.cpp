@@ -51,10 +51,6 @@ RequeteRTSP lectureVolume(const std::string& url) {
     return requete;
 }
 
-RequeteRTSP informations() {
-    return RequeteRTSP("GET", "/info", std::string(ProtocoleRTSP::rtsp));
-}
-
 } // namespace
 
 std::optional<double> SessionEnceinte::volume(const Octets& corps) {
@@ -154,7 +150,7 @@ asio::awaitable<std::optional<double>> SessionEnceinte::relisVolume() {
     const bool parParametre = volumeLuParParametre_;
     std::optional<ReponseRTSP> reponse;
     try {
-        auto requete = parParametre ? lectureVolume(url_) : informations();
+        auto requete = parParametre ? lectureVolume(url_) : RequeteRTSP::info();
         reponse.emplace(co_await client_->envoie(std::move(requete), delaiRelecture, true));
     } catch (const ErreurAirPlay&) {
     }
@@ -300,7 +296,7 @@ asio::awaitable<std::optional<double>> SessionEnceinte::lisVolumeHorsSession(std
             std::make_shared<ClientRTSP>(strand_, connexion, std::string(ClientRTSP::agentParDefaut));
         std::optional<double> lu;
         try {
-            const auto reponse = co_await client->envoie(informations(), delaiHorsSession, false);
+            const auto reponse = co_await client->envoie(RequeteRTSP::info(), delaiHorsSession, false);
             lu = volumeDansInfo(reponse.corps);
         } catch (const ErreurAirPlay&) {
         }

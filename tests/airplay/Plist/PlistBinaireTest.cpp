@@ -178,6 +178,22 @@ TEST(PlistBinaire, LitLaFormeXML) {
     EXPECT_EQ(lu.at("rien"), ValeurPlist(Tableau{}));
 }
 
+// A list of `n` one-byte references to object 3, the root being {"k": that list}, then `partage` as
+// object 3.
+Octets partage(std::uint32_t n, Octets partage) {
+    Octets liste{0xAF, 0x12};
+    ajoute(liste, n, OrdreOctets::grosBoutiste);
+    liste.insert(liste.end(), n, 3);
+    return bplist({{0xD1, 1, 2}, {0x51, 'k'}, std::move(liste), std::move(partage)});
+}
+
+Octets donnees(std::uint32_t n) {
+    Octets objet{0x4F, 0x12};
+    ajoute(objet, n, OrdreOctets::grosBoutiste);
+    objet.insert(objet.end(), n, 0xAB);
+    return objet;
+}
+
 TEST(PlistBinaire, RefuseCeQuiNEstPasUnePlist) {
     const auto illisible = [](std::size_t n) {
         return ErreurAirPlay::messageIllisible("plist illisible (" + std::to_string(n) + " octets)");
@@ -216,6 +232,14 @@ TEST(PlistBinaire, RefuseCeQuiNEstPasUnePlist) {
          plist({{0xD1, 1, 2}, cle, {0x14, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}}), illisible(0)},
         {"nul et UID refusés", plist({{0xD1, 1, 2}, cle, {0x80, 1}}), illisible(0)},
         {"partage exponentiel", plist(exponentiel), illisible(0)},
+        // An object referenced many times is built as many times: what a document may build is bounded by its
+        // size, and by a ceiling whatever its size, every list's slots counted before they are made.
+        // 65 KB sharing 32 KiB of bytes 32768 times would build 1 GiB.
+        {"32 Kio partagés 32768 fois", partage(32768, donnees(32768)), illisible(0)},
+        // 1 MB whose 20 references build 20 MB: within 32 bytes per byte, over the ceiling.
+        {"1 Mo partagé 20 fois", partage(20, donnees(1'000'000)), illisible(0)},
+        // What a device on the network may send as device information: 16 million references to one number.
+        {"16 millions de références à un entier", partage(16'000'000, {0x10, 1}), illisible(0)},
         {"trop profond", PlistBinaire::encode({{"x", imbrique(LecturePlist::profondeurMax + 1)}}),
          illisible(0)},
         {"XML racine liste", octets("<plist><array/></plist>"), sansDictionnaire},
@@ -242,35 +266,15 @@ TEST(PlistBinaire, RefuseCeQuiNEstPasUnePlist) {
     }
 }
 
-// A list of `n` references to object 3, the root being {"k": that list}, then `partage` as object 3.
-Octets partage(std::uint16_t n, Octets partage) {
-    Octets liste{0xAF, 0x11, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-    liste.insert(liste.end(), n, 3);
-    return bplist({{0xD1, 1, 2}, {0x51, 'k'}, liste, partage});
-}
-
-Octets donnees(std::uint16_t n) {
-    Octets objet{0x4F, 0x11, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
-    objet.insert(objet.end(), n, 0xAB);
-    return objet;
-}
-
-// An object referenced many times is built as many times: what a document may build is bounded by its size.
-TEST(PlistBinaire, UnObjetPartageNeFaitPasExploserLaMemoire) {
-    // 65 KB sharing 32 KiB of bytes 32768 times would build 1 GiB.
-    const Octets enorme = partage(32768, donnees(32768));
-    try {
-        PlistBinaire::decode(enorme);
-        ADD_FAILURE() << "accepté";
-    } catch (const ErreurAirPlay& e) {
-        EXPECT_EQ(e, ErreurAirPlay::messageIllisible("plist illisible (" + std::to_string(enorme.size()) +
-                                                     " octets)"));
-    }
-    // Sharing as writers do (one key or value for many entries) stays well within the bound.
+// Sharing as writers do (one key or value for many entries) stays well within the bound, and a large document
+// that shares little decodes whole.
+TEST(PlistBinaire, UnPartageOrdinaireEtUnGrandDocumentSeLisent) {
     const auto lu = PlistBinaire::decode(partage(2000, donnees(100)));
     const auto& liste = *lu.at("k").si<Tableau>();
     ASSERT_EQ(liste.size(), 2000u);
     EXPECT_EQ(liste.back(), ValeurPlist(Octets(100, 0xAB)));
+    const auto grand = PlistBinaire::decode(partage(1, donnees(4'000'000)));
+    EXPECT_EQ(grand.at("k").si<Tableau>()->front(), ValeurPlist(Octets(4'000'000, 0xAB)));
 }
 
 TEST(PlistBinaire, RefuseDEncoderUnTexteNonUTF8) {

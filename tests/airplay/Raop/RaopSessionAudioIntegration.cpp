@@ -56,7 +56,8 @@ TEST_P(RaopSessionAmorceIntegration, LaMusiqueSuitBitABit) {
         const auto bilan = co_await session->bilan();
         const auto etapes = nomsEtapes(bilan);
         EXPECT_EQ(std::ranges::count(etapes, "amorce de silence"), c.amorce ? 1 : 0);
-        EXPECT_EQ(bilan.audio.silences > 0, c.amorce);
+        // Beyond the nine packets of the stream's lead-in.
+        EXPECT_EQ(bilan.audio.silences > 9, c.amorce);
         EXPECT_EQ(bilan.audio.ignores, 0);
     }());
     verifieBitABit(shairport.echantillonsJoues(), echantillons);

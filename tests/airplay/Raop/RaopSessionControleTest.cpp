@@ -5,6 +5,7 @@
 #include "tests/airplay/Raop/BancSession.hpp"
 #include "tests/airplay/Raop/EnregistreurUDP.hpp"
 #include "tests/airplay/Raop/InjecteurUDP.hpp"
+#include "tests/commun/CaptureJournal.hpp"
 
 #include "fondation/Sommeil.hpp"
 
@@ -49,12 +50,13 @@ TEST(RaopSessionControleTest, leRenvoiServiLEnceinteEtLesDatagrammesEtrangersSon
     banc.temps.execute([&]() -> asio::awaitable<void> {
         co_await banc.session->ouvre();
         const auto controle = portControleEmetteur(banc.enceinte);
-        const auto depart = banc.horloge->rtpAEnvoyer();
+        // Past the stream's lead-in, which goes out before the first block.
+        const auto depart = banc.horloge->rtpAEnvoyer() + 9 * 352;
         for (std::uint32_t i = 0; i < 3; ++i) {
             Octets pcm(1408, static_cast<std::uint8_t>(i + 1));
             banc.session->envoie(AudioBloc{.horodatage = depart + i * 352, .charge = pcm, .debutDeFlux = i == 0});
         }
-        while (udp.datagrammes(EnregistreurUDP::Canal::audio).size() < 3)
+        while (udp.datagrammes(EnregistreurUDP::Canal::audio).size() < 9 + 3)
             co_await Auralin::dors(1ms);
         const auto envoyes = udp.datagrammes(EnregistreurUDP::Canal::audio);
         const auto premier = envoyes[0].mot16(2);
@@ -97,6 +99,42 @@ TEST(RaopSessionControleTest, leRenvoiServiLEnceinteEtLesDatagrammesEtrangersSon
     }());
     asio::error_code ignoree;
     enceinte.close(ignoree);
+}
+
+// A flood of foreign datagrams is counted whole but logged at most once a second, each line saying how many
+// went unlogged before it.
+TEST(RaopSessionControleTest, UnDelugeDeDatagrammesEtrangersNeRemplitPasLeJournal) {
+    BancSession banc;
+    InjecteurUDP etranger(banc.temps.executeur(), "127.0.0.2");
+    AuralinTests::CaptureJournal journal;
+    banc.temps.execute([&]() -> asio::awaitable<void> {
+        co_await banc.session->ouvre();
+        const auto controle = portControleEmetteur(banc.enceinte);
+        const auto attendsInconnus = [&](std::int64_t n) -> asio::awaitable<void> {
+            for (int essai = 0; essai < 500; ++essai) {
+                const auto bilan = co_await banc.session->bilan();
+                if (bilan.controle.inconnus >= n) co_return;
+                co_await Auralin::dors(1ms);
+            }
+            ADD_FAILURE() << n << " datagrammes inconnus attendus";
+        };
+        for (int i = 0; i < 200; ++i)
+            etranger.envoie(Octets{0x80, 0x01, static_cast<std::uint8_t>(i)}, controle);
+        co_await attendsInconnus(200);
+        co_await Auralin::dors(1s);
+        etranger.envoie(Octets{0x80, 0x02}, controle);
+        co_await attendsInconnus(201);
+    }());
+    const auto texte = journal.texte();
+    std::size_t lignes = 0;
+    for (auto position = texte.find("qui n'est pas une demande de retransmission"); position != std::string::npos;
+         position = texte.find("qui n'est pas une demande de retransmission", position + 1))
+        ++lignes;
+    EXPECT_EQ(lignes, 2u) << texte;
+    EXPECT_NE(texte.find("datagramme de contrôle n°1 qui n'est pas"), std::string::npos) << texte;
+    const auto derniere = texte.find("datagramme de contrôle n°201 qui n'est pas");
+    EXPECT_NE(derniere, std::string::npos) << texte;
+    EXPECT_NE(texte.find("octets) (199 précédente(s) non journalisée(s))", derniere), std::string::npos) << texte;
 }
 
 } // namespace

@@ -138,7 +138,9 @@ const std::string record = "RECORD {Range RTP-Info Session}";
 const std::string recordNu = "RECORD";
 const std::string flush = "FLUSH {Range RTP-Info Session}";
 
-enum class Contigu { aucun, departRTP, finSilence };
+// Where the transmission goes on without a gap: unknown, after the lead-in that follows the RTP start, or at the end
+// of the session's silence.
+enum class Contigu { aucun, apresTete, finSilence };
 
 struct Cas {
     const char* nom;
@@ -174,8 +176,9 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
                                           progresDuree,  dmap,     feedback, recordNu, flush,         feedback};
     const std::vector<Cas> cas{
         {"nous partout", RaopReglages(), std::nullopt, parDefaut},
-        {"témoin partout", avecDuree(RaopReglages::commeTemoin(), 181s), -20.0, temoin, true, true, true,
-         Contigu::departRTP},
+        // The stream's lead-in takes the marker bit and the first nine timestamps.
+        {"témoin partout", avecDuree(RaopReglages::commeTemoin(), 181s), -20.0, temoin, true, true, false,
+         Contigu::apresTete},
         // The primer takes the marker bit; the music that follows it has none.
         {"témoin sauf l'amorce", RaopReglages::commeTemoin({E::amorce}), -20.0, temoin, true, true, false},
         {"auth-http", nous(E::authHttp), std::nullopt,
@@ -202,7 +205,7 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
          {info, auth, options, annonce, setup, recordNu, progres, options, options}},
         {"flush", nous(E::flush), std::nullopt,
          {info, auth, options, annonce, setup, record, progres, flush, options, options}},
-        {"marqueur", nous(E::marqueur), std::nullopt, parDefaut, false, true, true},
+        {"marqueur", nous(E::marqueur), std::nullopt, parDefaut, false, true, false},
         {"trames", nous(E::trames), std::nullopt, parDefaut},
         {"temps", nous(E::temps), std::nullopt, parDefaut},
     };
@@ -252,7 +255,7 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
 
             switch (c.contigu) {
             case Contigu::aucun: EXPECT_EQ(contigu, std::nullopt); break;
-            case Contigu::departRTP: EXPECT_EQ(contigu, departRTP(bilan)); break;
+            case Contigu::apresTete: EXPECT_EQ(contigu, departRTP(bilan) + 9 * 352); break;
             case Contigu::finSilence: EXPECT_EQ(contigu, std::prev(enMusique)->mot32(4) + 352); break;
             }
 

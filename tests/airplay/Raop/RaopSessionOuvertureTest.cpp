@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 using namespace AuralinAirPlay;
@@ -99,6 +100,31 @@ TEST(RaopSessionOuverture, ReponsesDeLEnceinteEtapeParEtape) {
             EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
         }());
     }
+}
+
+// An unusable SETUP answer fails the SETUP step itself: its second record is timed from the request.
+TEST(RaopSessionOuverture, UneReponseAuSetupInutilisableCompteDepuisLeSetup) {
+    BancSession banc;
+    banc.enceinte.regle("SETUP", Consigne::reponse().avecEntete("Transport", "RTP/AVP/UDP;server_port=6000").apres(250ms));
+    auto etats = banc.session->etats();
+    banc.temps.execute([&]() -> asio::awaitable<void> {
+        const auto echec = co_await AuralinTests::echecDe(banc.session->ouvre());
+        EXPECT_EQ(echec.has_value(), true);
+        const auto bilan = co_await banc.session->bilan();
+        std::vector<RaopEtape> setups;
+        std::ranges::copy_if(bilan.etapes, std::back_inserter(setups),
+                             [](const RaopEtape& e) { return e.nom == "SETUP"; });
+        if (setups.size() != 2) {
+            ADD_FAILURE() << setups.size() << " étape(s) SETUP";
+            co_return;
+        }
+        EXPECT_EQ(setups[0].statut, 200);
+        EXPECT_EQ(setups[1].duree, 250ms);
+        EXPECT_TRUE(setups[1].erreur.has_value());
+        // The SETUP step is published once.
+        const auto vus = co_await BancSession::etatsJusquaErreur(etats);
+        EXPECT_EQ(std::ranges::count(vus, RaopEtat::ouverture("SETUP")), 1);
+    }());
 }
 
 // Cancelling the caller during ANNOUNCE lets the exchange end, then stops the opening at its next step.

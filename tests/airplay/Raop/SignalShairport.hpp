@@ -50,21 +50,13 @@ inline asio::awaitable<void> joue(RaopSession& session, const std::vector<std::i
     }
 }
 
-// The receiver's output holds the signal sample for sample, from its first half-second to its end: the
-// receiver drops the few packets that come before it is ready to play.
+// The receiver's output holds the signal sample for sample, from its first sample to its end.
 inline void verifieBitABit(const std::vector<std::int16_t>& sortie, const std::vector<std::int16_t>& attendu) {
-    const std::ptrdiff_t uneSeconde = 2 * 44100;
-    const auto repere = attendu.begin() + uneSeconde;
-    const auto trouve = std::search(sortie.begin(), sortie.end(), repere, repere + 256);
-    ASSERT_NE(trouve, sortie.end()) << "signal introuvable dans la sortie";
-    ASSERT_GE(sortie.end() - trouve, attendu.end() - repere);
-    EXPECT_TRUE(std::equal(repere, attendu.end(), trouve));
-    // Backwards from the mark, as far as the output still matches.
-    std::ptrdiff_t avant = 0;
-    while (avant < uneSeconde && trouve - avant > sortie.begin() &&
-           *(trouve - avant - 1) == *(repere - avant - 1))
-        ++avant;
-    EXPECT_GE(avant, uneSeconde / 2) << "début du signal perdu";
+    const auto debut = std::search(sortie.begin(), sortie.end(), attendu.begin(), attendu.begin() + 256);
+    ASSERT_NE(debut, sortie.end()) << "début du signal introuvable dans la sortie";
+    ASSERT_GE(sortie.end() - debut, static_cast<std::ptrdiff_t>(attendu.size())) << "fin du signal perdue";
+    const auto ecart = std::mismatch(attendu.begin(), attendu.end(), debut).first;
+    EXPECT_EQ(ecart, attendu.end()) << "signal différent à partir de l'échantillon " << (ecart - attendu.begin());
 }
 
 } // namespace AuralinAirPlay::Tests

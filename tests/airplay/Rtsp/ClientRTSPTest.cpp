@@ -172,6 +172,11 @@ TEST(ClientRTSP, UnEchecDEchangeFermeLaConnexion) {
         {"réponse illisible",
          [](const RequeteRTSP&) { return Reponse{"RTSP/1.0 200 OK\r\nsans deux-points\r\n\r\n"}; },
          ErreurAirPlay::messageIllisible("en-tête sans deux-points"), ErreurAirPlay::connexionPerdue()},
+        // Refused from its head, before any of the body is waited for or held.
+        {"corps annoncé au-delà de la borne",
+         [](const RequeteRTSP&) { return Reponse{"RTSP/1.0 200 OK\r\nCSeq: 0\r\nContent-Length: 65537\r\n\r\n"}; },
+         ErreurAirPlay::messageIllisible("corps de 65537 octets annoncé, au plus 65536 attendus"),
+         ErreurAirPlay::connexionPerdue()},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -193,6 +198,24 @@ TEST(ClientRTSP, UnEchecDEchangeFermeLaConnexion) {
         }());
         EXPECT_EQ(enceinte.requetes.size(), 1u);
     }
+}
+
+// Device information is the largest answer a receiver sends: its request allows more than the others.
+TEST(ClientRTSP, LaBorneDuCorpsVientDeLaRequete) {
+    AuralinTests::TempsVirtuel temps;
+    auto& io = temps.contexte();
+    const std::string corps(100'000, 'x');
+    EnceinteScriptee enceinte(io, [&corps](const RequeteRTSP& r) {
+        return Reponse{"RTSP/1.0 200 OK\r\nCSeq: " + r.entetes["CSeq"].value_or("") +
+                       "\r\nContent-Length: 100000\r\n\r\n" + corps};
+    });
+    temps.execute([&]() -> asio::awaitable<void> {
+        auto client = co_await ClientRTSP::connecte("127.0.0.1", enceinte.port());
+        const auto info = co_await client->envoie(RequeteRTSP::info());
+        EXPECT_EQ(info.corps.size(), 100'000u);
+        const auto refus = co_await echecDe(client->envoie(RequeteRTSP("SETUP", "*")));
+        EXPECT_EQ(refus, ErreurAirPlay::messageIllisible("corps de 100000 octets annoncé, au plus 65536 attendus"));
+    }());
 }
 
 TEST(ClientRTSP, UnEchangeALaFoisDansLOrdreDesAppels) {

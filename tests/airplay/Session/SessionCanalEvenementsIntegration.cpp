@@ -51,6 +51,16 @@ asio::awaitable<bool> attends(const std::function<bool()>& condition) {
     co_return condition();
 }
 
+// A session with the receiver, then its event channel, encrypted and started.
+asio::awaitable<std::shared_ptr<SessionCanalEvenements>> ouvreCanal(asio::io_context& io, std::uint16_t port) {
+    auto session = co_await Essais::etablisSession(port);
+    auto connexion =
+        co_await SessionCanalEvenements::connecte("127.0.0.1", session.portEvenements.value_or(0), 5s);
+    auto canal = co_await SessionCanalEvenements::chiffre(connexion, *session.secret, nom);
+    canal->demarre(io.get_executor());
+    co_return canal;
+}
+
 std::string texte(const std::string& hex) {
     const auto octets = octetsDepuisHex(hex).value_or(Octets{});
     return std::string(octets.begin(), octets.end());
@@ -110,13 +120,42 @@ TEST(SessionCanalEvenementsIntegration, ChaqueRequeteRecoitSaReponseQuelQueSoitL
                            " : requête n°1 de l'enceinte : POST /command (updateInfo), corps de "),
                   std::string::npos)
             << log;
-        EXPECT_NE(
-            log.find("[evenements] " + nom + " : requête n°2 de l'enceinte : GET /ping, corps de 0 octets"),
-            std::string::npos);
-        EXPECT_NE(log.find("requête n°4 de l'enceinte : POST /command, corps de 4 octets"),
-                  std::string::npos);
         EXPECT_NE(log.find("[evenements] " + nom + " : canal fermé par l'enceinte ("), std::string::npos);
     }
+}
+
+// A speaker that floods the channel: every request is answered, the log gets at most a line a second.
+TEST(SessionCanalEvenementsIntegration, UnDelugeDeRequetesEstServiSansRemplirLeJournal) {
+    constexpr int nombre = 500;
+    std::string json = "[";
+    for (int i = 0; i < nombre; ++i)
+        json += std::string(i == 0 ? "" : ",") + R"({"methode": "GET", "url": "/ping"})";
+    const Script script(json + "]");
+    RecepteurAirPlay2 recepteur({"--evenements-requetes", script.chemin(), "--evenements-fermeture"});
+    asio::io_context io;
+    SessionCompteursEvenements compteurs;
+    AuralinTests::CaptureJournal journal;
+    const auto debut = Auralin::HorlogeContinue::now();
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        auto canal = co_await ouvreCanal(io, recepteur.port());
+        EXPECT_TRUE(co_await attends([&] { return canal->compteurs().fermeParEnceinte; }));
+        compteurs = canal->compteurs();
+        co_await canal->ferme();
+    }());
+    const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(Auralin::HorlogeContinue::now() - debut);
+    const auto log = journal.texte();
+    std::size_t reponses = 0;
+    for (const auto& ligne : recepteur.arrete())
+        if (ligne.starts_with("evenements reponse ")) ++reponses;
+    EXPECT_EQ(reponses, static_cast<std::size_t>(nombre));
+    EXPECT_EQ(compteurs.requetes, nombre);
+    std::size_t lignes = 0;
+    for (auto p = log.find(" de l'enceinte : GET /ping"); p != std::string::npos;
+         p = log.find(" de l'enceinte : GET /ping", p + 1))
+        ++lignes;
+    EXPECT_GE(lignes, 1u);
+    EXPECT_LE(lignes, static_cast<std::size_t>(secondes.count()) + 1) << log;
+    EXPECT_NE(log.find("requête n°1 de l'enceinte : GET /ping, corps de 0 octets\n"), std::string::npos) << log;
 }
 
 TEST(SessionCanalEvenementsIntegration, FermeParLaSessionRienNEstCompte) {
@@ -125,11 +164,7 @@ TEST(SessionCanalEvenementsIntegration, FermeParLaSessionRienNEstCompte) {
     SessionCompteursEvenements compteurs;
     AuralinTests::CaptureJournal journal;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
-        auto session = co_await Essais::etablisSession(recepteur.port());
-        auto connexion =
-            co_await SessionCanalEvenements::connecte("127.0.0.1", session.portEvenements.value_or(0), 5s);
-        auto canal = co_await SessionCanalEvenements::chiffre(connexion, *session.secret, nom);
-        canal->demarre(io.get_executor());
+        auto canal = co_await ouvreCanal(io, recepteur.port());
         co_await canal->ferme();
         // Gives the cancelled reader its turn to end.
         co_await Auralin::dorsSansInterruption(50ms);

@@ -8,6 +8,7 @@
 #include "airplay/Session/SessionEnceinte.hpp"
 #include "fondation/Tache.hpp"
 #include "tests/commun/Boucle.hpp"
+#include "tests/commun/CaptureJournal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ TEST(SessionEnceinteIntegration, OuvreJoueLeSignalEtFerme) {
     std::vector<SessionEtat> etats;
     SessionBilan bilan;
     std::uint32_t premier = 0;
+    AuralinTests::CaptureJournal capture;
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre(std::nullopt);
         const auto second = co_await AuralinTests::echecDe(session->ouvre(std::nullopt));
@@ -77,6 +79,12 @@ TEST(SessionEnceinteIntegration, OuvreJoueLeSignalEtFerme) {
     EXPECT_EQ(noms(bilan.etapes), etapes);
     for (const auto& e : bilan.etapes)
         EXPECT_TRUE(e.reussie()) << e.nom;
+    // The event channel's step says which port it joined.
+    const auto texteJournal = capture.texte();
+    const auto ligne = texteJournal.find(" : canal d'événements : fait en ");
+    ASSERT_NE(ligne, std::string::npos) << texteJournal;
+    const auto finLigne = texteJournal.find('\n', ligne);
+    EXPECT_NE(texteJournal.substr(ligne, finLigne - ligne).find(" ms, port "), std::string::npos) << texteJournal;
     EXPECT_TRUE(bilan.teardownAcquitte);
     EXPECT_EQ(bilan.volumeOrigineDecibels, -20.0);
     EXPECT_EQ(bilan.audio.envoyes, 4);

@@ -14,12 +14,19 @@ namespace {
 Octets octets(const std::string& texte) { return Octets(texte.begin(), texte.end()); }
 
 TEST(SessionEnceinte, ResumeUnCorpsSansRienLaisserPasserDIdentifiant) {
+    // 40 characters in 80 bytes: short enough to be shown.
+    std::string accents;
+    for (int i = 0; i < 40; ++i)
+        accents += "é";
     const auto plist = PlistBinaire::encode({{"sessionUUID", "quelconque"},
                                              {"eventPort", 7000},
                                              {"id", "A1B2C3D4E5F6"},
                                              {"name", "Salon"},
                                              {"txt", Octets{1, 2}},
-                                             {"pk", "secret"}});
+                                             {"pk", "secret"},
+                                             {"actif", true},
+                                             {"eeee", accents},
+                                             {"long", std::string(41, 'x')}});
     // 200 bytes whose last one starts a two-byte character.
     std::string coupe(199, 'a');
     coupe += "é";
@@ -29,7 +36,8 @@ TEST(SessionEnceinte, ResumeUnCorpsSansRienLaisserPasserDIdentifiant) {
         std::string attendu;
     } table[] = {
         {{}, "sans corps"},
-        {plist, "corps plist {eventPort=7000, id, name=Salon, pk=<masqué>, sessionUUID=<masqué>, txt}"},
+        {plist, "corps plist {actif=1, eeee=" + accents +
+                    ", eventPort=7000, id, long, name=Salon, pk=<masqué>, sessionUUID=<masqué>, txt}"},
         {octets("Bad\r\n\r\nRequest\nnow"), "corps « Bad Request now »"},
         {octets(coupe), "corps de 300 octets"},
     };

@@ -109,9 +109,11 @@ bool silencieux(const BlocRecu& bloc) {
     return std::ranges::all_of(bloc.pcm, [](std::int16_t e) { return e == 0; });
 }
 
-bool contient(const std::vector<std::int16_t>& joue, const std::vector<std::int16_t>& attendu) {
-    const auto repere = attendu.begin() + static_cast<std::ptrdiff_t>(attendu.size() / 2);
-    return std::search(joue.begin(), joue.end(), repere, repere + 4096) != joue.end();
+// The room played `attendu` from its first sample on, without a gap, at least to its middle: the pause that
+// follows it drops what the receiver still holds of the rest.
+bool joueDesLeDebut(const std::vector<std::int16_t>& joue, const std::vector<std::int16_t>& attendu) {
+    const auto jusqua = attendu.begin() + static_cast<std::ptrdiff_t>(attendu.size() / 2) + 4096;
+    return std::search(joue.begin(), joue.end(), attendu.begin(), jusqua) != joue.end();
 }
 
 // Feeds the signal from the capture side at the pace of real capture.
@@ -171,16 +173,17 @@ TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
     const auto parShairport = shairport.echantillonsJoues();
     const auto blocs2 = blocsDuRecepteur2(recepteur2.arrete());
     const auto parRecepteur2 = bout(blocs2);
-    EXPECT_TRUE(contient(parShairport, attendu)) << parShairport.size() << " échantillons joués par shairport-sync";
-    EXPECT_TRUE(contient(parRecepteur2, attendu)) << parRecepteur2.size() << " échantillons reçus en AirPlay 2";
+    EXPECT_TRUE(joueDesLeDebut(parShairport, attendu))
+        << parShairport.size() << " échantillons joués par shairport-sync";
+    EXPECT_TRUE(joueDesLeDebut(parRecepteur2, attendu)) << parRecepteur2.size() << " échantillons reçus en AirPlay 2";
     // The pump realigns on its first turn after the resume and drops what is unread then: the runs written
-    // before that turn are lost. What follows is the producer's output from that run on.
+    // before that turn are lost. What follows is the producer's output from that run on, from its first sample.
     bool reprisPartout = false;
     for (int perdus = 0; perdus <= toursPerdusAuPlus && !reprisPartout; ++perdus) {
         const auto repris = blocsHorsLigne({apresPause.begin() + 2 * perdus * imagesParTour, apresPause.end()});
-        reprisPartout = contient(parShairport, repris) && contient(parRecepteur2, repris);
+        reprisPartout = joueDesLeDebut(parShairport, repris) && joueDesLeDebut(parRecepteur2, repris);
     }
-    EXPECT_TRUE(reprisPartout) << "the signal after the resume reaches both rooms";
+    EXPECT_TRUE(reprisPartout) << "the signal after the resume reaches both rooms from its first sample";
 
     // The same audio under the same timestamp in both rooms: each block the AirPlay 1 room received is the
     // block the AirPlay 2 room received under its timestamp, for nearly every block of sound of the latter.
