@@ -201,7 +201,8 @@ TEST_F(ClavierX11Integration, UneConnexionPerdueFaitAbandonner) {
     xvfb.arrete();
     ASSERT_TRUE(recepteur.attends([&] { return !recepteur.abandons.empty(); }));
     EXPECT_EQ(recepteur.abandons.at(0).cause, ClavierX11::Refus::Cause::connexionPerdue);
-    EXPECT_FALSE(ClavierX11::affichageJoignable());
+    // Whether the stopped display is reachable is not asked again here: a test running beside this one may
+    // already have started its own Xvfb under the freed display number (ClavierX11Test covers a dead display).
 }
 
 TEST_F(ClavierX11Integration, UneToucheDeplaceeEstPriseLaOuElleEst) {
