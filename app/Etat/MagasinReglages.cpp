@@ -1,5 +1,6 @@
 #include "app/Etat/MagasinReglages.hpp"
 
+#include "fondation/FileGlobale.hpp"
 #include "plateforme/FichierAtomique.hpp"
 
 #include <fcntl.h>
@@ -58,8 +59,7 @@ std::optional<std::filesystem::path> metsDeCote(const std::filesystem::path& fic
     return std::nullopt;
 }
 
-// The one place that writes the file. It blocks on the disk (fsync): it is the part to move onto a
-// background pool, one write at a time and in order.
+// The one place that writes the file. It blocks on the disk (fsync): it runs on the background pool.
 void ecrisFichier(const std::filesystem::path& fichier, const std::string& texte) {
     AuralinPlateforme::creeDossiers(fichier.parent_path(), 0700);
     AuralinPlateforme::ecrisAtomiquement(fichier, texte, 0600);
@@ -139,26 +139,34 @@ void MagasinReglages::retire(std::string_view cle) {
     if (document_.erase(std::string(cle)) > 0) aEnregistrer_ = true;
 }
 
-bool MagasinReglages::enregistre() {
-    if (!aEnregistrer_) return true;
+asio::awaitable<bool> MagasinReglages::enregistre() {
+    if (!aEnregistrer_) co_return true;
     if (!fichier_) {
         aEnregistrer_ = false;
-        return true;
+        co_return true;
     }
     if (ecritureInterdite_) {
         if (journal_) journal_("préférences : réglages non écrits, " + *ecritureInterdite_);
-        return false;
+        co_return false;
     }
-    try {
-        ecrisFichier(*fichier_, document_.dump(2, ' ', false, remplace) + "\n");
-    } catch (const std::system_error& echec) {
-        if (journal_)
-            journal_("préférences : réglages non écrits (" + std::string(echec.what()) +
-                     ") : le fichier garde son contenu précédent, nouvel essai à la prochaine écriture");
-        return false;
-    }
+    // The document as it is now leaves for the disk: a change made meanwhile marks the store again, and so
+    // does a failure.
+    auto ecriture = [fichier = *fichier_, texte = document_.dump(2, ' ', false, remplace) + "\n"] {
+        ecrisFichier(fichier, texte);
+    };
     aEnregistrer_ = false;
-    return true;
+    std::optional<std::string> echec;
+    try {
+        co_await surFileGlobale(FileGlobale::utilitaire, std::move(ecriture));
+    } catch (const std::system_error& erreur) {
+        echec = erreur.what();
+    }
+    if (!echec) co_return true;
+    aEnregistrer_ = true;
+    if (journal_)
+        journal_("préférences : réglages non écrits (" + *echec +
+                 ") : le fichier garde son contenu précédent, nouvel essai à la prochaine écriture");
+    co_return false;
 }
 
 } // namespace Auralin

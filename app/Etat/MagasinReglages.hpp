@@ -1,13 +1,15 @@
 #pragma once
 // The key–value store under the preferences: one JSON object whose members are the settings, kept in
 // memory and, for the user's settings, in one file that a person may edit. Every write rewrites the whole
-// file atomically (folder 0700, file 0600), so members that no one here knows stay as they were.
+// file atomically (folder 0700, file 0600), so members that no one here knows stay as they were. The write
+// blocks on the disk, so it runs on the background pool while the caller's executor goes on.
 //
 // A file that cannot be read as a JSON object is set aside under a new name next to it
 // ("preferences.json.illisible", "…-2"…) and the settings start from their defaults; when it can neither be
 // read nor set aside, the session never writes over it. Either way nothing the user wrote is lost, and the
 // journal says what happened.
 
+#include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -41,11 +43,12 @@ public:
     void regle(std::string_view cle, nlohmann::json valeur);
     void retire(std::string_view cle);
 
-    // Writes the document when it differs from what the file last received. False when the write failed:
-    // the journal says why, the file keeps its previous content and the next call tries again.
-    bool enregistre();
-    // Something set in memory has not reached the file yet.
-    bool aEnregistrer() const noexcept { return aEnregistrer_; }
+    // Writes the document as it is now when it differs from what the file last received, on the background
+    // pool, and resumes the caller on its own executor. One write at a time: the caller never starts one
+    // while another is under way, so the file only ever goes from an older document to a newer one. False
+    // when the write failed: the journal says why, the file keeps its previous content and the next call
+    // tries again. The store stays in place until the write ends.
+    asio::awaitable<bool> enregistre();
 
 private:
     MagasinReglages(nlohmann::json document, std::optional<std::filesystem::path> fichier, Journal journal);
@@ -55,6 +58,7 @@ private:
     Journal journal_;
     // Why this session must not write over the file, when it could not be read nor set aside.
     std::optional<std::string> ecritureInterdite_;
+    // Something set in memory has neither reached the file nor left for it.
     bool aEnregistrer_ = false;
 };
 

@@ -34,7 +34,11 @@ std::optional<double> niveauNettoye(std::optional<double> niveau) {
 
 std::shared_ptr<Preferences> Preferences::cree(asio::any_io_executor principal, MagasinReglages magasin,
                                                Journal journal) {
-    return std::make_shared<Preferences>(Cle{}, std::move(principal), std::move(magasin), std::move(journal));
+    auto preferences =
+        std::make_shared<Preferences>(Cle{}, std::move(principal), std::move(magasin), std::move(journal));
+    // Once it is shared: reading may ask for a write, which keeps it alive.
+    preferences->charge();
+    return preferences;
 }
 
 std::filesystem::path Preferences::cheminUtilisateur() {
@@ -51,9 +55,7 @@ std::shared_ptr<Preferences> Preferences::apercu(asio::any_io_executor principal
 }
 
 Preferences::Preferences(Cle, asio::any_io_executor principal, MagasinReglages magasin, Journal journal)
-    : principal_(std::move(principal)), magasin_(std::move(magasin)), journal_(std::move(journal)) {
-    charge();
-}
+    : principal_(std::move(principal)), magasin_(std::move(magasin)), journal_(std::move(journal)) {}
 
 void Preferences::charge() {
     ouvertureAuDemarrage.regle(magasin_.booleen(cleOuverture).value_or(false));
@@ -99,6 +101,12 @@ void Preferences::gardeIllisibles(const std::vector<std::string>& illisibles) {
 }
 
 void Preferences::ecris() {
+    rangePieces();
+    demandeEcriture();
+}
+
+// The retained rooms into the store's document, in memory.
+void Preferences::rangePieces() {
     std::string texte;
     try {
         texte = ecrisPiecesRetenues(pieces());
@@ -107,12 +115,30 @@ void Preferences::ecris() {
         return;
     }
     magasin_.regle(clePieces, std::move(texte));
-    magasin_.enregistre();
 }
 
 void Preferences::ecrisReglage(std::string_view cle, nlohmann::json valeur) {
     magasin_.regle(cle, std::move(valeur));
-    magasin_.enregistre();
+    demandeEcriture();
+}
+
+void Preferences::demandeEcriture() {
+    ++ecrituresDemandees_;
+    if (ecritureEnCours_) return;
+    ecritureEnCours_ = true;
+    ecrivain_ = lance(principal_, [soi = shared_from_this()]() -> asio::awaitable<void> {
+        co_await soi->ecritLeMagasin();
+    });
+}
+
+// Each turn writes the newest document; a write asked while one was under way gets a turn of its own, so a
+// failed write is tried again only when something asked for it.
+asio::awaitable<void> Preferences::ecritLeMagasin() {
+    for (auto servies = ecrituresDemandees_;; servies = ecrituresDemandees_) {
+        co_await magasin_.enregistre();
+        if (ecrituresDemandees_ == servies) break;
+    }
+    ecritureEnCours_ = false;
 }
 
 void Preferences::regleOuvertureAuDemarrage(bool valeur) {
@@ -141,7 +167,7 @@ void Preferences::regleSource(std::optional<std::string> bundle) {
         ecrisReglage(cleSource, std::move(*bundle));
     } else {
         magasin_.retire(cleSource);
-        magasin_.enregistre();
+        demandeEcriture();
     }
 }
 
@@ -203,13 +229,22 @@ void Preferences::oublieDernieresPieces() {
     ecris();
 }
 
-void Preferences::ecrisEnAttente() {
+asio::awaitable<void> Preferences::ecrisEnAttente() {
+    const auto soi = shared_from_this();
     if (ecriturePlanifiee_.valide()) {
         annuleEcriturePlanifiee();
-        ecris();
-    } else if (magasin_.aEnregistrer()) {
-        magasin_.enregistre();
+        rangePieces();
     }
+    // Also when nothing changed: a write that failed is tried again, and one with nothing new is no write.
+    demandeEcriture();
+    co_await attendsEcritures();
+}
+
+asio::awaitable<void> Preferences::attendsEcritures() {
+    const auto soi = shared_from_this();
+    if (!ecritureEnCours_) co_return;
+    const auto ecrivain = ecrivain_;
+    co_await ecrivain.resultat();
 }
 
 void Preferences::planifieEcriture() {

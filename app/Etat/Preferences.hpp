@@ -1,7 +1,12 @@
 #pragma once
 // The application's settings and retained rooms: observed fields over a settings store, read once at
 // creation. Each plain setting is written at once by its writer here; the retained rooms are written at once
-// or, for grouped changes, one second after the first change of a burst, on the main executor.
+// or, for grouped changes, one second after the first change of a burst (a wait on the main executor).
+//
+// A writer changes the fields at once and asks for a write; the file itself is written on the background
+// pool, never on the main executor. One write is under way at a time, always of the newest values: the
+// changes asked meanwhile are stored together by the next one, so an older document never lands over a
+// newer one. `ecrisEnAttente` waits until everything is on disk, for the quit.
 //
 // The user's store is $XDG_CONFIG_HOME/auralin/preferences.json (MagasinReglages), one member per key:
 //   "ouvertureAuDemarrage", "ouvertureAuDemarrageAppliquee", "reprendDernieresPieces", "touchesVolume",
@@ -36,8 +41,9 @@ class Preferences : public std::enable_shared_from_this<Preferences> {
 public:
     using Journal = MagasinReglages::Journal;
 
-    // Reads every setting from `magasin` now. `principal` is the main executor, where every operation runs
-    // and the grouped write waits; `journal` takes the French lines on unreadable settings and failed writes.
+    // Reads every setting from `magasin` now. `principal` is the main executor, where every operation runs,
+    // the grouped write waits and each write comes back; `journal` takes the French lines on unreadable
+    // settings and failed writes. A write under way keeps the preferences alive until it ends.
     static std::shared_ptr<Preferences> cree(asio::any_io_executor principal, MagasinReglages magasin,
                                              Journal journal = {});
     // The user's settings file.
@@ -87,15 +93,21 @@ public:
     void enregistre(PieceRetenue piece, const AuralinAirPlay::IdentifiantEnceinte& id, bool regroupe);
     // Every room is recorded as off (none is removed), then the rooms are written at once.
     void oublieDernieresPieces();
-    // Does a waiting grouped write now, or retries a write that failed; for the quit.
-    void ecrisEnAttente();
+    // For the quit, awaited on the main executor: does a waiting grouped write now, or retries a write that
+    // failed, then waits until every write asked so far has ended (the journal says why one failed).
+    asio::awaitable<void> ecrisEnAttente();
+    // Waits until every write asked so far has ended, on disk or failed, and asks none.
+    asio::awaitable<void> attendsEcritures();
 
 private:
     const PieceRetenue* retenue(const AuralinAirPlay::IdentifiantEnceinte& id) const;
     void charge();
     void gardeIllisibles(const std::vector<std::string>& illisibles);
     void ecris();
+    void rangePieces();
     void ecrisReglage(std::string_view cle, nlohmann::json valeur);
+    void demandeEcriture();
+    asio::awaitable<void> ecritLeMagasin();
     void planifieEcriture();
     void annuleEcriturePlanifiee();
     void note(const std::string& ligne) const;
@@ -106,6 +118,11 @@ private:
     Tache<void> ecriturePlanifiee_;
     // Numbers the grouped writes: one that wakes after it was done or given up sees a newer number.
     std::uint64_t planification_ = 0;
+    // The task writing the store, while `ecritureEnCours_`; it writes again as long as writes were asked
+    // during its last one, counted by `ecrituresDemandees_`.
+    Tache<void> ecrivain_;
+    bool ecritureEnCours_ = false;
+    std::uint64_t ecrituresDemandees_ = 0;
 };
 
 } // namespace Auralin

@@ -1,11 +1,13 @@
 #include "app/Etat/Preferences.hpp"
 
+#include "fondation/FileGlobale.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -50,22 +53,63 @@ public:
     }
     ~Renommages() { ::close(fd_); }
 
-    // The renames onto preferences.json since the last call.
+    // The renames onto preferences.json since the last call (those taken by `attendsUn` aside).
     int nombre() {
-        alignas(inotify_event) char tampon[4096];
-        int vus = 0;
-        for (ssize_t lus; (lus = ::read(fd_, tampon, sizeof tampon)) > 0;) {
-            for (char* p = tampon; p < tampon + lus;) {
-                const auto* evenement = reinterpret_cast<const inotify_event*>(p);
-                if (evenement->len > 0 && std::string(evenement->name) == "preferences.json") ++vus;
-                p += sizeof(inotify_event) + evenement->len;
-            }
+        lis();
+        return std::exchange(vus_, 0);
+    }
+
+    // Blocks the calling thread until one more rename; false after `borne`, which only keeps a fault from
+    // hanging the run.
+    bool attendsUn(std::chrono::seconds borne = 60s) {
+        const auto fin = std::chrono::steady_clock::now() + borne;
+        for (lis(); vus_ == 0; lis()) {
+            const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+                fin - std::chrono::steady_clock::now());
+            pollfd attente{.fd = fd_, .events = POLLIN, .revents = 0};
+            if (reste.count() <= 0 || ::poll(&attente, 1, static_cast<int>(reste.count())) == 0) return false;
         }
-        return vus;
+        --vus_;
+        return true;
     }
 
 private:
+    void lis() {
+        alignas(inotify_event) char tampon[4096];
+        for (ssize_t lus; (lus = ::read(fd_, tampon, sizeof tampon)) > 0;) {
+            for (char* p = tampon; p < tampon + lus;) {
+                const auto* evenement = reinterpret_cast<const inotify_event*>(p);
+                if (evenement->len > 0 && std::string(evenement->name) == "preferences.json") ++vus_;
+                p += sizeof(inotify_event) + evenement->len;
+            }
+        }
+    }
+
     int fd_;
+    int vus_ = 0;
+};
+
+// Holds the background pool that the settings are written on: a write handed to it waits behind more jobs
+// than the pool has threads, each blocked until `libere()`.
+class ReserveRetenue {
+public:
+    ReserveRetenue() {
+        for (int i = 0; i < 64; ++i)
+            asio::post(reserveDe(FileGlobale::utilitaire), [porte = porte_] { porte.wait(); });
+    }
+    ~ReserveRetenue() { libere(); }
+    ReserveRetenue(const ReserveRetenue&) = delete;
+    ReserveRetenue& operator=(const ReserveRetenue&) = delete;
+
+    void libere() {
+        if (!liberee_) ouverture_.set_value();
+        liberee_ = true;
+    }
+
+private:
+    std::promise<void> ouverture_;
+    std::shared_future<void> porte_ = ouverture_.get_future().share();
+    bool liberee_ = false;
 };
 
 // Preferences in a private XDG_CONFIG_HOME, on virtual time.
@@ -108,6 +152,10 @@ protected:
                                         [this](const std::string& ligne) { journal_.push_back(ligne); });
     }
 
+    // Runs the main executor until the writes asked so far are back from the pool.
+    void attendsEcritures(Preferences& preferences) { temps_.execute(preferences.attendsEcritures()); }
+    void ecrisEnAttente(Preferences& preferences) { temps_.execute(preferences.ecrisEnAttente()); }
+
     AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun};
     std::vector<std::string> journal_;
     Suivi suivi_;
@@ -145,6 +193,7 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
         preferences->enregistre(piece("Salon", true, 0.5), salon, false);
         preferences->enregistre(PieceRetenue{.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}, cuisine,
                                 false);
+        attendsEcritures(*preferences);
     }
     EXPECT_EQ(mode(dossier()), 0700u);
     EXPECT_EQ(mode(fichier()), 0600u);
@@ -171,6 +220,7 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
     EXPECT_EQ(relues->nomDe(IdentifiantEnceinte("AUTRE")), std::nullopt);
 
     relues->regleSource(std::nullopt);
+    attendsEcritures(*relues);
     EXPECT_FALSE(document().contains("source"));
     EXPECT_TRUE(journal_.empty());
 }
@@ -206,10 +256,12 @@ TEST_F(PreferencesFichier, LectureStricteNiveauxRamenesEtMembresInconnusGardes) 
     EXPECT_EQ(pieces.at("D").genre, std::nullopt);
     EXPECT_EQ(pieces.at("E").genre, GenrePiece::appleTV);
     EXPECT_EQ(pieces.at("A").vueLe, DateCalendrier{1});
+    attendsEcritures(*preferences);
     EXPECT_EQ(lis(fichier()), avant) << "toutes les pièces ont leur date : rien n'est réécrit";
 
     // A write keeps the members it does not know, and those it could not read, as they were.
     preferences->regleTouchesVolume(true);
+    attendsEcritures(*preferences);
     EXPECT_EQ(document().at("reglageDUnAutreTemps"), json({1, 2}));
     EXPECT_EQ(document().at("source"), 42);
 }
@@ -225,6 +277,7 @@ TEST_F(PreferencesFichier, UnePieceSansDateEstDateeEtReecriteAussitot) {
     EXPECT_GE(*vueLe, avant);
     EXPECT_LE(*vueLe, apres);
     EXPECT_EQ(preferences->pieces().at("B").vueLe, DateCalendrier{5});
+    attendsEcritures(*preferences);
     EXPECT_EQ(piecesDuFichier().at("A").at("vueLe").get<double>(), vueLe->secondesDepuisReference);
 }
 
@@ -242,6 +295,7 @@ TEST_F(PreferencesFichier, UnFichierCorrompuEstMisDeCoteEtLesReglagesRepartentDe
         << journal_[0];
 
     preferences->regleTouchesVolume(true);
+    attendsEcritures(*preferences);
     EXPECT_EQ(document().at("touchesVolume"), true);
 
     // Another one later takes the next free name: the first is still there.
@@ -261,6 +315,7 @@ TEST_F(PreferencesFichier, CeQuiNePeutEtreLuNEstJamaisRemplace) {
 
     preferences->regleTouchesVolume(true);
     EXPECT_TRUE(preferences->touchesVolume());
+    attendsEcritures(*preferences);
     ASSERT_EQ(journal_.size(), 2u);
     EXPECT_NE(journal_[1].find("préférences : réglages non écrits, "), std::string::npos) << journal_[1];
     EXPECT_TRUE(std::filesystem::is_directory(fichier() / "a-garder"));
@@ -280,6 +335,7 @@ TEST_F(PreferencesFichier, UnePieceIllisibleNeCouteRienAuxAutresEtResteSurLeDisq
     EXPECT_NE(journal_[0].find("3 pièce(s) retenue(s) illisible(s)"), std::string::npos) << journal_[0];
 
     preferences->enregistre(piece("Entrée", false), IdentifiantEnceinte("NOUVEAU"), false);
+    attendsEcritures(*preferences);
     const auto pieces = piecesDuFichier();
     EXPECT_EQ(pieces.size(), 3u);
     EXPECT_TRUE(pieces.contains("BON1") && pieces.contains("BON2") && pieces.contains("NOUVEAU"));
@@ -295,6 +351,7 @@ TEST_F(PreferencesFichier, UnePieceIllisibleNeCouteRienAuxAutresEtResteSurLeDisq
     auto relues = ouvre();
     EXPECT_TRUE(relues->pieces().empty());
     relues->oublieDernieresPieces();
+    attendsEcritures(*relues);
     const auto toutesGardees = this->document().at("piecesRetenuesIllisibles");
     ASSERT_EQ(toutesGardees.size(), 4u);
     EXPECT_EQ(toutesGardees[3], "pas du JSON");
@@ -361,7 +418,9 @@ TEST_F(PreferencesFichier, UnDossierQuiRefuseLEcritureNeFaitRienPerdre) {
             continue;
         }
         preferences->regleTouchesVolume(true);
+        attendsEcritures(*preferences);
         preferences->enregistre(piece("Salon", true, 0.3), salon, false);
+        attendsEcritures(*preferences);
         EXPECT_TRUE(preferences->touchesVolume());
         EXPECT_TRUE(preferences->pieces().at("SALON").allumee);
         ASSERT_EQ(journal_.size(), 2u);
@@ -373,7 +432,7 @@ TEST_F(PreferencesFichier, UnDossierQuiRefuseLEcritureNeFaitRienPerdre) {
         if (std::filesystem::exists(fichier())) {
             EXPECT_EQ(lis(fichier()), avant);
         }
-        preferences->ecrisEnAttente();
+        ecrisEnAttente(*preferences);
         EXPECT_EQ(document().at("touchesVolume"), true);
         EXPECT_EQ(piecesDuFichier().at("SALON").at("volume"), 0.3);
     }
@@ -404,12 +463,14 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     temps_.avanceJusqua(temps_.debut() + 999ms);
     EXPECT_EQ(renommages.nombre(), 0);
     temps_.avanceJusqua(temps_.debut() + 1s);
+    attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 1);
     EXPECT_EQ(piecesDuFichier().size(), 10u);
 
     // An equal record changes nothing, immediate or not.
     preferences->enregistre(piece("Pièce 3", false, 0.3), IdentifiantEnceinte("3"), false);
     temps_.avance(5s);
+    attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 0);
     EXPECT_EQ(changements, 10);
 
@@ -418,20 +479,23 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     preferences->enregistre(piece("Pièce 0", true, 0.0), IdentifiantEnceinte("0"), true);
     temps_.avance(500ms);
     preferences->enregistre(piece("Salon", true), salon, false);
+    attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 1);
     EXPECT_TRUE(piecesDuFichier().at("0").at("allumee").get<bool>());
     temps_.avanceJusqua(rafale + 3s);
+    attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 0);
 
     // The quit stores a grouped change less than a second old, and the wait then writes nothing more.
     preferences->enregistre(piece("Pièce 1", true, 0.1), IdentifiantEnceinte("1"), true);
     temps_.avance(200ms);
-    preferences->ecrisEnAttente();
+    ecrisEnAttente(*preferences);
     EXPECT_EQ(renommages.nombre(), 1);
     EXPECT_TRUE(piecesDuFichier().at("1").at("allumee").get<bool>());
     temps_.avance(2s);
+    attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 0);
-    preferences->ecrisEnAttente();
+    ecrisEnAttente(*preferences);
     EXPECT_EQ(renommages.nombre(), 0);
 
     // Gone before its second ends: the wait ends without writing.
@@ -440,6 +504,53 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     preferences.reset();
     temps_.avance(2s);
     EXPECT_EQ(renommages.nombre(), 0);
+}
+
+// With the pool held, running the writer on the main executor writes nothing; the pool, let go by a handler
+// that keeps the main executor's thread, then writes the file while that handler still runs.
+TEST_F(PreferencesFichier, LeFichierSEcritHorsDeLExecuteurPrincipal) {
+    std::filesystem::create_directories(dossier());
+    auto preferences = ouvre();
+    Renommages renommages(dossier());
+    ReserveRetenue reserve;
+    preferences->regleTouchesVolume(true);
+    EXPECT_TRUE(preferences->touchesVolume());
+    temps_.avance(0s);
+    ASSERT_EQ(renommages.nombre(), 0);
+
+    bool ecritPendantLAttente = false;
+    asio::post(temps_.executeur(), [&] {
+        reserve.libere();
+        ecritPendantLAttente = renommages.attendsUn();
+    });
+    attendsEcritures(*preferences);
+    EXPECT_TRUE(ecritPendantLAttente);
+    EXPECT_EQ(document().at("touchesVolume"), true);
+    EXPECT_TRUE(journal_.empty());
+}
+
+// The second write is asked while the first is on its way: the first lands alone (the main executor is held
+// until then), the second lands over it, and the file ends with the newest values.
+TEST_F(PreferencesFichier, DeuxEcrituresRapprocheesArriventDansLOrdre) {
+    std::filesystem::create_directories(dossier());
+    auto preferences = ouvre();
+    Renommages renommages(dossier());
+    ReserveRetenue reserve;
+    preferences->regleSource("premiere.app");
+    temps_.avance(0s);
+    preferences->regleSource("seconde.app");
+    EXPECT_EQ(preferences->source(), "seconde.app");
+
+    std::optional<json> premier;
+    asio::post(temps_.executeur(), [&] {
+        reserve.libere();
+        if (renommages.attendsUn()) premier = document();
+    });
+    attendsEcritures(*preferences);
+    ASSERT_TRUE(premier);
+    EXPECT_EQ(premier->at("source"), "premiere.app");
+    EXPECT_EQ(renommages.nombre(), 1);
+    EXPECT_EQ(document().at("source"), "seconde.app");
 }
 
 TEST_F(PreferencesFichier, DernieresPiecesParNomEtOubli) {
@@ -455,6 +566,7 @@ TEST_F(PreferencesFichier, DernieresPiecesParNomEtOubli) {
     preferences->oublieDernieresPieces();
     EXPECT_TRUE(preferences->dernieresPieces().empty());
     EXPECT_EQ(preferences->pieces().size(), 3u);
+    attendsEcritures(*preferences);
     const auto pieces = piecesDuFichier();
     EXPECT_EQ(pieces.size(), 3u);
     for (const auto& [id, retenue] : pieces.items())
@@ -465,7 +577,7 @@ TEST_F(PreferencesFichier, LesApercusNeTouchentJamaisAuFichier) {
     auto apercu = Preferences::apercu(temps_.executeur());
     apercu->regleTouchesVolume(true);
     apercu->enregistre(piece("Salon", true), salon, true);
-    apercu->ecrisEnAttente();
+    ecrisEnAttente(*apercu);
     temps_.avance(2s);
     EXPECT_FALSE(std::filesystem::exists(dossier()));
 
@@ -477,6 +589,7 @@ TEST_F(PreferencesFichier, LesApercusNeTouchentJamaisAuFichier) {
     second->oublieDernieresPieces();
     second->regleSource("com.apple.Music");
     temps_.avance(2s);
+    ecrisEnAttente(*second);
     EXPECT_EQ(lis(fichier()), avant);
 }
 
