@@ -32,7 +32,7 @@ tsan: deps
 	ctest --preset tsan
 
 run: build
-	@echo "Auralin has no program to run yet: the sender library is built, the application is not." >&2
+	@echo "Auralin has no program to run yet: the sender library and most application pieces are built, but not yet assembled into the program." >&2
 	@echo "See README.md for what works today; 'make test' runs what exists." >&2
 	@exit 1
 

@@ -1,19 +1,12 @@
 #include "app/Etat/TextesSources.hpp"
 
 #include "app/Etat/Texte.hpp"
+#include "app/Etat/TextesEnEcoute.hpp"
 
 namespace Auralin::Texte {
 
 std::string nom(AppSuivie app) {
-    switch (app) {
-    case AppSuivie::spotify:
-        return t("Spotify");
-    case AppSuivie::musique:
-        return t("Music");
-    case AppSuivie::podcasts:
-        break;
-    }
-    return t("Podcasts");
+    return nom(appEnEcoute(app));
 }
 
 std::string source(const SourceCapture& source) {

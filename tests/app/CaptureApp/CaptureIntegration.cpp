@@ -46,10 +46,12 @@ protected:
     std::vector<std::int16_t> signal_;
 };
 
-// Where `capture` starts in `signal`, found from its first 64 samples; none when it is not there.
+// Where `capture` from `debut` on stands in `signal`, at or after `depuis`, found from its first 64 samples;
+// none when it is not there.
 std::optional<std::size_t> position(const std::vector<std::int16_t>& signal, const std::vector<float>& capture,
-                                    std::size_t debut) {
-    for (std::size_t i = 0; i + 64 <= signal.size(); i += 2) {
+                                    std::size_t debut, std::size_t depuis = 0) {
+    if (debut + 64 > capture.size()) return std::nullopt;
+    for (std::size_t i = depuis - depuis % 2; i + 64 <= signal.size(); i += 2) {
         bool egal = true;
         for (std::size_t j = 0; j < 64 && egal; ++j) egal = capture[debut + j] * 32768.0f == signal[i + j];
         if (egal) return i;
@@ -85,12 +87,29 @@ TEST_P(CaptureSurServeur, LeSonDeLAppArriveExactementEtLesHautParleursSeTaisent)
     const auto ou = position(signal_, recu, debut);
     ASSERT_TRUE(ou) << "le son capturé n'est pas le fichier joué";
     // Every sample is the file's at its place. PipeWire's graph, when late on a busy machine, plays silence
-    // in place of a stretch of the app's stream (the stretch after it keeps its place): such zeros are counted
-    // apart, and PulseAudio must have none.
+    // in place of a stretch of the app's stream, then goes on from where the stream was or from further in it:
+    // such zeros are counted apart, the stretch after them must be the file's, in order, and PulseAudio must
+    // have none of them.
     std::size_t differences = 0, silences = 0;
-    for (std::size_t j = 0; j < 2 * serveur().frequence(); ++j) {
-        if (recu[debut + j] * 32768.0f == signal_[*ou + j]) continue;
-        ++(recu[debut + j] == 0 ? silences : differences);
+    std::size_t place = *ou;
+    std::optional<std::size_t> avantSilence;
+    for (std::size_t j = 0; j < 2 * serveur().frequence(); ++j, ++place) {
+        const auto k = debut + j;
+        if (place < signal_.size() && recu[k] * 32768.0f == signal_[place]) {
+            avantSilence.reset();
+            continue;
+        }
+        if (recu[k] == 0) {
+            ++silences;
+            if (!avantSilence) avantSilence = place;
+            continue;
+        }
+        const auto suite = avantSilence && GetParam() == ServeurSon::pipewire
+                               ? position(signal_, recu, k, *avantSilence)
+                               : std::nullopt;
+        avantSilence.reset();
+        if (suite) place = *suite;
+        else ++differences;
     }
     EXPECT_EQ(differences, 0u);
     if (GetParam() == ServeurSon::pulseaudio) {
