@@ -23,7 +23,7 @@ void ModeleTuile::regleSombre(bool sombre) {
 }
 
 void ModeleTuile::recalcule() {
-    aspect_ = AspectTuile::de({donnees_.etat, donnees_.vue, donnees_.aReprendre, !donnees_.volumeRefuse.isEmpty(),
+    allure_ = AllureTuile::de({donnees_.etat, donnees_.vue, donnees_.aReprendre, !donnees_.volumeRefuse.isEmpty(),
                                !donnees_.explication.isEmpty(), donnees_.action, donnees_.montreStatistiques});
     couleurs_ = CouleursTuile::de(sombre_);
     Q_EMIT change();
@@ -39,28 +39,28 @@ QString ModeleTuile::icone() const {
 }
 
 QString ModeleTuile::suite() const {
-    switch (aspect_.suite) {
-    case AspectTuile::Suite::rien:
+    switch (allure_.suite) {
+    case AllureTuile::Suite::rien:
         return {};
-    case AspectTuile::Suite::avertissement:
+    case AllureTuile::Suite::avertissement:
         return QStringLiteral("warn");
-    case AspectTuile::Suite::barres:
+    case AllureTuile::Suite::barres:
         return QStringLiteral("bars");
-    case AspectTuile::Suite::attenteMusique:
-    case AspectTuile::Suite::horsReseau:
-    case AspectTuile::Suite::connexion:
+    case AllureTuile::Suite::attenteMusique:
+    case AllureTuile::Suite::horsReseau:
+    case AllureTuile::Suite::connexion:
         return QStringLiteral("texte");
     }
     return {};
 }
 
 QString ModeleTuile::texteSuite() const {
-    switch (aspect_.suite) {
-    case AspectTuile::Suite::attenteMusique:
+    switch (allure_.suite) {
+    case AllureTuile::Suite::attenteMusique:
         return textes_.attenteMusique;
-    case AspectTuile::Suite::horsReseau:
+    case AllureTuile::Suite::horsReseau:
         return textes_.horsReseau;
-    case AspectTuile::Suite::connexion:
+    case AllureTuile::Suite::connexion:
         return textes_.connexion;
     default:
         return {};
@@ -76,7 +76,7 @@ qreal ModeleTuile::niveau() const {
 }
 
 QColor ModeleTuile::couleurFond() const {
-    return Mesures::qcolor(aspect_.active ? couleurs_.fondActif : couleurs_.fond);
+    return Mesures::qcolor(allure_.active ? couleurs_.fondActif : couleurs_.fond);
 }
 QColor ModeleTuile::couleurBord() const { return Mesures::qcolor(couleurs_.bord); }
 QColor ModeleTuile::couleurRemplissage() const { return Mesures::qcolor(couleurs_.remplissage); }
@@ -124,7 +124,7 @@ void ModeleTuile::bascule() {
 }
 
 void ModeleTuile::ajuste(int sens) {
-    if (aspect_.reglable && (sens == 1 || sens == -1))
+    if (allure_.reglable && (sens == 1 || sens == -1))
         Q_EMIT regleVolume(niveauAjuste(donnees_.volume, sens));
 }
 

@@ -4,7 +4,7 @@
 // signals `allume`, `eteins`, `regleVolume` and `ouvreAction`, for whoever holds the application state.
 // Visible texts arrive already looked up in the interface language.
 
-#include "app/Panneau/AspectTuile.hpp"
+#include "app/Panneau/AllureTuile.hpp"
 #include "app/Panneau/EtatTuile.hpp"
 #include "app/Panneau/Icone.hpp"
 #include "app/Panneau/SuiviGesteTuile.hpp"
@@ -91,15 +91,15 @@ public:
     QString texteSuite() const;
     QString aideSuite() const;
     qreal niveau() const;
-    qreal opacite() const { return aspect_.opacite; }
-    qreal opaciteNom() const { return aspect_.opaciteNom; }
+    qreal opacite() const { return allure_.opacite; }
+    qreal opaciteNom() const { return allure_.opaciteNom; }
     QString explication() const { return donnees_.explication; }
-    bool boutonAction() const { return aspect_.boutonAction; }
+    bool boutonAction() const { return allure_.boutonAction; }
     QString texteAction() const { return textes_.ouvrirMaison; }
-    bool ligneStatistiques() const { return aspect_.ligneStatistiques; }
+    bool ligneStatistiques() const { return allure_.ligneStatistiques; }
     QString statistiques() const { return donnees_.statistiques; }
     QString etatLu() const { return donnees_.etatLu; }
-    bool accessible() const { return aspect_.accessible; }
+    bool accessible() const { return allure_.accessible; }
     QColor couleurFond() const;
     QColor couleurBord() const;
     QColor couleurRemplissage() const;
@@ -133,7 +133,7 @@ private:
     TextesTuile textes_;
     DonneesTuile donnees_;
     SuiviGesteTuile suivi_;
-    AspectTuile aspect_;
+    AllureTuile allure_;
     CouleursTuile couleurs_;
     bool sombre_ = false;
 };

@@ -7,7 +7,7 @@
 
 namespace Auralin {
 
-struct EntreesAspectTuile {
+struct EntreesAllureTuile {
     EtatTuile etat = EtatTuile::eteinte;
     bool vue = true;               // the speaker is seen on the network now
     bool aReprendre = false;       // the room waits to be turned back on when music plays
@@ -17,7 +17,7 @@ struct EntreesAspectTuile {
     bool montreStatistiques = false;
 };
 
-struct AspectTuile {
+struct AllureTuile {
     // The trailing part of the row: nothing, the warning drawing, the level bars, or one of the state texts.
     enum class Suite { rien, avertissement, barres, attenteMusique, horsReseau, connexion };
 
@@ -30,9 +30,9 @@ struct AspectTuile {
     bool accessible = true;   // its accessibility button acts
     bool reglable = false;    // accessibility clients may step its level
 
-    static AspectTuile de(const EntreesAspectTuile& entrees);
+    static AllureTuile de(const EntreesAllureTuile& entrees);
 
-    bool operator==(const AspectTuile&) const = default;
+    bool operator==(const AllureTuile&) const = default;
 };
 
 // The colours of a tile in one appearance.

@@ -1,9 +1,9 @@
-#include "app/Panneau/AspectTuile.hpp"
+#include "app/Panneau/AllureTuile.hpp"
 
 namespace Auralin {
 
-AspectTuile AspectTuile::de(const EntreesAspectTuile& e) {
-    AspectTuile aspect;
+AllureTuile AllureTuile::de(const EntreesAllureTuile& e) {
+    AllureTuile aspect;
     const bool active = e.etat == EtatTuile::connexion || e.etat == EtatTuile::allumee;
     switch (e.etat) {
     case EtatTuile::erreur:
