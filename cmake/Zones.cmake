@@ -37,10 +37,12 @@ function(auralin_zone cible)
   endif()
 endfunction()
 
-# auralin_tests(<area> DEPENDS <targets>...): the tests of the current folder. Files ending in
-# "Integration.cpp" talk to real peers and carry the label "integration"; the others are "unit".
+# auralin_tests(<area> [SEULS] DEPENDS <targets>...): the tests of the current folder. Files ending in
+# "Integration.cpp" talk to real peers and carry the label "integration"; the others are "unit". SEULS runs
+# the integration tests one at a time with nothing beside them, for peers whose own timing fails on a loaded
+# machine (a sound server's graph falls behind and its session manager settles moves late).
 function(auralin_tests zone)
-  cmake_parse_arguments(TESTS "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(TESTS "SEULS" "" "DEPENDS" ${ARGN})
   file(GLOB tous CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(unitaires ${tous})
   set(integration ${tous})
@@ -57,9 +59,13 @@ function(auralin_tests zone)
     if(fichiers)
       add_executable(${cible} ${fichiers})
       target_link_libraries(${cible} PRIVATE ${TESTS_DEPENDS} auralin_tests_commun)
+      set(seuls FALSE)
+      if(TESTS_SEULS AND genre STREQUAL "integration")
+        set(seuls TRUE)
+      endif()
       gtest_discover_tests(${cible} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        PROPERTIES LABELS ${genre} ENVIRONMENT "AURALIN_RACINE=${PROJECT_SOURCE_DIR}")
+        PROPERTIES LABELS ${genre} ENVIRONMENT "AURALIN_RACINE=${PROJECT_SOURCE_DIR}" RUN_SERIAL ${seuls})
     endif()
   endforeach()
 endfunction()
