@@ -2,6 +2,10 @@
 
 #include "fondation/Sommeil.hpp"
 
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +32,10 @@ std::string joins(const std::vector<std::string>& parties) {
 }
 
 } // namespace
+
+asio::awaitable<void> SuiviEnEcoute::apresLOperationCourante() {
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+}
 
 std::shared_ptr<SuiviEnEcoute> SuiviEnEcoute::cree(asio::any_io_executor executeur, ServicesEnEcoute services,
                                                    ChoixSourceEnEcoute choixSource, bool surveilleSortieAudio) {
@@ -279,6 +287,7 @@ void SuiviEnEcoute::lanceRelecture(AppEnEcoute app, std::optional<std::string> c
 asio::awaitable<void> SuiviEnEcoute::relecture(std::weak_ptr<SuiviEnEcoute> faible, AppEnEcoute app,
                                                std::int32_t pid, std::string cause, Duree attente, int essais,
                                                std::uint64_t id) {
+    co_await apresLOperationCourante();
     for (int essai = 1; essai <= essais; ++essai) {
         const auto pause = essai == 1 ? attente : Duree(2s);
         // An interrupted sleep is no error: the cancellation is looked at right after.
@@ -423,6 +432,7 @@ asio::awaitable<void> SuiviEnEcoute::suisChargement(std::weak_ptr<SuiviEnEcoute>
                                                     std::int32_t pid, std::string cle,
                                                     std::optional<std::string> titre, bool lire,
                                                     std::optional<std::string> url, Instant recu, std::uint64_t id) {
+    co_await apresLOperationCourante();
     auto chargement = chargePochette(faible, app, pid, std::move(cle), std::move(titre), lire, std::move(url), recu);
     co_await std::move(chargement);
     if (auto suivi = faible.lock())

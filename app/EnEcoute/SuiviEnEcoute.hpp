@@ -151,6 +151,9 @@ private:
     SuiviEnEcoute(asio::any_io_executor executeur, ServicesEnEcoute services, ChoixSourceEnEcoute choixSource,
                   bool surveilleSortieAudio);
     void demarre();
+    // Where every task of the tracker starts: once the operation that made it has registered it and written
+    // its own lines, whichever executor runs it.
+    static asio::awaitable<void> apresLOperationCourante();
 
     // Changes of what runs.
     void notePresence(AppEnEcoute app, std::optional<std::int32_t> pid);
