@@ -88,6 +88,9 @@ public:
             return std::shared_ptr<void>(nullptr, [p](void*) { p->change = nullptr; });
         };
         services.processusExiste = [p](std::int32_t pid) { return p->vivants.contains(pid); };
+        services.surveilleSortie = [p]() -> std::unique_ptr<Auralin::SurveillanceSortie> {
+            return std::make_unique<Sortie>(p);
+        };
         services.recupere = [p](std::string url) -> asio::awaitable<std::optional<Octets>> {
             p->telechargements.push_back({url, p->temps->ecoule()});
             const auto trouvee = p->pochettes.find(url);
@@ -160,6 +163,14 @@ public:
         if (partage_->transmet) partage_->transmet(Auralin::InfoLecteur(app, &infos));
     }
 
+    // ---- The tracker's own output watch ----
+
+    // The processes that produce sound now; a watch that was started hears of it.
+    void sortent(std::set<std::string> bundles) {
+        partage_->sortent = std::move(bundles);
+        if (partage_->surChangementSortie) partage_->surChangementSortie();
+    }
+
     // ---- Downloads ----
 
     // What an address gives; an address not listed gives nothing.
@@ -193,6 +204,21 @@ private:
         std::set<std::int32_t> vivants;
         std::map<std::string, Octets> pochettes;
         std::vector<Telechargement> telechargements;
+        std::set<std::string> sortent;
+        std::function<void()> surChangementSortie;
+    };
+
+    class Sortie : public Auralin::SurveillanceSortie {
+    public:
+        explicit Sortie(std::shared_ptr<Partage> partage) : partage_(std::move(partage)) {}
+        void demarre(std::function<void()> surChangement) override {
+            partage_->surChangementSortie = std::move(surChangement);
+        }
+        void arrete() override { partage_->surChangementSortie = nullptr; }
+        std::set<std::string> processusQuiSortent() const override { return partage_->sortent; }
+
+    private:
+        std::shared_ptr<Partage> partage_;
     };
 
     static Auralin::ValeurAE reponse(const Modele& modele, const Auralin::LectureAE& lecture) {

@@ -5,6 +5,7 @@
 #include "app/EnEcoute/ServicesEnEcoute.hpp"
 #include "app/EnEcoute/SuiviEnEcoute.hpp"
 #include "tests/app/EnEcoute/Affichage.hpp"
+#include "tests/app/EnEcoute/EchecEnEcoute.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairMpris.hpp"
 
@@ -69,11 +70,7 @@ protected:
     std::optional<ErreurEnEcoute> commande(asio::awaitable<void> operation) {
         std::optional<ErreurEnEcoute> erreur;
         auto corps = [&erreur, o = std::move(operation)]() mutable -> asio::awaitable<void> {
-            try {
-                co_await std::move(o);
-            } catch (const ErreurEnEcoute& e) {
-                erreur = e;
-            }
+            erreur = co_await AuralinTests::echecEnEcoute(std::move(o));
         };
         AuralinTests::execute(io_, corps());
         return erreur;

@@ -4,6 +4,7 @@
 #include "app/EnEcoute/CodeQuatreCaracteres.hpp"
 #include "app/EnEcoute/SuiviEnEcoute.hpp"
 #include "tests/app/EnEcoute/Affichage.hpp"
+#include "tests/app/EnEcoute/EchecEnEcoute.hpp"
 #include "tests/app/EnEcoute/ServicesEnEcouteFaux.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
@@ -28,8 +29,8 @@ ServicesEnEcouteFaux::Modele joue(std::string titre, std::optional<std::string> 
 
 class SuiviEnEcouteTest : public testing::Test {
 protected:
-    void demarre(ChoixSourceEnEcoute choix = ChoixSourceEnEcoute::automatique()) {
-        suivi = SuiviEnEcoute::cree(temps.executeur(), faux.services(), choix, false);
+    void demarre(ChoixSourceEnEcoute choix = ChoixSourceEnEcoute::automatique(), bool surveilleSortie = false) {
+        suivi = SuiviEnEcoute::cree(temps.executeur(), faux.services(), choix, surveilleSortie);
         suivi->surEvenement = [this](const std::string& ligne) { lignes.push_back(ligne); };
         suivi->surPublication = [this](const PublicationEnEcoute& publication) {
             publications.push_back(publication);
@@ -58,14 +59,10 @@ protected:
         return instants;
     }
     // Runs a command to its end and gives its error.
-    std::optional<ErreurEnEcoute> essaie(asio::awaitable<void> commande) {
+    template <typename T> std::optional<ErreurEnEcoute> essaie(asio::awaitable<T> operation) {
         std::optional<ErreurEnEcoute> erreur;
-        auto corps = [&erreur, c = std::move(commande)]() mutable -> asio::awaitable<void> {
-            try {
-                co_await std::move(c);
-            } catch (const ErreurEnEcoute& e) {
-                erreur = e;
-            }
+        auto corps = [&erreur, o = std::move(operation)]() mutable -> asio::awaitable<void> {
+            erreur = co_await AuralinTests::echecEnEcoute(std::move(o));
         };
         temps.execute(corps());
         return erreur;
@@ -259,6 +256,24 @@ TEST_F(SuiviEnEcouteTest, podcastsOuvertParSaConnexionAuSonJoueQuandIlSortDuSonP
     suivi->noteConnexionsSon({});
     EXPECT_EQ(lignes.back(), "fermeture podcasts");
     EXPECT_EQ(suivi->etat(), EtatEnEcoute::rienNeJoue());
+}
+
+TEST_F(SuiviEnEcouteTest, laSurveillanceDeSortieDuSuiviRemplaceCeQueDitLeProprietaire) {
+    faux.ouvre(spotify, 10);
+    demarre(ChoixSourceEnEcoute::automatique(), true);
+    lignes.clear();
+    suivi->noteSortieAudio({"com.spotify.client"});
+    EXPECT_TRUE(lignes.empty());
+    faux.sortent({"com.spotify.client", "org.example.autre"});
+    EXPECT_EQ(lignes, (Lignes{"sortie audio : spotify (2 processus en tout)"}));
+    EXPECT_EQ(appSource(), spotify);
+    EXPECT_EQ(suivi->processusQuiSortent(), (std::vector<std::string>{"com.spotify.client", "org.example.autre"}));
+    // Every change it sees is told, also one of no followed app.
+    faux.sortent({"com.spotify.client"});
+    EXPECT_EQ(lignes.back(), "sortie audio : spotify (1 processus en tout)");
+    suivi->arrete();
+    faux.sortent({});
+    EXPECT_EQ(lignes.size(), 2u);
 }
 
 // ---- Notifications ----
@@ -473,11 +488,30 @@ TEST_F(SuiviEnEcouteTest, laDemandeDAutorisationRendLePilotageEtNEchoueQuePourUn
         EXPECT_EQ(pilotage, PilotageEnEcoute::autorise);
     };
     temps.execute(corps());
-    auto demande = [this]() -> asio::awaitable<void> { co_await suivi->demandeAutorisation(spotify); };
-    EXPECT_EQ(essaie(demande()), ErreurEnEcoute::appFermee(spotify));
+    EXPECT_EQ(essaie(suivi->demandeAutorisation(spotify)), ErreurEnEcoute::appFermee(spotify));
 }
 
 // ---- Streams and stop ----
+
+TEST_F(SuiviEnEcouteTest, attendreLeDemarrageAttendLesLecturesEnCours) {
+    faux.ouvre(spotify, 10);
+    faux.ouvre(musique, 20);
+    faux.retiens(true);
+    demarre();
+    bool fini = false;
+    auto attente = lance(temps.executeur(), [&]() -> asio::awaitable<void> {
+        co_await suivi->attendsDemarrage();
+        fini = true;
+    });
+    temps.avance(10s);
+    EXPECT_FALSE(fini);
+    faux.libere();
+    temps.avance(Duree::zero());
+    EXPECT_FALSE(fini);
+    faux.libere();
+    temps.avance(Duree::zero());
+    EXPECT_TRUE(fini);
+}
 
 TEST_F(SuiviEnEcouteTest, unFluxDonneLEtatCourantPuisLesChangementsEtFinitALArret) {
     faux.ouvre(musique, 20);
