@@ -122,9 +122,10 @@ TEST_F(SuiviReel, mpvOuvertLuPiloteEtFerme) {
     EXPECT_EQ(commande(suivi_->suivant()), std::nullopt);
     EXPECT_TRUE(attendsQue([&] { return sourceEst(LectureEnEcoute::joue, "suivante.wav"); }));
 
+    // Its process may linger a moment after its name went: then it is looked at again a second later.
     ASSERT_TRUE(pair_->arreteMpv());
-    EXPECT_TRUE(attendsQue([&] { return suivi_->etat() == EtatEnEcoute::rienNeJoue(); }));
-    EXPECT_EQ(lignes_.back(), "fermeture musique");
+    EXPECT_TRUE(attendsQue([&] { return aEcrit("fermeture musique"); }));
+    EXPECT_EQ(suivi_->etat(), EtatEnEcoute::rienNeJoue());
     EXPECT_EQ(suivi_->processusOuvert(musique), std::nullopt);
     EXPECT_EQ(commande(suivi_->pause(musique)), ErreurEnEcoute::appFermee(musique));
 }
