@@ -402,6 +402,36 @@ TEST_F(SuiviEnEcouteTest, unTelechargementEchoueRetireLaPochetteEtNEstPlusTenteP
               PochetteEnEcoute(PochetteEnEcoute::Octets{9}, "https://i.example/deux.jpg"));
 }
 
+TEST_F(SuiviEnEcouteTest, uneRelectureDuMemeMorceauGardeSesOctetsSansTelechargerEtUneNouvelleAdresseEstTelechargee) {
+    faux.ouvre(spotify, 10);
+    faux.modele(spotify) = joue("T", "spotify:track:1");
+    faux.modele(spotify).pochette = ValeurAE::texte("https://i.example/t.jpg");
+    faux.pochette("https://i.example/t.jpg", {4, 2});
+    demarre();
+    temps.avance(1s);
+    auto pochette = [this] { return suivi->etat().source()->morceau->pochette; };
+    ASSERT_EQ(pochette(), PochetteEnEcoute(PochetteEnEcoute::Octets{4, 2}, "https://i.example/t.jpg"));
+
+    // The player is read again when its consent is to be asked once more.
+    auto relis = [this] {
+        faux.repondAuxCommandes(ErreurEnEcoute::autorisationADemander(spotify));
+        EXPECT_EQ(essaie(suivi->pause()), ErreurEnEcoute::autorisationADemander(spotify));
+        suivi->actualise();
+        temps.avance(1s);
+        EXPECT_EQ(lignes.back(), "actualise spotify");
+    };
+    relis();
+    EXPECT_EQ(pochette(), PochetteEnEcoute(PochetteEnEcoute::Octets{4, 2}, "https://i.example/t.jpg"));
+    EXPECT_EQ(faux.telechargements().size(), 1u);
+
+    // A new address for the same track is downloaded.
+    faux.modele(spotify).pochette = ValeurAE::texte("https://i.example/t2.jpg");
+    faux.pochette("https://i.example/t2.jpg", {5});
+    relis();
+    EXPECT_EQ(pochette(), PochetteEnEcoute(PochetteEnEcoute::Octets{5}, "https://i.example/t2.jpg"));
+    EXPECT_EQ(faux.telechargements().size(), 2u);
+}
+
 TEST_F(SuiviEnEcouteTest, lesOctetsLusDuLecteurSontGardesJusquALaLimite) {
     struct Cas {
         std::size_t taille;
