@@ -38,23 +38,32 @@ function(auralin_zone cible)
 endfunction()
 
 # auralin_tests(<area> [SEULS] DEPENDS <targets>...): the tests of the current folder. Files ending in
-# "Integration.cpp" talk to real peers and carry the label "integration"; the others are "unit". SEULS runs
-# the integration tests one at a time with nothing beside them, for peers whose own timing fails on a loaded
-# machine (a sound server's graph falls behind and its session manager settles moves late).
+# "Integration.cpp" talk to real peers and carry the label "integration"; the others are "unit". Files whose
+# name holds "Concurrence" (multi-threaded stress tests) make a program of their own, tests_<area>_concurrence,
+# so that the ThreadSanitizer build compiles only them besides the code under test. SEULS runs the integration
+# tests one at a time with nothing beside them, for peers whose own timing fails on a loaded machine (a sound
+# server's graph falls behind and its session manager settles moves late).
 function(auralin_tests zone)
   cmake_parse_arguments(TESTS "SEULS" "" "DEPENDS" ${ARGN})
   file(GLOB tous CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(unitaires ${tous})
+  set(unit ${tous})
+  set(concurrence ${tous})
   set(integration ${tous})
-  list(FILTER unitaires EXCLUDE REGEX "Integration\\.cpp$")
+  list(FILTER unit EXCLUDE REGEX "(Integration\\.cpp|Concurrence[^/]*)$")
+  list(FILTER concurrence INCLUDE REGEX "Concurrence[^/]*$")
+  list(FILTER concurrence EXCLUDE REGEX "Integration\\.cpp$")
   list(FILTER integration INCLUDE REGEX "Integration\\.cpp$")
-  foreach(genre unit integration)
-    if(genre STREQUAL unit)
-      set(fichiers ${unitaires})
+  foreach(genre unit concurrence integration)
+    set(fichiers ${${genre}})
+    if(genre STREQUAL "unit")
       set(cible tests_${zone})
+      set(etiquette unit)
+    elseif(genre STREQUAL "concurrence")
+      set(cible tests_${zone}_concurrence)
+      set(etiquette unit)
     else()
-      set(fichiers ${integration})
       set(cible tests_${zone}_integration)
+      set(etiquette integration)
     endif()
     if(fichiers)
       add_executable(${cible} ${fichiers})
@@ -65,7 +74,7 @@ function(auralin_tests zone)
       endif()
       gtest_discover_tests(${cible} DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        PROPERTIES LABELS ${genre} ENVIRONMENT "AURALIN_RACINE=${PROJECT_SOURCE_DIR}" RUN_SERIAL ${seuls})
+        PROPERTIES LABELS ${etiquette} ENVIRONMENT "AURALIN_RACINE=${PROJECT_SOURCE_DIR}" RUN_SERIAL ${seuls})
     endif()
   endforeach()
 endfunction()
