@@ -7,8 +7,8 @@
 #include "app/Etat/MagasinReglages.hpp"
 
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
-#include "fondation/Sommeil.hpp"
 #include "tests/app/Etat/SonScripte.hpp"
+#include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
 #include "tests/commun/AnnonceAvahi.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/BusSystemePrive.hpp"
@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,15 +31,6 @@ using namespace std::chrono_literals;
 using namespace AuralinTests;
 
 namespace {
-
-// Waits on the main executor, in real time, until `condition` holds (20 s at most).
-asio::awaitable<bool> attends(std::function<bool()> condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition()) co_return true;
-        co_await Auralin::dors(50ms);
-    }
-    co_return condition();
-}
 
 std::optional<Auralin::Piece> pieceDe(const Auralin::Etat& etat, const AuralinAirPlay::IdentifiantEnceinte& id) {
     const auto pieces = etat.pieces();
@@ -113,16 +103,10 @@ TEST(EtatBoutEnBout, LaPieceApparaitSAllumeSEteintEtResteRetenue) {
         co_await envoi->arrete();
     }());
 
-    std::string texte;
-    for (const auto& ligne : lignes)
-        texte += ligne + "\n";
+    const auto texte = texteJournal(lignes);
     RecordProperty("journal", texte);
-    EXPECT_TRUE(std::any_of(lignes.begin(), lignes.end(), [](const std::string& ligne) {
-        return ligne.starts_with("allume « Cuisine » : prête en ");
-    })) << texte;
-    EXPECT_TRUE(std::any_of(lignes.begin(), lignes.end(), [](const std::string& ligne) {
-        return ligne.starts_with("eteins « Cuisine » : libérée en ");
-    })) << texte;
+    EXPECT_TRUE(uneLigneCommencePar(lignes, "allume « Cuisine » : prête en ")) << texte;
+    EXPECT_TRUE(uneLigneCommencePar(lignes, "eteins « Cuisine » : libérée en ")) << texte;
     std::filesystem::remove_all(dossier);
 }
 
