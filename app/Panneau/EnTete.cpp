@@ -1,6 +1,7 @@
 #include "app/Panneau/EnTete.hpp"
 
 #include "app/Etat/Texte.hpp"
+#include "app/Panneau/LecturesEtat.hpp"
 #include "app/Etat/TextesSources.hpp"
 
 namespace Auralin {
@@ -56,6 +57,10 @@ EnTete EnTete::de(const LecturesEnTete& lectures) {
     }
     if (forcee) return sourceSeule({forcee, Texte::nom(*forcee), Texte::t("Not playing")});
     return rienNeJoue();
+}
+
+EnTete EnTete::de(const Etat& etat) {
+    return de(lecturesEnTete(etat));
 }
 
 } // namespace Auralin

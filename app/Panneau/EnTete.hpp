@@ -17,6 +17,8 @@
 
 namespace Auralin {
 
+class Etat;
+
 // The readings of the state the header depends on.
 struct LecturesEnTete {
     std::optional<SourceCapture> source;
@@ -60,6 +62,8 @@ public:
 
     // The header for these readings; texts are looked up in the interface language.
     static EnTete de(const LecturesEnTete& lectures);
+    // The header for the state now, its readings observed.
+    static EnTete de(const Etat& etat);
 
     const Morceau* enMorceau() const noexcept { return std::get_if<Morceau>(&valeur_); }
     const SourceSeule* enSourceSeule() const noexcept { return std::get_if<SourceSeule>(&valeur_); }

@@ -32,8 +32,9 @@ QString t(const char* cle) {
 
 // The app's desktop-entry files, for its icon.
 QStringList entreesBureau(AppSuivie app) {
+    static const TableIdentites table = TableIdentites::standard();
     QStringList entrees;
-    for (const auto& id : TableIdentites::standard().de(appEnEcoute(app)).entreesBureau)
+    for (const auto& id : table.de(appEnEcoute(app)).entreesBureau)
         entrees << qt(id) + QStringLiteral(".desktop");
     return entrees;
 }

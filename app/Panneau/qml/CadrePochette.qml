@@ -5,7 +5,7 @@ import Auralin.Panneau
 
 Item {
     id: cadre
-    property var image          // the artwork, a null image for none
+    property alias image: photo.image // the artwork, a null image for none
     property bool aImage: false
     property var entreesApp: [] // the app's desktop entries; empty when it has no icon
     property bool sombre
@@ -31,6 +31,7 @@ Item {
         taille: 56
     }
     ImageArrondie {
+        id: photo
         objectName: "image"
         x: 1
         y: 1
@@ -38,7 +39,6 @@ Item {
         height: 56
         rayon: 12
         visible: cadre.aImage
-        image: cadre.image
     }
     // The badge's shadow: black at 0.35, one point lower, softened by a wider faint ring.
     Rectangle {

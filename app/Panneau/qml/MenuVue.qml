@@ -11,7 +11,7 @@ Item {
     objectName: "panneau.menu"
     Accessible.role: Accessible.PopupMenu
     Accessible.name: "panneau.menu"
-    width: 284
+    implicitWidth: 284
     implicitHeight: colonne.implicitHeight + 12
     height: implicitHeight
 

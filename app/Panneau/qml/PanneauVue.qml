@@ -13,7 +13,7 @@ Item {
 
     objectName: "panneau"
     Accessible.name: "panneau"
-    width: 344
+    implicitWidth: 344
     implicitHeight: colonne.implicitHeight + 14 + 12
     height: implicitHeight
 
