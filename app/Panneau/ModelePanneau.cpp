@@ -3,6 +3,7 @@
 #include "app/EnEcoute/LocalisationApps.hpp"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 namespace Auralin {
@@ -43,6 +44,17 @@ void ModelePanneau::ouvre(AppSuivie app) {
     const auto entree = emplacement(appEnEcoute(app), table_);
     if (!entree || !lanceur_(*entree)) return;
     fermePanneau();
+}
+
+void ModelePanneau::ouvreReglagesSon() {
+    // The sound servers' own mixers first, then the desktops' sound panels.
+    for (const char* id : {"org.pulseaudio.pavucontrol.desktop", "pavucontrol.desktop", "pavucontrol-qt.desktop",
+                           "gnome-sound-panel.desktop", "kcm_pulseaudio.desktop"}) {
+        const QString entree = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, QLatin1String(id));
+        if (entree.isEmpty()) continue;
+        if (lanceur_(entree.toStdString())) fermePanneau();
+        return;
+    }
 }
 
 bool ModelePanneau::installee(AppSuivie app) const {

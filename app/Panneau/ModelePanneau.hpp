@@ -51,6 +51,9 @@ public:
     // Launches the app's installed desktop entry, then closes the panel; an app that is not installed (or
     // that could not be started) leaves the panel as it is.
     void ouvre(AppSuivie app);
+    // Opens the desktop's sound settings, where the user sees whether an app's sound reaches the sound server,
+    // then closes the panel; without sound settings installed nothing happens.
+    void ouvreReglagesSon();
     // Whether the app has an installed desktop entry, asked again at each call.
     bool installee(AppSuivie app) const;
 

@@ -266,8 +266,7 @@ void ModeleVuePanneau::basculeLecture() {
 }
 
 void ModeleVuePanneau::ouvreReglagesSon() {
-    actions.ouvreReglagesSon();
-    modele_.fermePanneau();
+    modele_.ouvreReglagesSon();
 }
 
 } // namespace Auralin

@@ -34,8 +34,6 @@ struct ActionsPanneau {
     std::function<void(const AuralinAirPlay::IdentifiantEnceinte&)> allume = [](const auto&) {};
     std::function<void(const AuralinAirPlay::IdentifiantEnceinte&)> eteins = [](const auto&) {};
     std::function<void(const AuralinAirPlay::IdentifiantEnceinte&, double)> regleVolume = [](const auto&, double) {};
-    // Opens where the user checks that the sound server may capture.
-    std::function<void()> ouvreReglagesSon = [] {};
 };
 
 class ModeleVuePanneau : public QObject {

@@ -19,10 +19,13 @@ using namespace Auralin;
 
 namespace {
 
+// Through the items' tree: the delegates a Repeater makes are items of its parent, not its QObject children.
 QQuickItem* cherche(QQuickItem* racine, const QString& nom) {
     if (!racine) return nullptr;
     if (racine->objectName() == nom) return racine;
-    return racine->findChild<QQuickItem*>(nom);
+    for (QQuickItem* enfant : racine->childItems())
+        if (QQuickItem* trouve = cherche(enfant, nom)) return trouve;
+    return nullptr;
 }
 
 } // namespace
@@ -89,6 +92,7 @@ QQuickItem* ScenePanneau::element(const QString& nom) const {
 }
 
 bool ScenePanneau::visible(const QQuickItem* item) {
+    if (!item) return false;
     for (; item; item = item->parentItem())
         if (!item->isVisible()) return false;
     return true;
