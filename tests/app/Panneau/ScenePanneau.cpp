@@ -53,10 +53,17 @@ void ScenePanneau::installe(AppSuivie app) {
     const TableIdentites table = TableIdentites::standard();
     const auto& ids = table.de(appEnEcoute(app)).entreesBureau;
     QDir().mkpath(donnees.filePath(QStringLiteral("applications")));
-    // A plain coloured square as its icon, so that the tint and the frames have something to show.
+    // A coloured rounded square as its icon, drawn as icons are (the body in the central 824/1024), so that
+    // the tint and the frames have something to show.
     const QString icone = donnees.filePath(QString::fromStdString(ids.front()) + QStringLiteral(".png"));
-    QImage image(128, 128, QImage::Format_ARGB32);
-    image.fill(app == AppSuivie::spotify ? QColor(30, 215, 96) : QColor(250, 45, 85));
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter peintre(&image);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    peintre.setPen(Qt::NoPen);
+    peintre.setBrush(app == AppSuivie::spotify ? QColor(30, 215, 96) : QColor(250, 45, 85));
+    peintre.drawRoundedRect(QRectF(12.5, 12.5, 103, 103), 23, 23);
+    peintre.end();
     image.save(icone);
     QFile entree(donnees.filePath(QStringLiteral("applications/") + QString::fromStdString(ids.front()) +
                                   QStringLiteral(".desktop")));
