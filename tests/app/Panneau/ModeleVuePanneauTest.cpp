@@ -4,6 +4,7 @@
 #include "tests/app/Panneau/ScenePanneau.hpp"
 
 #include "app/Panneau/ModeleVuePanneau.hpp"
+#include "tests/app/Panneau/ApplicationQt.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,22 @@ TEST_F(ModeleVuePanneauTest, unNomVenuDuReseauResteDuTexteSimple) {
         EXPECT_FALSE(texte.contains(QChar(0x202E))) << texte.toStdString();
         EXPECT_TRUE(texte.contains(QStringLiteral("<b>gras</b>"))) << texte.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelePanneau, unDrapeauReglePareilNePreviensPersonne) {
+    AuralinTests::applicationQt();
+    ModelePanneau modele([](const std::filesystem::path&) { return true; }, TableIdentites::standard());
+    QSignalSpy menu(&modele, &ModelePanneau::menuOuvertChange);
+    modele.regleMenuOuvert(false);
+    EXPECT_EQ(menu.count(), 0);
+    modele.basculeMenu();
+    modele.regleMenuOuvert(true);
+    EXPECT_EQ(menu.count(), 1);
+    EXPECT_TRUE(modele.menuOuvert());
 }
 
 } // namespace
