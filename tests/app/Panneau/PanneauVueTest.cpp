@@ -256,7 +256,14 @@ TEST_F(PanneauVue, lesOptionsEtLeMenu) {
     std::optional<bool> ouverture;
     ecran.menu->contenu().actions.regleOuverture = [&](bool valeur) { ouverture = valeur; };
     ecran.etat->ouverture.regle(EtatOuverture::erreur(ErreurOuverture::retrait(5)));
+    ecran.etat->problemeTouches.regle(ProblemeTouches::ecouteRefusee);
     ecran.actualise();
+    // A note wraps under its title and makes the menu taller.
+    const QQuickItem* note =
+        ecran.element("panneau.menu.touchesVolume")->findChild<QQuickItem*>("note");
+    ASSERT_TRUE(ecran.visible(note));
+    EXPECT_GT(note->height(), 2 * 13);
+    ecran.capture(QStringLiteral("notes"));
     ecran.clique("panneau.menu.ouvrirAuDemarrage");
     EXPECT_EQ(ouverture, false);
 
