@@ -1,8 +1,8 @@
 #pragma once
 // Makes the panel's C++ pieces known to a QML engine. After it, `import Auralin.Panneau` gives the painted
-// items FondVerre and FondTuile, the view-model type ModeleTuile (made in C++ only) and the singletons
-// Apparence (the Palette given here, for this engine) and Mesures; "image://icones/…" and "image://apps/…" serve
-// the drawings and the followed apps' icons. The views are files of the program's resources, loaded by URL
+// items FondVerre, FondTuile, ImageArrondie, LueurTeinte and CadrePointille, the view-model types (made in C++
+// only) and the singletons (the Palette given here, for this engine) and Mesures; "image://icones/…" and "image://apps/…" serve the
+// drawings and the followed apps' icons. The views are files of the program's resources, loaded by URL
 // (`vue("TuileVue")`).
 
 #include <QUrl>
@@ -16,6 +16,9 @@ class Palette;
 
 // `palette` and `apps` outlive the engine.
 void preparePanneau(QQmlEngine& moteur, Palette& palette, ImagesApps& apps);
+
+// The apps' icons the engine was prepared with.
+ImagesApps& imagesApps(const QQmlEngine& moteur);
 
 // The address of one of the panel's QML views.
 QUrl vue(const char* nom);
