@@ -149,7 +149,7 @@ private:
     // The pump loop.
     asio::awaitable<void> pompeEnBoucle();
     asio::awaitable<void> arretePompe();
-    asio::awaitable<bool> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc);
+    std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc);
     void recale(GroupePompe& pompe, Auralin::Duree ecart);
     void distribue(AudioEncodage encodage, const AudioBloc& bloc) const;
     void journaliseCompteurs();
