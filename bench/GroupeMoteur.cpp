@@ -1,8 +1,9 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
 // (10 ms runs of 48 kHz float stereo, in real time) and sending to 1, 2 and 4 outputs, PCM or ALAC, that only
-// count their blocks. Reports the process CPU time per second of audio, the library thread's wake-ups and the
-// process's allocations per block, and the resident memory at the end of the run (its peak too) — the target
-// with four rooms is 40 MB at most. The feeder alone is measured too: what the engine costs is the difference.
+// count their blocks, and once paused. Reports the process CPU time per second of audio, the library thread's
+// wake-ups and the process's allocations per block, each block's pacing error (hand-over instant less send
+// instant), and the resident memory at the end of the run (its peak too) — the target with four rooms is 40 MB
+// at most. The feeder alone is measured too: what the engine costs is the difference.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
 #include "bench/Attente.hpp"
@@ -130,6 +131,7 @@ BENCHMARK(BM_NourrisseurSeul)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_MoteurDiffuse(benchmark::State& etat) {
     const auto nombre = etat.range(0);
     const auto encodage = etat.range(1) == 0 ? AudioEncodage::pcm : AudioEncodage::alac;
+    const bool enPause = etat.range(2) == 1;
     for (auto _ : etat) {
         asio::io_context io;
         auto garde = asio::make_work_guard(io);
@@ -155,6 +157,7 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
             attends(io, moteur->allume(sortie->id(), prepare));
         }
         attends(io, moteur->demarre(FormatEntree::stereo48k));
+        if (enPause) attends(io, moteur->pause());
 
         const double cpuAvant = tempsProcessus();
         const double reveilsAvant = reveils(filBibliotheque);
@@ -163,7 +166,9 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         nourrit(*tampon);
         const double cpu = tempsProcessus() - cpuAvant;
         const auto blocs = static_cast<double>(std::max<std::int64_t>(1, sorties.front()->blocs - blocsAvant));
-        etat.counters["reveils_par_bloc"] = (reveils(filBibliotheque) - reveilsAvant) / blocs;
+        const double reveilsPendant = reveils(filBibliotheque) - reveilsAvant;
+        etat.counters["reveils_par_bloc"] = reveilsPendant / blocs;
+        etat.counters["reveils_par_s"] = reveilsPendant / std::chrono::duration<double>(duree).count();
         etat.counters["allocations_par_bloc"] = static_cast<double>(allocations.load() - allocationsAvant) / blocs;
         etat.counters["rss_mo"] = memoire("VmRSS");
         etat.counters["rss_pic_mo"] = memoire("VmHWM");
@@ -188,8 +193,9 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
     }
 }
 BENCHMARK(BM_MoteurDiffuse)
-    ->ArgNames({"sorties", "alac"})
-    ->ArgsProduct({{1, 2, 4}, {0, 1}})
+    ->ArgNames({"sorties", "alac", "pause"})
+    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
+    ->Args({1, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

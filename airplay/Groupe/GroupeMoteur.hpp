@@ -31,6 +31,7 @@
 
 #include "fondation/Flux.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/RepriseUnique.hpp"
 #include "fondation/Tache.hpp"
 #include "fondation/Tour.hpp"
 
@@ -178,6 +179,8 @@ private:
     Auralin::Tour tour_;
     bool enPause_ = false;
     bool aCaler_ = false;
+    // What the paused pump waits on; the resume hands it over.
+    std::shared_ptr<Auralin::RepriseUnique<bool>> repriseAttendue_;
 
     std::unique_ptr<GroupePompe> pompe_;
     std::optional<FormatEntree> format_;

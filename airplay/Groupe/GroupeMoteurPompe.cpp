@@ -22,7 +22,7 @@ constexpr auto marge = 20ms;              // ahead of now, where each setting of
 constexpr auto attenteAudio = 250ms;      // longest wait for the first audio after a start
 constexpr auto retardSilence = 60ms;      // how overdue the next block must be before silence stands in for it
 constexpr auto attenteEntree = 2ms;       // poll while the input of a block already due is missing
-constexpr auto attentePause = 10ms;       // poll while paused, and after a producer failure
+constexpr auto attenteEchec = 10ms;       // after a producer failure
 constexpr auto journalAuPlusTot = 5s;     // least interval between two counter logs, when something changed
 constexpr auto journalAuPlusTard = 60s;   // greatest interval between two counter logs
 
@@ -44,7 +44,11 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     while (!co_await Auralin::estAnnulee()) {
         if (enPause_) {
             tampon_->saute(tampon_->disponibles());
-            co_await Auralin::dors(attentePause);
+            // Nothing leaves until the resume, and the ring discards meanwhile: sleep until the resume wakes
+            // the pump, or the stop cancels it.
+            repriseAttendue_ = std::make_shared<Auralin::RepriseUnique<bool>>();
+            co_await repriseAttendue_->attends(false);
+            repriseAttendue_.reset();
             continue;
         }
         if (!calee) {
@@ -107,7 +111,7 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
     if (!echec) return std::nullopt;
     ++compteurs_.erreurs;
     compteurs_.derniereErreur = *echec;
-    return maintenant() + attentePause;
+    return maintenant() + attenteEchec;
 }
 
 // The timeline drifted beyond the latency: start it again from now rather than fill the gap with silence.
