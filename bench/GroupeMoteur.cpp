@@ -1,19 +1,26 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
-// (10 ms runs of 48 kHz float stereo, in real time) and sending to 1, 2 and 4 outputs that only count their
-// blocks. Reports the process CPU time per second of audio, and the resident memory at the end of the run
-// (its peak too) — the target with four rooms is 40 MB at most.
+// (10 ms runs of 48 kHz float stereo, in real time) and sending to 1, 2 and 4 outputs, PCM or ALAC, that only
+// count their blocks, and once paused. Reports the process CPU time per second of audio, the library thread's
+// wake-ups and the process's allocations per block, each block's pacing error (hand-over instant less send
+// instant), and the resident memory at the end of the run (its peak too) — the target with four rooms is 40 MB
+// at most. The feeder alone is measured too: what the engine costs is the difference.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
 #include "bench/Attente.hpp"
+#include "bench/CompteurAllocations.hpp"
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,14 +37,22 @@ constexpr std::int64_t dixMs = 480;
 // An output that takes every block and sends nothing.
 class SortieComptee final : public GroupeSortie {
 public:
-    explicit SortieComptee(std::string nom) : id_(nom), nom_(std::move(nom)) {}
+    SortieComptee(std::string nom, AudioEncodage encodage, std::shared_ptr<const HorlogeCommune> horloge)
+        : id_(nom), nom_(std::move(nom)), encodage_(encodage), horloge_(std::move(horloge)) {
+        retards.reserve(4096);
+    }
 
     const IdentifiantEnceinte& id() const noexcept override { return id_; }
     const std::string& nom() const noexcept override { return nom_; }
-    AudioEncodage encodage() const noexcept override { return AudioEncodage::pcm; }
+    AudioEncodage encodage() const noexcept override { return encodage_; }
     bool piloteVolume() const noexcept override { return true; }
     asio::awaitable<void> ouvre(GroupeContexteSortie) override { co_return; }
     void recois(const AudioBloc& bloc) noexcept override {
+        const auto present = Auralin::HorlogeContinue::now();
+        if (retards.size() < retards.capacity())
+            retards.push_back(std::chrono::duration<double, std::milli>(
+                                  present - horloge_->instantEnvoi(bloc.horodatage, present))
+                                  .count());
         ++blocs;
         octets += static_cast<std::int64_t>(bloc.charge.size());
     }
@@ -53,12 +68,17 @@ public:
         co_return GroupeBilanSortie(nom_, "127.0.0.1", GroupeRole::seule, GroupeEtatSortie::lecture(), {}, true);
     }
 
-    std::int64_t blocs = 0;
-    std::int64_t octets = 0;
+    // Read by the benchmark's thread while the library's thread counts.
+    std::atomic<std::int64_t> blocs{0};
+    std::atomic<std::int64_t> octets{0};
+    // The pacing error of each block, hand-over instant less send instant, in ms; read once the pump stopped.
+    std::vector<double> retards;
 
 private:
     IdentifiantEnceinte id_;
     std::string nom_;
+    AudioEncodage encodage_;
+    std::shared_ptr<const HorlogeCommune> horloge_;
     GroupeFluxEtats etats_{GroupeEtatSortie::lecture()};
 };
 
@@ -68,26 +88,64 @@ double tempsProcessus() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// "VmRSS" or "VmHWM" of this process, in MB.
-double memoire(const std::string& cle) {
-    std::ifstream statut("/proc/self/status");
+// A number of /proc/self/status ("VmRSS", "VmHWM", in kB) or of one thread's status.
+double statut(const std::string& cle, const std::string& chemin = "/proc/self/status") {
+    std::ifstream statut(chemin);
     for (std::string ligne; std::getline(statut, ligne);)
-        if (ligne.starts_with(cle + ":")) return std::stod(ligne.substr(cle.size() + 1)) / 1024;
+        if (ligne.starts_with(cle + ":")) return std::stod(ligne.substr(cle.size() + 1));
     return 0;
 }
 
+double memoire(const std::string& cle) { return statut(cle) / 1024; }
+
+// How often a thread went to sleep and was woken: its voluntary context switches.
+double reveils(pid_t fil) {
+    return statut("voluntary_ctxt_switches", "/proc/self/task/" + std::to_string(fil) + "/status");
+}
+
+// The capture's side: 10 ms runs written in real time for `duree`.
+void nourrit(GroupeTamponTempsReel& tampon) {
+    const std::vector<float> entree(2 * dixMs, 0.25F);
+    auto prochain = std::chrono::steady_clock::now();
+    const auto fin = prochain + duree;
+    while (prochain < fin) {
+        tampon.ecrit(entree.data(), dixMs);
+        prochain += 10ms;
+        std::this_thread::sleep_until(prochain);
+    }
+}
+
+// The feeder alone, into a ring nobody reads: the floor under every run of the engine.
+void BM_NourrisseurSeul(benchmark::State& etat) {
+    for (auto _ : etat) {
+        GroupeTamponTempsReel tampon;
+        tampon.prepare(2);
+        tampon.jetteTout(true);
+        const double cpuAvant = tempsProcessus();
+        nourrit(tampon);
+        etat.counters["cpu_ms_par_s"] = (tempsProcessus() - cpuAvant) * 1000 / std::chrono::duration<double>(duree).count();
+    }
+}
+BENCHMARK(BM_NourrisseurSeul)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_MoteurDiffuse(benchmark::State& etat) {
     const auto nombre = etat.range(0);
+    const auto encodage = etat.range(1) == 0 ? AudioEncodage::pcm : AudioEncodage::alac;
+    const bool enPause = etat.range(2) == 1;
     for (auto _ : etat) {
         asio::io_context io;
         auto garde = asio::make_work_guard(io);
-        std::thread bibliotheque([&io] { io.run(); });
+        std::atomic<pid_t> filBibliotheque{0};
+        std::thread bibliotheque([&io, &filBibliotheque] {
+            filBibliotheque = static_cast<pid_t>(syscall(SYS_gettid));
+            io.run();
+        });
         auto tampon = std::make_shared<GroupeTamponTempsReel>();
-        auto moteur = GroupeMoteur::cree(io.get_executor(), AudioEncodage::pcm, tampon);
+        auto moteur = GroupeMoteur::cree(io.get_executor(), encodage, tampon);
 
         std::vector<std::shared_ptr<SortieComptee>> sorties;
         for (std::int64_t i = 0; i < nombre; ++i) {
-            auto sortie = std::make_shared<SortieComptee>("piece" + std::to_string(i));
+            auto sortie = std::make_shared<SortieComptee>("piece" + std::to_string(i), encodage, moteur->horloge());
             sorties.push_back(sortie);
             GroupeMoteur::Prepare prepare = [sortie] {
                 return [](std::shared_ptr<SortieComptee> s) -> asio::awaitable<GroupeMoteur::Preparation> {
@@ -99,23 +157,32 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
             attends(io, moteur->allume(sortie->id(), prepare));
         }
         attends(io, moteur->demarre(FormatEntree::stereo48k));
+        if (enPause) attends(io, moteur->pause());
 
-        const std::vector<float> entree(2 * dixMs, 0.25F);
         const double cpuAvant = tempsProcessus();
-        auto prochain = std::chrono::steady_clock::now();
-        const auto fin = prochain + duree;
-        while (prochain < fin) {
-            tampon->ecrit(entree.data(), dixMs);
-            prochain += 10ms;
-            std::this_thread::sleep_until(prochain);
-        }
+        const double reveilsAvant = reveils(filBibliotheque);
+        const std::int64_t allocationsAvant = allocations.load();
+        const auto blocsAvant = sorties.front()->blocs.load();
+        nourrit(*tampon);
         const double cpu = tempsProcessus() - cpuAvant;
+        const auto blocs = static_cast<double>(std::max<std::int64_t>(1, sorties.front()->blocs - blocsAvant));
+        const double reveilsPendant = reveils(filBibliotheque) - reveilsAvant;
+        etat.counters["reveils_par_bloc"] = reveilsPendant / blocs;
+        etat.counters["reveils_par_s"] = reveilsPendant / std::chrono::duration<double>(duree).count();
+        etat.counters["allocations_par_bloc"] = static_cast<double>(allocations.load() - allocationsAvant) / blocs;
         etat.counters["rss_mo"] = memoire("VmRSS");
         etat.counters["rss_pic_mo"] = memoire("VmHWM");
 
         attends(io, moteur->arrete());
         const auto compteurs = attends(io, moteur->compteursPompe());
         etat.counters["cpu_ms_par_s"] = cpu * 1000 / std::chrono::duration<double>(duree).count();
+        auto retards = sorties.front()->retards;
+        std::ranges::sort(retards);
+        const auto centile = [&retards](double p) {
+            return retards.empty() ? 0.0 : retards[static_cast<std::size_t>(p * static_cast<double>(retards.size() - 1))];
+        };
+        etat.counters["ecart_p50_ms"] = centile(0.5);
+        etat.counters["ecart_p99_ms"] = centile(0.99);
         etat.counters["blocs_par_sortie"] = static_cast<double>(sorties.front()->blocs);
         etat.counters["silences"] = static_cast<double>(compteurs.blocsDeSilence);
         etat.counters["en_retard"] = static_cast<double>(compteurs.blocsEnRetard);
@@ -125,6 +192,11 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         bibliotheque.join();
     }
 }
-BENCHMARK(BM_MoteurDiffuse)->ArgName("sorties")->Arg(1)->Arg(2)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_MoteurDiffuse)
+    ->ArgNames({"sorties", "alac", "pause"})
+    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
+    ->Args({1, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -31,6 +31,7 @@
 
 #include "fondation/Flux.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/RepriseUnique.hpp"
 #include "fondation/Tache.hpp"
 #include "fondation/Tour.hpp"
 
@@ -149,7 +150,7 @@ private:
     // The pump loop.
     asio::awaitable<void> pompeEnBoucle();
     asio::awaitable<void> arretePompe();
-    asio::awaitable<bool> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc);
+    std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc);
     void recale(GroupePompe& pompe, Auralin::Duree ecart);
     void distribue(AudioEncodage encodage, const AudioBloc& bloc) const;
     void journaliseCompteurs();
@@ -178,6 +179,8 @@ private:
     Auralin::Tour tour_;
     bool enPause_ = false;
     bool aCaler_ = false;
+    // What the paused pump waits on; the resume hands it over.
+    std::shared_ptr<Auralin::RepriseUnique<bool>> repriseAttendue_;
 
     std::unique_ptr<GroupePompe> pompe_;
     std::optional<FormatEntree> format_;

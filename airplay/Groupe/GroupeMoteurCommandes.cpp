@@ -122,6 +122,7 @@ asio::awaitable<void> GroupeMoteur::reprendSurSerie() {
     enPause_ = false;
     aCaler_ = true;
     tampon_->jetteTout(false);
+    if (repriseAttendue_) repriseAttendue_->reprend(true);
 }
 
 asio::awaitable<void> GroupeMoteur::arrete() {

@@ -21,8 +21,8 @@ namespace {
 constexpr auto marge = 20ms;              // ahead of now, where each setting of the timeline puts the next block
 constexpr auto attenteAudio = 250ms;      // longest wait for the first audio after a start
 constexpr auto retardSilence = 60ms;      // how overdue the next block must be before silence stands in for it
-constexpr auto attenteEntree = 2ms;       // poll while less than a block is unread
-constexpr auto attentePause = 10ms;       // poll while paused, and after a producer failure
+constexpr auto attenteEntree = 2ms;       // poll while the input of a block already due is missing
+constexpr auto attenteEchec = 10ms;       // after a producer failure
 constexpr auto journalAuPlusTot = 5s;     // least interval between two counter logs, when something changed
 constexpr auto journalAuPlusTard = 60s;   // greatest interval between two counter logs
 
@@ -44,7 +44,11 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     while (!co_await Auralin::estAnnulee()) {
         if (enPause_) {
             tampon_->saute(tampon_->disponibles());
-            co_await Auralin::dors(attentePause);
+            // Nothing leaves until the resume, and the ring discards meanwhile: sleep until the resume wakes
+            // the pump, or the stop cancels it.
+            repriseAttendue_ = std::make_shared<Auralin::RepriseUnique<bool>>();
+            co_await repriseAttendue_->attends(false);
+            repriseAttendue_.reset();
             continue;
         }
         if (!calee) {
@@ -70,26 +74,33 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             tampon_->saute(nonLues - tailleBloc); // keep the newest block
             compteurs_.imagesSautees += nonLues - tailleBloc;
         }
-        if (!co_await chargeBloc(pompe, tailleBloc)) continue;
+        if (const auto reveil = chargeBloc(pompe, tailleBloc)) {
+            co_await Auralin::dorsJusqua(*reveil);
+            continue;
+        }
         co_await pompe.ecouleParEncodage(livraison);
         journaliseCompteurs();
     }
 }
 
-// One block of input, or of silence when the input is late; false when the iteration waited instead.
-asio::awaitable<bool> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc) {
+// One block of input, or of silence when the input is late; else the instant at which to look again.
+std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc) {
     EchecAudio echec;
-    if (tampon_->disponibles() >= tailleBloc) {
-        tampon_->lis(brouillon_.data(), tailleBloc);
-        echec = pompe.charge(brouillon_.data(), tailleBloc);
-        if (!echec) compteurs_.imagesLues += tailleBloc;
+    const auto nonLues = tampon_->disponibles();
+    const auto present = maintenant();
+    const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
+    if (nonLues >= tailleBloc || (nonLues > 0 && present >= envoi)) {
+        // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
+        const auto images = std::min(nonLues, tailleBloc);
+        tampon_->lis(brouillon_.data(), images);
+        echec = pompe.charge(brouillon_.data(), images);
+        if (!echec) compteurs_.imagesLues += images;
     } else {
-        const auto present = maintenant();
-        const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
-        if (present <= envoi + retardSilence) {
-            co_await Auralin::dors(attenteEntree);
-            co_return false;
-        }
+        // The capture's runs match no block, so the input of the next one is often not whole right after the
+        // last left. Looking again only when that block is due keeps the thread to about one wake-up per
+        // block; past its instant the input is late and is looked for every 2 ms.
+        if (present < envoi) return envoi;
+        if (present <= envoi + retardSilence) return present + attenteEntree;
         // The ring is not touched: the silence only moves the producers' timestamps on.
         echec = pompe.chargeSilence(tailleBloc);
         if (!echec) {
@@ -97,11 +108,10 @@ asio::awaitable<bool> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t 
             compteurs_.imagesDeSilence += tailleBloc;
         }
     }
-    if (!echec) co_return true;
+    if (!echec) return std::nullopt;
     ++compteurs_.erreurs;
     compteurs_.derniereErreur = *echec;
-    co_await Auralin::dors(attentePause);
-    co_return false;
+    return maintenant() + attenteEchec;
 }
 
 // The timeline drifted beyond the latency: start it again from now rather than fill the gap with silence.

@@ -341,6 +341,13 @@ asio::awaitable<void> RaopSession::deroule(std::optional<double> volumeDecibels)
     } else if (volumeDecibels) {
         debutMusique = co_await regleVolumeEnSilence(*volumeDecibels, departRTP);
         silenceEnvoye = true;
+    } else if (!volumeOrigine_) {
+        // Neither GET /info nor discovery told the speaker's volume: read now, the room is lit at the level it
+        // plays at, and the first volume set does not wait for the read.
+        if (const auto lu = co_await lisVolumeParParametre("GET_PARAMETER volume (origine)")) {
+            volumeOrigine_ = lu;
+            sourceOrigine_ = RaopSourceVolume::parametre;
+        }
     }
     if (silenceEnvoye && reglages_.jonctionContigue) departContigu_ = debutMusique;
     verifieSuite();

@@ -90,9 +90,6 @@ asio::awaitable<std::optional<ErreurAirPlay>> SessionEnceinte::ouvreALAbri(std::
     try {
         verifieSuite();
         co_await deroule(volumeDecibels);
-        // The last check and the phase change share one strand turn: a loss reported after it finds the
-        // session open and takes the in-play path, one reported before it fails the opening.
-        verifieSuite();
         phase_ = Phase::ouverte;
         change(SessionEtat::lecture());
         reveille(attentesOuverture_);
@@ -152,11 +149,16 @@ asio::awaitable<void> SessionEnceinte::deroule(std::optional<double> volumeDecib
         verifieSuite();
     }
     if (volumeDecibels) depart = co_await regleVolumeDepart(*volumeDecibels, depart);
+    // An abandon or a loss during the volume step is what ends the opening, not the connection it left.
+    verifieSuite();
 
     if (co_await client_->connexion()->raisonFermeture()) {
         debute("connexion de contrôle");
         throw ErreurAirPlay::connexionPerdue();
     }
+    // No stream is opened for an opening that has to give up; this check and the phase change share one
+    // strand turn: a loss reported after it finds the session open and takes the in-play path.
+    verifieSuite();
     flux_->ouvre(depart);
 }
 

@@ -150,6 +150,28 @@ TEST(GroupeMoteurPompe, DeriveAuDelaDeLaLatenceRecale) {
     }
 }
 
+// The latency itself is still within reach: a block due exactly 1.5 s ago is sent late, one due a nanosecond
+// earlier starts the timeline again.
+TEST(GroupeMoteurPompe, DeriveALaLatenceExacteNeRecalePas) {
+    for (const auto& [auDela, recale] : {std::pair{Auralin::Duree::zero(), false}, std::pair{Auralin::Duree(1), true}}) {
+        SCOPED_TRACE(auDela.count());
+        Pompe banc;
+        banc.ecrit(352 * 10);
+        banc.temps.avance(30ms);
+        ASSERT_EQ(banc.salon->blocs.size(), 2U); // the third waits for its instant, the fourth is checked next
+        const auto& horloge = *banc.moteur->horloge();
+        const auto quatrieme = horloge.instantEnvoi(banc.salon->blocs.front() + 3 * 352, banc.temps.maintenant());
+        CaptureJournal journal;
+        banc.temps.saute(quatrieme + HorlogeCommune::duree(horloge.latence()) + auDela - banc.temps.maintenant());
+        banc.laisse();
+        EXPECT_EQ(banc.compteurs().recalages, recale ? 1 : 0);
+        EXPECT_EQ(journal.texte().find("pompe : prochain bloc en retard de 1500 ms, au-delà de la latence") !=
+                      std::string::npos,
+                  recale)
+            << journal.texte();
+    }
+}
+
 // With steady input the counters are logged once a minute; a change (here a backlog cut) brings a line as soon as
 // 5 s have passed since the last one, or since the start.
 TEST(GroupeMoteurPompe, RythmeDuJournalDesCompteurs) {

@@ -171,7 +171,9 @@ RaopReglages avecJonction(RaopReglages reglages) {
 
 TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
     using E = RaopEcartTemoin;
-    const std::vector<std::string> parDefaut{info, auth, options, annonce, setup, record, progres, options, options};
+    // Without a starting volume, nor one from GET /info or discovery, the opening ends by reading the speaker's.
+    const std::vector<std::string> parDefaut{info,   auth,    options,       annonce, setup,
+                                             record, progres, lectureVolume, options, options};
     const std::vector<std::string> temoin{info,          authHttp, annonce,  setup,    lectureVolume, volumeTemoin,
                                           progresDuree,  dmap,     feedback, recordNu, flush,         feedback};
     const std::vector<Cas> cas{
@@ -182,8 +184,9 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
         // The primer takes the marker bit; the music that follows it has none.
         {"témoin sauf l'amorce", RaopReglages::commeTemoin({E::amorce}), -20.0, temoin, true, true, false},
         {"auth-http", nous(E::authHttp), std::nullopt,
-         {info, authHttp, options, annonce, setup, record, progres, options, options}},
-        {"options", nous(E::options), std::nullopt, {info, auth, annonce, setup, record, progres, options, options}},
+         {info, authHttp, options, annonce, setup, record, progres, lectureVolume, options, options}},
+        {"options", nous(E::options), std::nullopt,
+         {info, auth, annonce, setup, record, progres, lectureVolume, options, options}},
         {"sdp", nous(E::sdp), std::nullopt, parDefaut},
         {"interleaved", nous(E::interleaved), std::nullopt, parDefaut},
         // The starting volume right after SETUP, then our own primer after RECORD.
@@ -196,15 +199,15 @@ TEST(RaopSessionFormes, RequetesEnTetesEtPaquetsSelonLesReglages) {
         {"amorce", nous(E::amorce), std::nullopt, parDefaut},
         {"synchro", nous(E::synchro), std::nullopt, parDefaut, true},
         {"progress", avecDuree(nous(E::progress), 90500ms), std::nullopt,
-         {info, auth, options, annonce, setup, progresDuree, record, options, options}},
+         {info, auth, options, annonce, setup, progresDuree, record, lectureVolume, options, options}},
         {"dmap", nous(E::dmap), std::nullopt,
-         {info, auth, options, annonce, setup, dmap, record, progres, options, options}},
+         {info, auth, options, annonce, setup, dmap, record, progres, lectureVolume, options, options}},
         {"feedback", nous(E::feedback), std::nullopt,
-         {info, auth, options, annonce, setup, feedback, record, progres, feedback}},
+         {info, auth, options, annonce, setup, feedback, record, progres, lectureVolume, feedback}},
         {"record", nous(E::record), std::nullopt,
-         {info, auth, options, annonce, setup, recordNu, progres, options, options}},
+         {info, auth, options, annonce, setup, recordNu, progres, lectureVolume, options, options}},
         {"flush", nous(E::flush), std::nullopt,
-         {info, auth, options, annonce, setup, record, progres, flush, options, options}},
+         {info, auth, options, annonce, setup, record, progres, flush, lectureVolume, options, options}},
         {"marqueur", nous(E::marqueur), std::nullopt, parDefaut, false, true, false},
         {"trames", nous(E::trames), std::nullopt, parDefaut},
         {"temps", nous(E::temps), std::nullopt, parDefaut},

@@ -80,14 +80,18 @@ TEST_P(RaopSessionIntegration, OuvreJoueBitABitEtFermeAvecShairportSync) {
                                           "SETUP",
                                           "RECORD",
                                           "SET_PARAMETER progress (après RECORD)",
+                                          "GET_PARAMETER volume (origine)",
                                           "FLUSH (fin)",
                                           "TEARDOWN"};
     EXPECT_EQ(issue.etapes, etapes);
-    // shairport-sync 3.3.8 has no device information and refuses the auth-setup: neither stops the opening.
+    // shairport-sync 3.3.8 has no device information and refuses the auth-setup: neither stops the opening, and
+    // its volume is read by GET_PARAMETER instead.
     EXPECT_FALSE(issue.bilan.etapes.at(1).reussie());
     for (std::size_t i = 3; i < issue.bilan.etapes.size(); ++i)
         EXPECT_TRUE(issue.bilan.etapes[i].reussie()) << issue.bilan.etapes[i].nom;
     EXPECT_TRUE(issue.bilan.teardownAcquitte);
+    EXPECT_EQ(issue.bilan.sourceVolumeOrigine, RaopSourceVolume::parametre);
+    EXPECT_TRUE(issue.bilan.volumeOrigineDecibels.has_value());
     EXPECT_TRUE(issue.bilan.sessionRTSP.has_value());
     EXPECT_TRUE(issue.bilan.portAudio.has_value());
     EXPECT_TRUE(issue.bilan.portControleEnceinte.has_value());

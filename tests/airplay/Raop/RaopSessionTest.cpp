@@ -110,14 +110,15 @@ TEST(RaopSession, OuvreMaintientPuisPerdLEnceinte) {
         co_await Auralin::dors(25s);
 
         const auto url = "rtsp://127.0.0.1/" + std::to_string(session->identifiant());
+        // No volume from GET /info nor from discovery: the opening reads the speaker's.
         const std::vector<std::string> lignes{
-            "GET /info",     "POST /auth-setup",     "OPTIONS *", "ANNOUNCE " + url, "SETUP " + url,
-            "RECORD " + url, "SET_PARAMETER " + url, "OPTIONS *", "OPTIONS *"};
+            "GET /info",     "POST /auth-setup",     "OPTIONS *",           "ANNOUNCE " + url, "SETUP " + url,
+            "RECORD " + url, "SET_PARAMETER " + url, "GET_PARAMETER " + url, "OPTIONS *",       "OPTIONS *"};
         EXPECT_EQ(enceinte.lignes(), lignes);
         const auto requetes = enceinte.requetes();
         if (requetes.size() == lignes.size()) {
-            EXPECT_EQ(requetes[7].recueA - ouverte, 10s);
-            EXPECT_EQ(requetes[8].recueA - ouverte, 20s);
+            EXPECT_EQ(requetes[8].recueA - ouverte, 10s);
+            EXPECT_EQ(requetes[9].recueA - ouverte, 20s);
         }
         auto bilan = co_await session->bilan();
         EXPECT_EQ(bilan.sessionRTSP, "1A2B");
@@ -141,7 +142,7 @@ TEST(RaopSession, OuvreMaintientPuisPerdLEnceinte) {
         EXPECT_EQ(final, RaopVolumeFinal::nonTouche());
         bilan = co_await session->bilan();
         EXPECT_FALSE(bilan.teardownAcquitte);
-        EXPECT_EQ(bilan.etapes.back().nom, "SET_PARAMETER progress (après RECORD)");
+        EXPECT_EQ(bilan.etapes.back().nom, "GET_PARAMETER volume (origine)");
     }());
 }
 

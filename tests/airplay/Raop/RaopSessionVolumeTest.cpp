@@ -194,6 +194,23 @@ TEST(RaopSessionVolume, EnLectureLitLOrigineUneFoisBorneEtRefuseCeQuIlFaut) {
     }());
 }
 
+// A speaker that tells its volume neither in GET /info nor in discovery: the opening reads it, so that the
+// room is lit at the level it plays at, and the first volume set goes out without a read before it.
+TEST(RaopSessionVolume, SansVolumeAnnonceLOuvertureLitCeluiDeLEnceinte) {
+    BancSession banc;
+    banc.enceinte.tientVolume(-24);
+    banc.temps.execute([&]() -> asio::awaitable<void> {
+        co_await banc.session->ouvre();
+        const auto bilan = co_await banc.session->bilan();
+        EXPECT_EQ(bilan.volumeOrigineDecibels, -24);
+        EXPECT_EQ(bilan.sourceVolumeOrigine, RaopSourceVolume::parametre);
+        EXPECT_EQ(bilan.etapes.back().nom, "GET_PARAMETER volume (origine)");
+        co_await banc.session->regleVolume(-10);
+        const std::vector<std::string> requetes{"GET_PARAMETER volume", "SET_PARAMETER volume: -10.000000"};
+        EXPECT_EQ(banc.requetes(requetesOuverture), requetes);
+    }());
+}
+
 TEST(RaopSessionVolume, SansOrigineConnueRienNEstEnvoyeNiRendu) {
     BancSession banc;
     banc.enceinte.regle("GET_PARAMETER", Consigne::reponse(404));
@@ -203,7 +220,8 @@ TEST(RaopSessionVolume, SansOrigineConnueRienNEstEnvoyeNiRendu) {
             const auto refus = co_await AuralinTests::echecDe(banc.session->regleVolume(-10));
             EXPECT_EQ(refus, ErreurAirPlay::volumeIllisible());
         }
-        const std::vector<std::string> lectures{"GET_PARAMETER volume", "GET_PARAMETER volume"};
+        // The opening's read, then one more before each refusal.
+        const std::vector<std::string> lectures(3, "GET_PARAMETER volume");
         EXPECT_EQ(banc.requetes(requetesOuverture), lectures);
         const auto final = co_await banc.session->ferme();
         EXPECT_EQ(final, RaopVolumeFinal::nonTouche());

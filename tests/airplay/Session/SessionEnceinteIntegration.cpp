@@ -5,6 +5,7 @@
 #include "BancSession.hpp"
 #include "EnceinteDeTest.hpp"
 
+#include "airplay/Plist/PlistBinaire.hpp"
 #include "airplay/Session/SessionEnceinte.hpp"
 #include "fondation/Tache.hpp"
 #include "tests/commun/Boucle.hpp"
@@ -16,7 +17,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace AuralinAirPlay;
@@ -114,6 +117,21 @@ TEST(SessionEnceinteIntegration, OuvreJoueLeSignalEtFerme) {
         << fin["rtp-info"];
 }
 
+// What a stream SETUP reply without usable ports fails with: the keys it held at its root.
+ErreurAirPlay sansPortsDeFlux(const std::string& cles) {
+    return ErreurAirPlay::messageIllisible("réponse au SETUP de flux sans dataPort ou controlPort (clés : " + cles + ")");
+}
+
+// The error of the property-list reader on these bytes.
+ErreurAirPlay illisible(std::string_view corps) {
+    try {
+        PlistBinaire::decode(OctetsVue(reinterpret_cast<const std::uint8_t*>(corps.data()), corps.size()));
+    } catch (const ErreurAirPlay& e) {
+        return e;
+    }
+    return ErreurAirPlay::etatInvalide("lu sans erreur");
+}
+
 TEST(SessionEnceinteIntegration, UneOuvertureEnEchecPublieLErreurEtLibere) {
     struct Cas {
         std::vector<std::string> options;
@@ -135,12 +153,18 @@ TEST(SessionEnceinteIntegration, UneOuvertureEnEchecPublieLErreurEtLibere) {
          "SETUP de flux (pcm)",
          ErreurAirPlay::erreurInterne("SETUP"),
          true},
+        {{"--statut", "SETUP-flux=453"}, "SETUP de flux (pcm)", ErreurAirPlay::occupee(), true},
+        // A stream SETUP reply that gives no usable port fails at its step with what it held.
+        {{"--flux-reponse", "sans-controlport"}, "SETUP de flux (pcm)", sansPortsDeFlux("streams"), true},
+        {{"--flux-reponse", "streams-vide"}, "SETUP de flux (pcm)", sansPortsDeFlux("streams"), true},
+        {{"--flux-reponse", "sans-streams"}, "SETUP de flux (pcm)", sansPortsDeFlux("eventPort"), true},
+        {{"--flux-reponse", "non-plist"}, "SETUP de flux (pcm)", illisible("pas une liste de proprietes"), true},
         {{"--statut", "RECORD=401"}, "RECORD", ErreurAirPlay::motDePasseRequis(), true},
         {{"--statut", "FLUSH=404"}, "FLUSH initial", ErreurAirPlay::reponseInattendue(404, "FLUSH"), true},
         {{"--ferme", "RECORD"}, "RECORD", ErreurAirPlay::connexionPerdue(), false},
     };
     for (const auto& cas : table) {
-        SCOPED_TRACE(cas.etape);
+        SCOPED_TRACE(cas.etape + " " + cas.options.back());
         Banc banc;
         RecepteurAirPlay2 recepteur(cas.options);
         auto session = banc.session(recepteur.port());
@@ -159,8 +183,11 @@ TEST(SessionEnceinteIntegration, UneOuvertureEnEchecPublieLErreurEtLibere) {
         EXPECT_EQ(etats.back().cas(), SessionEtat::Cas::erreur);
         EXPECT_EQ(etats.back().erreur(), erreur);
         ASSERT_FALSE(bilan.etapes.empty());
-        const auto echouee = std::ranges::find(bilan.etapes, cas.etape, &SessionEtape::nom);
-        ASSERT_NE(echouee, bilan.etapes.end());
+        // The last step of that name: an answer that came but says nothing usable is recorded twice, as an
+        // exchange and as the failure.
+        const auto inverse = std::views::reverse(bilan.etapes);
+        const auto echouee = std::ranges::find(inverse, cas.etape, &SessionEtape::nom);
+        ASSERT_NE(echouee, inverse.end());
         ASSERT_TRUE(echouee->erreur);
         EXPECT_EQ(*echouee->erreur, cas.erreur);
         EXPECT_EQ(Essais::lignes(recepteur.arrete(), "teardown").size(), cas.teardown ? 1u : 0u);
