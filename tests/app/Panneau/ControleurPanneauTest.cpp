@@ -8,6 +8,8 @@
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/FenetreSimple.hpp"
 #include "app/Panneau/Mentions.hpp"
+#include "app/Panneau/ModelePanneau.hpp"
+#include "app/Panneau/PlacementPanneau.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
@@ -165,6 +167,97 @@ TEST_F(Controleur, ouvrirLePanneauMasqueLIndicateur) {
                             [](const std::string& l) { return l.starts_with("indicateur de volume : effacé"); }));
 }
 
+// The panel of a preview scene, opened, with its options menu.
+class ControleurScene : public testing::Test {
+protected:
+    void ouvre(std::shared_ptr<Etat> etat) {
+        AuralinTests::applicationQt();
+        etat_ = std::move(etat);
+        controleur_ = std::make_unique<ControleurPanneau>(
+            *etat_, temps_.executeur(), [](const std::string&) {}, [] { return RechercheMisesAJour::lancee; },
+            [] {});
+        temps_.avance(0s);
+        controleur_->ouvre();
+        temps_.avance(0s);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controleur_->panneau()));
+        controleur_->modele().regleMenuOuvert(true);
+        temps_.avance(0s);
+        ASSERT_NE(controleur_->menu(), nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(controleur_->menu()));
+        // The offscreen platform activates every window it shows; the menu never asks for the keyboard.
+        EXPECT_TRUE(controleur_->menu()->flags() & Qt::WindowDoesNotAcceptFocus);
+        rendLeClavierAuPanneau();
+    }
+
+    void rendLeClavierAuPanneau() {
+        controleur_->panneau()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(controleur_->panneau()));
+    }
+
+    // How far the menu's bottom edge sits above the panel's.
+    int ecartDesBas() const {
+        return controleur_->panneau()->geometry().bottom() - controleur_->menu()->geometry().bottom();
+    }
+
+    AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun};
+    std::shared_ptr<Etat> etat_;
+    std::unique_ptr<ControleurPanneau> controleur_;
+};
+
+TEST_F(ControleurScene, leMenuSeCaleAuDessusDuBasDuPanneauQuandIlTientSinonIlPendEnDessous) {
+    ouvre(Etat::apercuRefus(temps_.executeur()));
+    const QRect panneau = controleur_->panneau()->geometry();
+    const QRect menu = controleur_->menu()->geometry();
+    ASSERT_GE(panneau.height() - 40 - menu.height(), 0);
+    EXPECT_EQ(ecartDesBas(), 40);
+    EXPECT_EQ(menu.right(), panneau.right() - 10);
+    EXPECT_EQ(menu.width(), 284);
+}
+
+TEST_F(ControleurScene, unMenuTropHautPendDepuisHuitPointsAuDessusDuBasDuPanneau) {
+    ouvre(Etat::apercuRienNeJoue(temps_.executeur()));
+    const QRect panneau = controleur_->panneau()->geometry();
+    const QRect menu = controleur_->menu()->geometry();
+    ASSERT_LT(panneau.height() - 40 - menu.height(), 0);
+    EXPECT_EQ(menu.top(), panneau.bottom() + 1 - 8);
+}
+
+TEST_F(ControleurScene, echapEtUnClicDansLePanneauFermentDAbordLeMenu) {
+    ouvre(Etat::apercuRefus(temps_.executeur()));
+    FenetreFlottante& panneau = *controleur_->panneau();
+    QTest::mouseClick(controleur_->menu(), Qt::LeftButton, {}, QPoint(5, 5)); // in the menu: both stay
+    EXPECT_TRUE(controleur_->modele().menuOuvert());
+    QTest::keyClick(&panneau, Qt::Key_Escape);
+    EXPECT_FALSE(controleur_->modele().menuOuvert());
+    EXPECT_FALSE(controleur_->menu()->isVisible());
+    EXPECT_TRUE(controleur_->ouvert());
+
+    controleur_->modele().regleMenuOuvert(true);
+    rendLeClavierAuPanneau();
+    QTest::mouseClick(&panneau, Qt::LeftButton, {}, QPoint(20, panneau.height() / 2));
+    EXPECT_FALSE(controleur_->modele().menuOuvert());
+    EXPECT_TRUE(controleur_->ouvert());
+
+    QTest::keyClick(&panneau, Qt::Key_Escape);
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::echap);
+    // The menu never opens without the panel.
+    controleur_->modele().regleMenuOuvert(true);
+    EXPECT_FALSE(controleur_->modele().menuOuvert());
+}
+
+TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
+    for (const char* langue : {"en", "fr"}) {
+        setenv("LANGUAGE", langue, 1);
+        ouvre(Etat::apercuRefus(temps_.executeur()));
+        QTest::qWait(200);
+        AuralinTests::capture(*controleur_->panneau(), QStringLiteral("panneau-") + QLatin1String(langue));
+        AuralinTests::capture(*controleur_->menu(), QStringLiteral("menu-") + QLatin1String(langue));
+        controleur_.reset();
+    }
+    unsetenv("LANGUAGE");
+}
+
 TEST(Ressources, leRapportDeDemarrageCompteCeQueLeProgrammePorte) {
     AuralinTests::applicationQt();
     EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
@@ -210,9 +303,6 @@ TEST_F(Controleur, capturesDesFenetresEnAnglaisEtEnFrancais) {
             controleur_->montreMisesAJourIndisponibles();
             QTest::qWait(100);
             AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
-            controleur_->ouvre();
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->panneau(), "panneau" + suffixe);
         });
     }
 }
