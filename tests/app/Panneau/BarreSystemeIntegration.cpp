@@ -7,7 +7,9 @@
 // tests of the other protocol are skipped when the program runs them all at once.
 
 #include "app/Etat/Etat.hpp"
+#include "app/Panneau/ControleurIndicateur.hpp"
 #include "app/Panneau/ControleurPanneau.hpp"
+#include "app/Panneau/ModelePanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickItem>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -155,8 +158,7 @@ protected:
         }, 10000);
     }
 
-    AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun,
-                                      AuralinTests::TempsVirtuel::Depart::differe};
+    AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun};
     Bureau* bureau_ = nullptr;
     std::shared_ptr<Etat> etat_;
     std::unique_ptr<ControleurPanneau> controleur_;
@@ -190,12 +192,56 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     QTest::qWait(300);
     EXPECT_FALSE(controleur_->ouvert());
 
-    // Escape.
+    // The options button opens the menu, which leaves the keyboard to the panel; Escape closes the menu,
+    // then the panel.
     controleur_->bascule(r.center());
     ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
+    QQuickItem* plus = panneau.contentItem()->childItems().value(0)->findChild<QQuickItem*>("panneau.plus");
+    ASSERT_NE(plus, nullptr);
+    const QPoint centrePlus = panneau.mapToGlobal(plus->mapToScene(QPointF(plus->width() / 2, plus->height() / 2)).toPoint());
+    ASSERT_TRUE(clic(centrePlus.x(), centrePlus.y()));
+    ASSERT_TRUE(attends([&] { return controleur_->menu() && controleur_->menu()->isExposed(); }));
+    FenetreFlottante& menu = *controleur_->menu();
+    const QRect p = panneau.geometry();
+    const auto attenduMenu = PlacementPanneau::menu(
+        Rectangle{double(p.x()), double(p.y()), double(p.width()), double(p.height())}, menu.width(), menu.height());
+    ASSERT_TRUE(attenduMenu);
+    EXPECT_TRUE(attends([&] { return menu.geometry().topLeft() == QPoint(int(attenduMenu->x), int(attenduMenu->y)); }))
+        << menu.geometry().x() << "," << menu.geometry().y();
+    QTest::qWait(300);
+    bureau_->capture(QStringLiteral("barre-xembed-menu"));
+    EXPECT_TRUE(panneau.isActive());
+    ASSERT_TRUE(bureau_->xvfb.xdotool("key Escape"));
+    ASSERT_TRUE(attends([&] { return !controleur_->modele().menuOuvert() && !menu.isVisible(); }));
+    EXPECT_TRUE(controleur_->ouvert());
     ASSERT_TRUE(bureau_->xvfb.xdotool("key Escape"));
     ASSERT_TRUE(attends([&] { return !controleur_->ouvert(); }));
     EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::echap);
+
+    // The volume indicator: top right for a press made while the panel is closed, gone 1.5 s after it (on
+    // the test's clock); a press made while the panel is open never shows.
+    ReglageTouches reglage;
+    reglage.numero = 1;
+    reglage.noms = {"Salon"};
+    reglage.niveau = 0.4;
+    etat_->dernierReglageTouches.regle(reglage);
+    ASSERT_TRUE(attends([&] { return controleur_->indicateur().fenetre() && controleur_->indicateur().fenetre()->isExposed(); }));
+    FenetreFlottante& indicateur = *controleur_->indicateur().fenetre();
+    const QRect ecran = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(indicateur.geometry(), QRect(ecran.x() + ecran.width() - 310, ecran.y() + 6, 300, 69));
+    QTest::qWait(300);
+    bureau_->capture(QStringLiteral("barre-xembed-indicateur"));
+    temps_.avance(1499ms);
+    EXPECT_TRUE(indicateur.isVisible());
+    temps_.avance(1ms);
+    EXPECT_FALSE(indicateur.isVisible());
+    controleur_->bascule(r.center());
+    reglage.numero = 2;
+    etat_->dernierReglageTouches.regle(reglage);
+    temps_.avance(0s);
+    controleur_->ferme(ControleurPanneau::Fermeture::geste);
+    temps_.avance(3s);
+    EXPECT_FALSE(indicateur.isVisible());
 
     // A click in another program, which the window manager would give the keyboard to.
     controleur_->bascule(r.center());
