@@ -1,30 +1,15 @@
 #pragma once
 // The options menu's content in its window: MenuVue.qml over the application state and the panel model. The
-// menu follows the settings it shows while it is open; the window's owner follows `tailleIdeale` (284 wide)
-// to place it.
+// menu follows the settings it shows while it is open; it is 284 wide.
 
 #include "app/Panneau/ModeleVueMenu.hpp"
-
-#include "fondation/SuiviContinu.hpp"
-
-#include <asio/any_io_executor.hpp>
-
-#include <QObject>
-#include <QSize>
-
-#include <memory>
-
-class QQmlEngine;
-class QQuickItem;
-class QQuickWindow;
+#include "app/Panneau/VueSurEtat.hpp"
 
 namespace Auralin {
 
-class Etat;
 class ModelePanneau;
-class VueHote;
 
-class MenuVue : public QObject {
+class MenuVue : public VueSurEtat {
     Q_OBJECT
 
 public:
@@ -34,19 +19,10 @@ public:
             QQuickWindow& fenetre);
     ~MenuVue() override;
 
-    QSize tailleIdeale() const;
-    QQuickItem* racine() const;
     ModeleVueMenu& contenu() { return contenu_; }
 
-Q_SIGNALS:
-    void tailleIdealeChange(QSize taille);
-
 private:
-    asio::any_io_executor principal_;
-    std::shared_ptr<Etat> etat_;
     ModeleVueMenu contenu_;
-    std::unique_ptr<VueHote> hote_;
-    SuiviContinu suivi_;
 };
 
 } // namespace Auralin

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -193,6 +194,40 @@ TEST_F(PanneauVue, leCaptureEchoueeEtLErreurDeLecture) {
     ecran.actualise();
     EXPECT_FALSE(ecran.visible(ecran.element("panneau.echecCapture.reglages")));
     EXPECT_FALSE(ecran.visible(ecran.element("panneau.erreurLecture")));
+}
+
+TEST_F(PanneauVue, laPochetteSonBadgeEtLaLectureAilleurs) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(QColor(40, 60, 200));
+    QByteArray octets;
+    QBuffer tampon(&octets);
+    tampon.open(QIODevice::WriteOnly);
+    image.save(&tampon, "PNG");
+    ParametresApercu p;
+    p.app = AppSuivie::spotify;
+    p.lecture = true;
+    p.ailleurs = true;
+    p.enEcoute = EtatEnEcoute::depuis(
+        {AppEnEcoute::spotify, LectureEnEcoute::joue,
+         MorceauEnEcoute{"Titre", "Artiste", std::nullopt,
+                         PochetteEnEcoute(PochetteEnEcoute::Octets(octets.begin(), octets.end()), std::nullopt)},
+         PilotageEnEcoute::refuse});
+    ecran.installe(AppSuivie::spotify);
+    ecran.montre(Etat::apercu(ecran.principal.executeur(), std::move(p)));
+
+    QQuickItem* cadre = ecran.element("panneau.pochette");
+    ASSERT_TRUE(cadre);
+    EXPECT_EQ(nomAccessible(cadre), QStringLiteral("Artwork"));
+    const QQuickItem* badge = cadre->findChild<QQuickItem*>("badge");
+    ASSERT_TRUE(ecran.visible(badge));
+    // Over the artwork's bottom-right corner, 2 beyond the 58 frame.
+    EXPECT_EQ(badge->x() + badge->width(), 60);
+    EXPECT_EQ(badge->y() + badge->height(), 60);
+    // Playing elsewhere replaces the artist; no commands for a refused control.
+    EXPECT_EQ(ecran.texte("panneau.ailleurs"), QStringLiteral("Playing on another device"));
+    EXPECT_FALSE(ecran.visible(ecran.element("panneau.lecture")));
+    EXPECT_EQ(ecran.texte("panneau.pied"), QStringLiteral("On this computer"));
+    ecran.capture(QStringLiteral("pochette-ailleurs"));
 }
 
 TEST_F(PanneauVue, lesOptionsEtLeMenu) {
