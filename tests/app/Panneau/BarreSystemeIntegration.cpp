@@ -276,3 +276,6 @@ TEST_F(BarreSysteme, sousStatusNotifierItemLePanneauSOuvreAuPointeur) {
 }
 
 } // namespace
+
+// Fontconfig keeps its caches until the process ends, by design: not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
