@@ -337,7 +337,7 @@ void ControleurPanneau::montre(const SujetPremierLancement& sujet, bool demande)
 }
 
 void ControleurPanneau::actionPremierLancement() {
-    // Nothing grants the network here: the window has said where to look, and goes.
+    // Nothing grants the network or the display here: the window has said where to look, and goes.
     if (premierLancement_) premierLancement_->close();
 }
 
