@@ -5,6 +5,7 @@
 #include "app/Panneau/FondVerre.hpp"
 #include "app/Panneau/FournisseurApps.hpp"
 #include "app/Panneau/FournisseurIcones.hpp"
+#include "app/Panneau/FournisseurImagesAuralin.hpp"
 #include "app/Panneau/ImageArrondie.hpp"
 #include "app/Panneau/LueurTeinte.hpp"
 #include "app/Panneau/Mesures.hpp"
@@ -54,6 +55,7 @@ void preparePanneau(QQmlEngine& moteur, Palette& palette, ImagesApps& apps) {
     moteur.setProperty(proprieteApps, QVariant::fromValue(static_cast<void*>(&apps)));
     moteur.addImageProvider(QStringLiteral("icones"), new FournisseurIcones(TramesIcones::programme()));
     moteur.addImageProvider(QStringLiteral("apps"), new FournisseurApps(apps));
+    moteur.addImageProvider(QStringLiteral("auralin"), new FournisseurImagesAuralin);
 }
 
 ImagesApps& imagesApps(const QQmlEngine& moteur) {
