@@ -1,19 +1,16 @@
 #pragma once
-// What a followed app says of its own playback, as the now-playing tracker reports it. Where it is optional,
-// none means the app has said nothing yet (or the source is a bare process, or there is no tracker).
+// What a followed app says of its own playback. No value at all means it said nothing: it has not reported
+// yet, the source is a bare process, or nothing follows the players.
 
 #include <cstdint>
-#include <string_view>
 
 namespace Auralin {
 
 enum class LectureDite : std::uint8_t {
     joue,
     pause,
-    arretee, // the app has reported a state that is neither playing nor paused
+    // It reported a state that is neither playing nor paused.
+    arretee,
 };
-
-// "joue", "pause", "arretee".
-std::string_view valeurBrute(LectureDite lecture) noexcept;
 
 } // namespace Auralin
