@@ -93,6 +93,48 @@ TEST_F(EtatReprise, LesEssaisReculentJusquALExpirationSixCentsSecondesApresLeLan
     EXPECT_TRUE(etat->aReprendre().empty());
 }
 
+TEST_F(EtatReprise, SansRienDireLAppDoitSortirDeuxSecondesDeSonNonNul) {
+    preferences->regleReprendDernieresPieces(true);
+    retiens(salon, "Salon");
+    cree();
+    lance();
+    envoi->publieEnceintes({enceinte(salon, "Salon")});
+    etat->captureForcee.regle(true);
+    clients({{2, "rhythmbox"}});
+    ASSERT_TRUE(jusqua([&] { return etat->capture().cas() == Auralin::EtatCapture::Cas::active; }))
+        << journal();
+    // A second of frames in 10 ms cycles, as the sound server delivers them: the level is measured per
+    // second.
+    const auto seconde = [&](float valeur) {
+        for (int i = 0; i < 100; ++i)
+            prises.back()->cycle(480, valeur);
+    };
+    seconde(0.5f);
+    temps.avance(1500ms);
+    EXPECT_TRUE(essais().empty());
+    // One tick without sound starts the 2 s again.
+    seconde(0.0f);
+    temps.avance(500ms);
+    seconde(0.5f);
+    const auto retour = temps.ecoule();
+    temps.avance(5s);
+
+    ASSERT_EQ(essais().size(), 1u) << journal();
+    EXPECT_GE(essais()[0] - retour, 2s);
+    EXPECT_LE(essais()[0] - retour, 2500ms);
+    EXPECT_EQ(lignesQui("reprise « Salon » : la source joue").front(),
+              "reprise « Salon » : la source joue, allumage (essai de reprise n°1 ; son non nul capté depuis "
+              "2.00 s)");
+    EXPECT_EQ(
+        lignesQui(
+            "reprise au lancement : « com.apple.Music » sort du son sans s'être dite en lecture : pas de "
+            "rallumage tant qu'elle ne le dit pas ou que 2.00 s de son non nul ne sont pas captés")
+            .size(),
+        1u)
+        << journal();
+    EXPECT_TRUE(ecrite("reprise « Salon » : rallumée"));
+}
+
 TEST_F(EtatReprise, UneEnceinteAbsenteDuReseauAttendDEtreRevue) {
     envoi->repond(Operation::allume, ErreurAirPlay::introuvable());
     envoi->repond(Operation::allume, ErreurAirPlay::introuvable());

@@ -80,10 +80,12 @@ public:
         if (change_) change_(app, pid);
     }
 
-    // The player says its state: "Playing", "Paused" or "Stopped".
-    void notifie(AppEnEcoute app, const std::string& etat) {
+    // The player says its state: "Playing", "Paused" or "Stopped", and the track's title when given.
+    void notifie(AppEnEcoute app, const std::string& etat,
+                 const std::optional<std::string>& titre = std::nullopt) {
         etatsLus[app] = etat;
         AuralinPlateforme::DictionnaireDBus infos{{"Player State", {"s", etat}}};
+        if (titre) infos["Name"] = {"s", *titre};
         if (transmet_) transmet_(Auralin::InfoLecteur(app, &infos));
     }
 
