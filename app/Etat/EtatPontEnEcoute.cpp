@@ -28,17 +28,18 @@ void Etat::lanceEnEcoute() {
     noteSortieAudioEnEcoute();
     reagisAuxLectures();
     alignEnEcoute();
-    // Only logs what plays, each summary once; the reactions come through the callbacks above.
-    Auralin::lance(principal_,
-                   [faible, suivi, abonnement = suivi->flux()]() mutable -> asio::awaitable<void> {
-                       std::string dernier;
-                       while (auto etat = co_await abonnement.prochain()) {
-                           auto resume = resumeMasque(*etat);
-                           if (resume == dernier) continue;
-                           if (const auto vivant = faible.lock()) vivant->note("en écoute : " + resume);
-                           dernier = std::move(resume);
-                       }
-                   });
+    // Only logs what plays, each summary once; the reactions come through the callbacks above. It holds only
+    // its subscription: the stream ends when the tracker is stopped or goes with the state, and so does the
+    // task, where holding the tracker would keep both alive through the stream's own wait.
+    Auralin::lance(principal_, [faible, abonnement = suivi->flux()]() mutable -> asio::awaitable<void> {
+        std::string dernier;
+        while (auto etat = co_await abonnement.prochain()) {
+            auto resume = resumeMasque(*etat);
+            if (resume == dernier) continue;
+            if (const auto vivant = faible.lock()) vivant->note("en écoute : " + resume);
+            dernier = std::move(resume);
+        }
+    });
 }
 
 ServicesEnEcoute Etat::servicesEnEcoute() const {

@@ -1,26 +1,27 @@
 #pragma once
-// The central state on virtual time, under fr_FR.UTF-8 (a decimal comma must never reach its log lines), over
-// the sender's stand-in, a sound server's state and a capture platform the test drives, and scripted players.
-// Made with `cree` (retained rooms and settings first, through `preferences`), started with `lance`.
+// The central state over the sender's double, a scripted sound server and in-memory settings, on virtual
+// time and under fr_FR.UTF-8.
 
 #include "app/Etat/Etat.hpp"
+#include "app/Etat/MagasinReglages.hpp"
 
-#include "tests/app/Etat/EtatSonFactice.hpp"
+#include "fondation/Tache.hpp"
 #include "tests/app/Etat/LecteursFactices.hpp"
-#include "tests/app/Etat/PriseFactice.hpp"
+#include "tests/app/Etat/SonScripte.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/LocaleFrancaise.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace AuralinTests {
@@ -28,143 +29,104 @@ namespace AuralinTests {
 class BancEtat : public LocaleFrancaise {
 protected:
     using Id = AuralinAirPlay::IdentifiantEnceinte;
-    using AppEnEcoute = Auralin::AppEnEcoute;
+    using Operation = EnvoiAudioDoublure::Operation;
+    using Appel = EnvoiAudioDoublure::Appel;
+    using Issue = Auralin::Etat::IssueAllumage;
 
-    // One client of the sound server: `binaire` says which app it is ("spotify", "rhythmbox", "gpodder").
-    struct Client {
-        std::uint32_t index;
-        std::string binaire;
-        bool sort = true;
-    };
-
-    void SetUp() override {
-        LocaleFrancaise::SetUp();
-        preferences = Auralin::Preferences::cree(temps.executeur(), Auralin::MagasinReglages::memoire());
-    }
-
-    // Blocking work may still hand its answer to the main executor a moment after the test's end. The state
-    // and the settings hold tasks whose strands live in the main executor's context, and the sender's streams
-    // wake their readers there: they go before it.
     void TearDown() override {
-        quitte();
-        temps.contexte().restart();
-        temps.contexte().run_for(std::chrono::milliseconds(50));
+        // The state's watch stops its source on the test's context, and the tasks it keeps run on strands of
+        // that context: the state and its settings go while the context lives.
         etat.reset();
         preferences.reset();
-        envoi.reset(); // its streams end, and their readers with them
-        temps.contexte().restart();
-        temps.contexte().poll();
+        // Ends the sender's streams, whose readers then end on the context.
+        envoi.reset();
+        temps.executePrets();
         LocaleFrancaise::TearDown();
     }
 
-    void cree() {
+    // The state over settings holding `reglages`; not launched.
+    Auralin::Etat& cree(nlohmann::json reglages = nlohmann::json::object()) {
+        return cree(Auralin::MagasinReglages::memoire(std::move(reglages)));
+    }
+    Auralin::Etat& cree(Auralin::MagasinReglages magasin) {
+        preferences = Auralin::Preferences::cree(temps.executeur(), std::move(magasin));
         Auralin::PlateformeEtat plateforme;
         plateforme.etatSon = son;
-        plateforme.diffusion.prise = [this]() -> std::shared_ptr<AuralinPlateforme::PriseSon> {
-            auto prise = std::make_shared<PriseFactice>(PriseFactice::Reglages{});
-            prises.push_back(prise);
-            return prise;
-        };
+        plateforme.travailSon = temps.executeur();
+        // Never the session bus of the machine.
         plateforme.enEcoute = [this](asio::any_io_executor) { return lecteurs.services(); };
         etat = Auralin::Etat::cree(
             temps.executeur(), envoi, preferences, {},
-            [this](const std::string& ligne) {
-                lignes.push_back(ligne);
-                instants.push_back(temps.ecoule());
-            },
-            std::move(plateforme));
+            [this](const std::string& ligne) { lignes.push_back(ligne); }, std::move(plateforme));
+        return *etat;
     }
 
-    void lance() {
-        lancee_ = true;
+    Auralin::Etat& lance(nlohmann::json reglages = nlohmann::json::object()) {
+        cree(std::move(reglages));
         etat->lance();
-        ASSERT_TRUE(son->attendsDemarrage());
+        temps.executePrets();
+        return *etat;
+    }
+
+    static AuralinAirPlay::Enceinte
+    enceinte(const std::string& id, const std::string& nom,
+             AuralinAirPlay::ExigenceAcces acces = AuralinAirPlay::ExigenceAcces::aucune()) {
+        return {Id(id),           nom,          "", AuralinAirPlay::GenreEnceinte::homePod, {},
+                std::move(acces), std::nullopt, {}};
+    }
+
+    void publieEtats(AuralinAirPlay::EtatsEnceintes etats) {
+        envoi->publieEtats(std::move(etats));
         temps.executePrets();
     }
 
-    // As the program does before it ends: the tracker's stream ends with it, and the task that logs it.
-    void quitte() {
-        if (!etat || !std::exchange(lancee_, false)) return;
-        temps.execute([](std::shared_ptr<Auralin::Etat> etat) -> asio::awaitable<void> {
-            co_await etat->arretePourQuitter(std::chrono::seconds(15));
-        }(etat));
-    }
-
-    // A room the settings kept as on at the last run.
-    void retiens(const Id& id, const std::string& nom) {
-        preferences->enregistre(Auralin::PieceRetenue{.nom = nom, .allumee = true}, id, false);
-    }
-
-    static AuralinAirPlay::Enceinte enceinte(const Id& id, const std::string& nom) {
-        return {
-            id, nom, "", AuralinAirPlay::GenreEnceinte::autre, {}, AuralinAirPlay::ExigenceAcces::aucune(),
-            {}, {}};
-    }
-
-    // The sound server's clients now; the state hears of them at once.
-    void clients(const std::vector<Client>& liste) {
-        AuralinPlateforme::EtatSon etatSon;
-        for (const auto& client : liste) {
-            etatSon.clients.push_back(
-                {client.index, static_cast<std::int32_t>(client.index * 10), client.binaire, "", ""});
-            etatSon.flux.push_back({client.index + 1000, client.index, 0, !client.sort, client.binaire});
-        }
-        son->publie(std::move(etatSon));
+    // Starts a switch-on (or a turn-off) and runs what is ready now.
+    Auralin::Tache<Issue> allume(const std::string& id) {
+        auto tache = Auralin::lance(temps.executeur(), etat->allumeInterne(Id(id)));
         temps.executePrets();
+        return tache;
+    }
+    Auralin::Tache<void> eteins(const std::string& id) {
+        auto tache = Auralin::lance(temps.executeur(), etat->eteins(Id(id)));
+        temps.executePrets();
+        return tache;
+    }
+    template <typename T> T issue(const Auralin::Tache<T>& tache) {
+        std::optional<T> valeur;
+        temps.execute([&]() -> asio::awaitable<void> { valeur.emplace(co_await tache.resultat()); }());
+        return *valeur;
+    }
+    void issue(const Auralin::Tache<void>& tache) {
+        temps.execute([&]() -> asio::awaitable<void> { co_await tache.resultat(); }());
     }
 
-    // Runs what is ready, the clock standing still, until `condition` holds (10 s of real time at most).
-    bool jusqua(const std::function<bool()>& condition) {
-        const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            temps.executePrets();
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() > fin) return false;
-            temps.contexte().restart();
-            temps.contexte().run_one_for(std::chrono::milliseconds(5));
-        }
+    // The lines written since the last call that begin with `debut` (every line when empty).
+    std::vector<std::string> nouvellesLignes(const std::string& debut = "") {
+        std::vector<std::string> nouvelles;
+        for (auto i = lues_; i < lignes.size(); ++i)
+            if (lignes[i].starts_with(debut)) nouvelles.push_back(lignes[i]);
+        lues_ = lignes.size();
+        return nouvelles;
     }
 
-    // The lines that start with `debut`.
-    std::vector<std::string> lignesQui(const std::string& debut) const {
-        std::vector<std::string> trouvees;
-        std::copy_if(lignes.begin(), lignes.end(), std::back_inserter(trouvees),
-                     [&](const std::string& ligne) { return ligne.starts_with(debut); });
-        return trouvees;
-    }
-
-    // When the lines that start with `debut` were written, from the test's start.
-    std::vector<Auralin::Duree> instantsDe(const std::string& debut) const {
-        std::vector<Auralin::Duree> trouves;
-        for (std::size_t i = 0; i < lignes.size(); ++i)
-            if (lignes[i].starts_with(debut)) trouves.push_back(instants[i]);
-        return trouves;
-    }
-
-    bool ecrite(const std::string& ligne) const {
-        return std::find(lignes.begin(), lignes.end(), ligne) != lignes.end();
-    }
-
-    std::string journal() const {
-        std::string texte;
-        for (const auto& ligne : lignes)
-            texte += ligne + "\n";
-        return texte;
+    std::optional<Auralin::PieceRetenue> retenue(const std::string& id) const {
+        const auto& pieces = preferences->pieces();
+        const auto trouvee = pieces.find(id);
+        if (trouvee == pieces.end()) return std::nullopt;
+        return trouvee->second;
     }
 
     std::shared_ptr<EnvoiAudioDoublure> envoi = std::make_shared<EnvoiAudioDoublure>();
-    std::shared_ptr<EtatSonFactice> son = std::make_shared<EtatSonFactice>();
-    std::vector<std::shared_ptr<PriseFactice>> prises;
+    std::shared_ptr<SonScripte> son = std::make_shared<SonScripte>();
     LecteursFactices lecteurs;
     std::shared_ptr<Auralin::Preferences> preferences;
-    std::vector<std::string> lignes;
-    std::vector<Auralin::Duree> instants;
     std::shared_ptr<Auralin::Etat> etat;
+    std::vector<std::string> lignes;
     // Last: its pending work, which may hold the state, goes first.
-    TempsVirtuel temps{TempsVirtuel::Dehors::aucun};
+    TempsVirtuel temps;
 
 private:
-    bool lancee_ = false;
+    std::size_t lues_ = 0;
 };
 
 } // namespace AuralinTests

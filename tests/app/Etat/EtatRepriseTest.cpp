@@ -1,7 +1,7 @@
 // Turning the last rooms back on after launch, on virtual time: only once the followed app really plays, with
 // a back-off between attempts, a wait for a speaker that is away, and an end 600 s after launch.
 
-#include "tests/app/Etat/BancEtat.hpp"
+#include "tests/app/Etat/BancSuiviEtat.hpp"
 
 #include <chrono>
 
@@ -12,7 +12,7 @@ using AuralinAirPlay::ErreurAirPlay;
 namespace AuralinTests {
 namespace {
 
-class EtatReprise : public BancEtat {
+class EtatReprise : public BancSuiviEtat {
 protected:
     const Id salon{"SALON"};
     using Operation = EnvoiAudioDoublure::Operation;

@@ -1,7 +1,7 @@
 // Releasing the rooms after a long silence, on virtual time: what counts as silence and why, what restarts
 // the count, and the release itself.
 
-#include "tests/app/Etat/BancEtat.hpp"
+#include "tests/app/Etat/BancSuiviEtat.hpp"
 
 #include "fondation/Tache.hpp"
 
@@ -14,7 +14,7 @@ using AuralinAirPlay::EtatEnceinte;
 namespace AuralinTests {
 namespace {
 
-class EtatSilence : public BancEtat {
+class EtatSilence : public BancSuiviEtat {
 protected:
     const Id salon{"SALON"};
     const Id cuisine{"CUISINE"};
