@@ -74,6 +74,8 @@ struct PresenceLecteurs::Etat : std::enable_shared_from_this<Etat> {
         const auto nombre = etat->noms.size();
         etat.reset();
         for (std::size_t i = 0; i < nombre; ++i) {
+            // A cancelled call answers at once: the loop must look, or it would run through every name.
+            if (co_await estAnnulee()) co_return;
             etat = faible.lock();
             if (!etat) co_return;
             const auto nom = etat->noms[i].nom;

@@ -50,6 +50,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Auralin {
@@ -151,6 +152,9 @@ private:
     SuiviEnEcoute(asio::any_io_executor executeur, ServicesEnEcoute services, ChoixSourceEnEcoute choixSource,
                   bool surveilleSortieAudio);
     void demarre();
+    // Where every task of the tracker starts: once the operation that made it has registered it and written
+    // its own lines, whichever executor runs it.
+    static asio::awaitable<void> apresLOperationCourante();
 
     // Changes of what runs.
     void notePresence(AppEnEcoute app, std::optional<std::int32_t> pid);
@@ -183,6 +187,9 @@ private:
     void recalcule(const std::string& cause, Instant recu);
     std::optional<LectureEnEcoute> lectureEffective(AppEnEcoute app) const;
     bool sortDuSon(AppEnEcoute app) const;
+    // The keys of the apps that produce sound now, in their order.
+    std::vector<std::string> appsQuiSortent() const;
+    static std::string ligneSortie(const std::vector<std::string>& cles, std::size_t nombre, std::string_view fin);
     void sortieChangee();
     std::optional<AppEnEcoute> choisitSource(const std::map<AppEnEcoute, LectureEnEcoute>& lectures) const;
     EtatEnEcoute construit(std::optional<AppEnEcoute> app, const std::map<AppEnEcoute, LectureEnEcoute>& lectures) const;
@@ -193,6 +200,10 @@ private:
     void notePilotage(AppEnEcoute app, const ErreurEnEcoute& erreur);
 
     void ecris(const std::string& ligne) const;
+    // An identifier is the app's own, or one of its auxiliary processes' ("bundle.…").
+    static bool estDeLApp(const std::string& identifiant, AppEnEcoute app);
+    // Joined with ", ", as the lines list apps.
+    static std::string joint(const std::vector<std::string>& parties);
     EtatApp& record(AppEnEcoute app) { return apps_.at(app); }
     const EtatApp& record(AppEnEcoute app) const { return apps_.at(app); }
 

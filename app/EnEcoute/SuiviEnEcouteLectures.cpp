@@ -1,5 +1,5 @@
-// The tracker's reads of the players and what their answers change: the full read, the artwork checks and
-// downloads.
+// The tracker's reads of the players and what their answers change: the notifications, the full reads, the
+// artwork checks and downloads.
 
 #include "app/EnEcoute/SuiviEnEcoute.hpp"
 
@@ -7,6 +7,8 @@
 #include "fondation/Sommeil.hpp"
 
 namespace Auralin {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -209,6 +211,146 @@ asio::awaitable<void> SuiviEnEcoute::chargePochette(std::weak_ptr<SuiviEnEcoute>
     const auto ligne = nom + " : téléchargement échoué";
     suivi->ecris(ligne);
     suivi->recalcule(ligne, recu);
+}
+
+// ---- Notifications ----
+
+void SuiviEnEcoute::recoit(const InfoLecteur& info, Instant recu) {
+    if (estArrete_) return;
+    const auto app = info.app;
+    auto& etat = record(app);
+    ++etat.generation;
+    if (!etat.pid) etat.pid = processusOuvert(app);
+    bool chargementVoulu = false;
+    if (info.aParle) {
+        etat.aParle = true;
+        etat.lecture = info.lecture;
+    }
+    if (info.aParle && !info.lecture) {
+        etat.morceau.reset();
+        etat.cleMorceau.reset();
+    } else if (info.aParle || info.titre || info.artiste) {
+        auto cleMorceau = info.identifiant ? *info.identifiant : cleComposee(info.titre, info.artiste, info.album);
+        std::optional<PochetteEnEcoute> pochette;
+        if (etat.cleMorceau == cleMorceau && etat.morceau) pochette = etat.morceau->pochette;
+        chargementVoulu = !pochette && etat.pochetteEchouee != cleMorceau;
+        etat.morceau = MorceauEnEcoute{info.titre, info.artiste, info.album, std::move(pochette)};
+        etat.cleMorceau = std::move(cleMorceau);
+    }
+    if (const auto trouvee = chargementsPochette_.find(app);
+        trouvee != chargementsPochette_.end() && trouvee->second.cle != etat.cleMorceau)
+        annuleChargementPochette(app, "morceau changé");
+    std::string mot = "?";
+    if (info.lecture)
+        mot = *info.lecture == LectureEnEcoute::joue ? "joue" : "pause";
+    else if (info.aParle)
+        mot = "arrete";
+    const auto nom = "notification " + std::string(cle(app)) + " " + mot;
+    ecris(nom + " [" + info.format + "]");
+    recalcule(nom, recu);
+    if (chargementVoulu) lanceChargementPochette(app, true, recu);
+}
+
+// ---- Re-reads ----
+
+void SuiviEnEcoute::lanceRelecture(AppEnEcoute app, std::optional<std::string> cause, Duree attente,
+                                   bool nouvelEssaiSurDelai) {
+    if (app == AppEnEcoute::podcasts || estArrete_) return;
+    const auto& etat = record(app);
+    if (!etat.pid) return;
+    auto texte = cause ? std::move(*cause) : "apple-events " + std::string(cle(app));
+    if (const auto trouvee = relectures_.find(app); trouvee != relectures_.end()) trouvee->second.tache.annule();
+    const auto id = ++compteurTaches_;
+    const int essais = nouvelEssaiSurDelai ? 2 : 1;
+    auto tache = lance(executeur_, relecture(weak_from_this(), app, *etat.pid, std::move(texte), attente, essais, id));
+    relectures_[app] = TacheSuivie{id, std::nullopt, std::move(tache)};
+}
+
+asio::awaitable<void> SuiviEnEcoute::relecture(std::weak_ptr<SuiviEnEcoute> faible, AppEnEcoute app,
+                                               std::int32_t pid, std::string cause, Duree attente, int essais,
+                                               std::uint64_t id) {
+    co_await apresLOperationCourante();
+    for (int essai = 1; essai <= essais; ++essai) {
+        const auto pause = essai == 1 ? attente : Duree(2s);
+        // An interrupted sleep is no error: the cancellation is looked at right after.
+        if (pause > Duree::zero()) co_await dors(pause);
+        if (co_await estAnnulee()) co_return;
+        if (faible.expired()) co_return;
+        auto lecture = rafraichit(faible, app, pid, cause);
+        const auto erreur = co_await std::move(lecture);
+        if (essai < essais && erreur && erreur->cas() == ErreurEnEcoute::Cas::delaiDepasse) {
+            if (auto suivi = faible.lock()) suivi->ecris(cause + " : nouvel essai dans 2 s");
+            continue;
+        }
+        break;
+    }
+    if (auto suivi = faible.lock())
+        if (const auto trouvee = suivi->relectures_.find(app);
+            trouvee != suivi->relectures_.end() && trouvee->second.id == id)
+            suivi->relectures_.erase(trouvee);
+}
+
+void SuiviEnEcoute::actualise() {
+    if (estArrete_) return;
+    std::vector<AppEnEcoute> aRelire;
+    std::vector<std::string> cles;
+    for (const auto app : toutesLesAppsEnEcoute) {
+        const auto& etat = record(app);
+        if (app == AppEnEcoute::podcasts || !etat.pid || etat.pilotage == PilotageEnEcoute::autorise) continue;
+        aRelire.push_back(app);
+        cles.emplace_back(cle(app));
+    }
+    ecris("actualise : " + (cles.empty() ? std::string("aucune app à relire") : joint(cles)));
+    for (const auto app : aRelire)
+        lanceRelecture(app, "actualise " + std::string(cle(app)), Duree::zero(), false);
+}
+
+// ---- Artwork tasks ----
+
+void SuiviEnEcoute::lanceChargementPochette(AppEnEcoute app, bool lirePochette, Instant recu) {
+    if (app == AppEnEcoute::podcasts || estArrete_) return;
+    const auto& etat = record(app);
+    if (!etat.pid || !etat.cleMorceau) return;
+    if (const auto trouvee = chargementsPochette_.find(app);
+        trouvee != chargementsPochette_.end() && trouvee->second.cle == etat.cleMorceau)
+        return;
+    // Only an address whose bytes are not there yet is downloaded.
+    std::optional<std::string> url;
+    if (etat.morceau && etat.morceau->pochette && !etat.morceau->pochette->donnees())
+        url = etat.morceau->pochette->url();
+    if (!lirePochette && !url) return;
+    if (const auto trouvee = chargementsPochette_.find(app); trouvee != chargementsPochette_.end()) {
+        const auto tache = trouvee->second.tache;
+        chargementsPochette_.erase(trouvee);
+        tache.annule();
+    }
+    const auto id = ++compteurTaches_;
+    const std::optional<std::string> titre = etat.morceau ? etat.morceau->titre : std::nullopt;
+    auto tache = lance(executeur_, suisChargement(weak_from_this(), app, *etat.pid, *etat.cleMorceau, titre,
+                                                  lirePochette, std::move(url), recu, id));
+    chargementsPochette_[app] = TacheSuivie{id, etat.cleMorceau, std::move(tache)};
+}
+
+asio::awaitable<void> SuiviEnEcoute::suisChargement(std::weak_ptr<SuiviEnEcoute> faible, AppEnEcoute app,
+                                                    std::int32_t pid, std::string cle,
+                                                    std::optional<std::string> titre, bool lire,
+                                                    std::optional<std::string> url, Instant recu, std::uint64_t id) {
+    co_await apresLOperationCourante();
+    auto chargement = chargePochette(faible, app, pid, std::move(cle), std::move(titre), lire, std::move(url), recu);
+    co_await std::move(chargement);
+    if (auto suivi = faible.lock())
+        if (const auto trouvee = suivi->chargementsPochette_.find(app);
+            trouvee != suivi->chargementsPochette_.end() && trouvee->second.id == id)
+            suivi->chargementsPochette_.erase(trouvee);
+}
+
+void SuiviEnEcoute::annuleChargementPochette(AppEnEcoute app, const std::string& raison) {
+    const auto trouvee = chargementsPochette_.find(app);
+    if (trouvee == chargementsPochette_.end()) return;
+    const auto tache = trouvee->second.tache;
+    chargementsPochette_.erase(trouvee);
+    tache.annule();
+    ecris("pochette " + std::string(cle(app)) + " : chargement annulé (" + raison + ")");
 }
 
 } // namespace Auralin

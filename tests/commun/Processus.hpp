@@ -43,6 +43,7 @@ public:
 
     ~Processus() { arrete(); }
     Processus(const Processus&) = delete;
+    pid_t pid() const noexcept { return pid_; }
     Processus& operator=(const Processus&) = delete;
 
     void ecris(const std::string& ligne) const {

@@ -24,6 +24,7 @@ public:
 
     // The connection's unique name (":1.7").
     const std::string& unique() const { return unique_; }
+    pid_t pid() const noexcept { return processus_.pid(); }
 
     void ordonne(const nlohmann::json& ordre) {
         processus_.ecris(ordre.dump());
