@@ -6,6 +6,7 @@
 #include "app/Etat/MagasinReglages.hpp"
 
 #include "fondation/Tache.hpp"
+#include "tests/app/Etat/LecteursFactices.hpp"
 #include "tests/app/Etat/SonScripte.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/LocaleFrancaise.hpp"
@@ -33,8 +34,8 @@ protected:
     using Issue = Auralin::Etat::IssueAllumage;
 
     void TearDown() override {
-        // The state's watch stops its source on the test's context, and the tasks it keeps run on strands of that
-        // context: the state and its settings go while the context lives.
+        // The state's watch stops its source on the test's context, and the tasks it keeps run on strands of
+        // that context: the state and its settings go while the context lives.
         etat.reset();
         preferences.reset();
         // Ends the sender's streams, whose readers then end on the context.
@@ -52,9 +53,11 @@ protected:
         Auralin::PlateformeEtat plateforme;
         plateforme.etatSon = son;
         plateforme.travailSon = temps.executeur();
-        etat = Auralin::Etat::cree(temps.executeur(), envoi, preferences, {},
-                                   [this](const std::string& ligne) { lignes.push_back(ligne); },
-                                   std::move(plateforme));
+        // Never the session bus of the machine.
+        plateforme.enEcoute = [this](asio::any_io_executor) { return lecteurs.services(); };
+        etat = Auralin::Etat::cree(
+            temps.executeur(), envoi, preferences, {},
+            [this](const std::string& ligne) { lignes.push_back(ligne); }, std::move(plateforme));
         return *etat;
     }
 
@@ -65,10 +68,11 @@ protected:
         return *etat;
     }
 
-    static AuralinAirPlay::Enceinte enceinte(const std::string& id, const std::string& nom,
-                                              AuralinAirPlay::ExigenceAcces acces =
-                                                  AuralinAirPlay::ExigenceAcces::aucune()) {
-        return {Id(id), nom, "", AuralinAirPlay::GenreEnceinte::homePod, {}, std::move(acces), std::nullopt, {}};
+    static AuralinAirPlay::Enceinte
+    enceinte(const std::string& id, const std::string& nom,
+             AuralinAirPlay::ExigenceAcces acces = AuralinAirPlay::ExigenceAcces::aucune()) {
+        return {Id(id),           nom,          "", AuralinAirPlay::GenreEnceinte::homePod, {},
+                std::move(acces), std::nullopt, {}};
     }
 
     void publieEtats(AuralinAirPlay::EtatsEnceintes etats) {
@@ -114,6 +118,7 @@ protected:
 
     std::shared_ptr<EnvoiAudioDoublure> envoi = std::make_shared<EnvoiAudioDoublure>();
     std::shared_ptr<SonScripte> son = std::make_shared<SonScripte>();
+    LecteursFactices lecteurs;
     std::shared_ptr<Auralin::Preferences> preferences;
     std::shared_ptr<Auralin::Etat> etat;
     std::vector<std::string> lignes;

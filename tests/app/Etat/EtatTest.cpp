@@ -7,11 +7,11 @@
 #include "app/Etat/LibellesJournal.hpp"
 
 using namespace std::chrono_literals;
-using AuralinAirPlay::ErreurAirPlay;
-using AuralinAirPlay::EtatEnceinte;
 using Auralin::AppSuivie;
 using Auralin::ModeSource;
 using Auralin::SourceCapture;
+using AuralinAirPlay::ErreurAirPlay;
+using AuralinAirPlay::EtatEnceinte;
 
 namespace AuralinTests {
 namespace {
@@ -30,16 +30,19 @@ TEST_F(Etat, LaSourceDesReglagesEstForceeOuIgnoreeAvecSaLigne) {
     const std::vector<Cas> cas{
         {"com.apple.Music",
          AppSuivie::musique,
-         {"état : source forcée « com.apple.Music », 0 pièce(s) allumée(s) en dernier"}},
+         {"état : source forcée « com.apple.Music », 0 pièce(s) allumée(s) en dernier",
+          "en écoute : rien ne joue"}},
         {"com.apple.music",
          std::nullopt,
          {"source des préférences ignorée : « com.apple.music" + ignoree,
-          "état : source automatique, 0 pièce(s) allumée(s) en dernier"}},
+          "état : source automatique, 0 pièce(s) allumée(s) en dernier", "en écoute : rien ne joue"}},
         {longue,
          std::nullopt,
          {"source des préférences ignorée : « " + longue.substr(0, 80) + ignoree,
-          "état : source automatique, 0 pièce(s) allumée(s) en dernier"}},
-        {std::nullopt, std::nullopt, {"état : source automatique, 0 pièce(s) allumée(s) en dernier"}},
+          "état : source automatique, 0 pièce(s) allumée(s) en dernier", "en écoute : rien ne joue"}},
+        {std::nullopt,
+         std::nullopt,
+         {"état : source automatique, 0 pièce(s) allumée(s) en dernier", "en écoute : rien ne joue"}},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.stockee.value_or("aucune"));
@@ -67,7 +70,8 @@ TEST_F(Etat, LeBesoinDeDiffusionSuitLesEtatsPuisNeDemandeRienUneFoisLEtatParti) 
     EXPECT_FALSE(besoin().allumees);
     EXPECT_FALSE(besoin().connexion);
 
-    publieEtats({{Id("a"), EtatEnceinte::connexion()}, {Id("b"), EtatEnceinte::erreur(ErreurAirPlay::occupee())}});
+    publieEtats(
+        {{Id("a"), EtatEnceinte::connexion()}, {Id("b"), EtatEnceinte::erreur(ErreurAirPlay::occupee())}});
     EXPECT_FALSE(besoin().allumees);
     EXPECT_TRUE(besoin().connexion);
     EXPECT_EQ(besoin().source, SourceCapture::app(AppSuivie::spotify));
@@ -116,7 +120,8 @@ TEST_F(Etat, LaPremierePieceVueEtLesNomsVus) {
     temps.executePrets();
     envoi->publieEnceintes({enceinte("s", "Salon")});
     temps.executePrets();
-    EXPECT_EQ(nouvellesLignes(), (std::vector<std::string>{"pièces vues (0) : aucune", "pièces vues (1) : Salon"}));
+    EXPECT_EQ(nouvellesLignes(),
+              (std::vector<std::string>{"pièces vues (0) : aucune", "pièces vues (1) : Salon"}));
     EXPECT_EQ(e.premierePieceVue(), std::optional<Auralin::Duree>(1500ms));
 }
 
@@ -127,7 +132,8 @@ TEST_F(Etat, LaDateDeVueDUnePieceRetenueEstRafraichieUneFoisParJour) {
         std::optional<double> ageHeures;
         bool rafraichie;
     };
-    const std::vector<Cas> cas{{"recente", 23, false}, {"ancienne", 24, true}, {"jamais", std::nullopt, true}};
+    const std::vector<Cas> cas{
+        {"recente", 23, false}, {"ancienne", 24, true}, {"jamais", std::nullopt, true}};
     lance();
     for (const auto& c : cas) {
         Auralin::PieceRetenue piece{c.id};
@@ -214,7 +220,8 @@ TEST_F(Etat, LesProcessusAudioSansLeNotreEtLaLectureQuiSArrete) {
     EXPECT_EQ(processus[0].pid, 4242);
     // No source: nothing plays here any more.
     EXPECT_FALSE(e.lectureEnCours());
-    EXPECT_EQ(nouvellesLignes("lecture"), (std::vector<std::string>{"lecture : « aucune source » ne sort plus de son"}));
+    EXPECT_EQ(nouvellesLignes("lecture"),
+              (std::vector<std::string>{"lecture : « aucune source » ne sort plus de son"}));
     son->publie({{4243, "mpv"}});
     temps.executePrets();
     EXPECT_EQ(nouvellesLignes("lecture"), std::vector<std::string>{});
@@ -242,10 +249,12 @@ TEST_F(Etat, SansPieceVueEnDixSecondesUnAvertissementDitPourquoi) {
         const auto avertissements = nouvellesLignes("ATTENTION réseau local");
         ASSERT_EQ(avertissements.size(), c.avertissements);
         if (!avertissements.empty()) {
-            EXPECT_EQ(avertissements[0],
-                      "ATTENTION réseau local : aucune pièce vue après 10 s. avahi-daemon ne tourne sans doute pas, "
-                      "ou le pare-feu de cet ordinateur bloque le mDNS (UDP 5353) : vérifiez « systemctl status "
-                      "avahi-daemon » et le pare-feu. Détail de l'envoi : sdk.log, à côté du journal de l'app.");
+            EXPECT_EQ(
+                avertissements[0],
+                "ATTENTION réseau local : aucune pièce vue après 10 s. avahi-daemon ne tourne sans doute "
+                "pas, "
+                "ou le pare-feu de cet ordinateur bloque le mDNS (UDP 5353) : vérifiez « systemctl status "
+                "avahi-daemon » et le pare-feu. Détail de l'envoi : sdk.log, à côté du journal de l'app.");
         }
         etat.reset();
         temps.executePrets();

@@ -67,6 +67,8 @@ TEST(EtatBoutEnBout, LaPieceApparaitSAllumeSEteintEtResteRetenue) {
             Auralin::PlateformeEtat p;
             p.etatSon = std::make_shared<SonScripte>();
             p.travailSon = io.get_executor();
+            // No player to follow: never the session bus of the machine.
+            p.enEcoute = [](asio::any_io_executor) { return Auralin::ServicesEnEcoute{}; };
             return p;
         };
         auto preferences = Auralin::Preferences::cree(io.get_executor(),
