@@ -51,8 +51,8 @@ void Etat::regleOuvertureAuDemarrage(bool voulue) {
 
 std::shared_ptr<AuralinPlateforme::ElementDemarrage> Etat::element() {
     if (!elementDemarrage)
-        elementDemarrage =
-            std::make_shared<AuralinPlateforme::DemarrageXdg>(AuralinPlateforme::DemarrageXdg::programmeCourant());
+        elementDemarrage = std::make_shared<AuralinPlateforme::DemarrageXdg>(
+            AuralinPlateforme::DemarrageXdg::programmeCourant());
     return elementDemarrage;
 }
 
@@ -65,16 +65,20 @@ asio::awaitable<void> Etat::reconcilieOuverture() {
     const auto statut = co_await lisOuverture();
     const bool voulue = preferences_->ouvertureAuDemarrage();
     const auto appliquee = preferences_->ouvertureAppliquee();
-    note(ligneOuverture("le système dit « " + libelleJournal(statut) + " » ; voulue " + (voulue ? "oui" : "non") +
-                        ", appliquée " + (!appliquee ? "jamais" : *appliquee ? "oui" : "non")));
+    note(ligneOuverture("le système dit « " + libelleJournal(statut) + " » ; voulue " +
+                        (voulue ? "oui" : "non") + ", appliquée " +
+                        (!appliquee   ? "jamais"
+                         : *appliquee ? "oui"
+                                      : "non")));
     if (appliquee != voulue) {
         co_await appliqueOuverture(voulue);
         co_return;
     }
     if (presente(statut) != voulue) {
         // Switched in the desktop's own startup settings since the last run: the wish follows the system.
-        note(ligneOuverture("changée hors de Auralin (réglages de démarrage du bureau) ; la préférence suit le "
-                            "système"));
+        note(ligneOuverture(
+            "changée hors de Auralin (réglages de démarrage du bureau) ; la préférence suit le "
+            "système"));
         preferences_->regleOuvertureAuDemarrage(presente(statut));
         preferences_->noteOuvertureAppliquee(presente(statut));
     }
@@ -111,8 +115,8 @@ asio::awaitable<void> Etat::appliqueOuverture(bool voulue) {
     // launch tries again.
     ouverture.regle(EtatOuverture::erreur(voulue ? ErreurOuverture::inscription(echec->code())
                                                  : ErreurOuverture::retrait(echec->code())));
-    note(ligneOuverture(std::string("échec (") + (voulue ? "inscription" : "retrait") + "), " + echec->what() +
-                        " ; le système dit « " + libelleJournal(relu) + " »"));
+    note(ligneOuverture(std::string("échec (") + (voulue ? "inscription" : "retrait") + "), " +
+                        echec->what() + " ; le système dit « " + libelleJournal(relu) + " »"));
 }
 
 } // namespace Auralin

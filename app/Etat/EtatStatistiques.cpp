@@ -14,8 +14,8 @@ constexpr Duree periodeStatistiques = std::chrono::seconds(1);
 
 void Etat::lanceStatistiques() {
     if (!lisStatistiques_) return;
-    tacheStatistiques_ =
-        Auralin::lance(principal_, [faible = weak_from_this(), lis = lisStatistiques_]() -> asio::awaitable<void> {
+    tacheStatistiques_ = Auralin::lance(
+        principal_, [faible = weak_from_this(), lis = lisStatistiques_]() -> asio::awaitable<void> {
             for (;;) {
                 if (co_await estAnnulee()) co_return;
                 // Polls never overlap: the next second counts from the end of the previous poll.

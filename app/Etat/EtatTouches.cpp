@@ -51,8 +51,8 @@ std::vector<PieceTouches> Etat::piecesTouches() const {
 }
 
 ContexteTouches Etat::contexteTouches() const {
-    return {arretCommence(), ecouteTouchesActive(), preferences_->touchesVolume(), lectureEnCours(),
-            piecesTouches(), refusVolumeRecents()};
+    return {arretCommence(),  ecouteTouchesActive(), preferences_->touchesVolume(),
+            lectureEnCours(), piecesTouches(),       refusVolumeRecents()};
 }
 
 bool Etat::touchesAPrendre() const {
@@ -72,10 +72,11 @@ std::string Etat::nomListe(const Id& id) const {
 
 void Etat::lanceTouches() {
     const bool disponible = touchesDisponibles();
-    accessibilite.regle(disponible ? AutorisationAccessibilite::accordee : AutorisationAccessibilite::nonAccordee);
+    accessibilite.regle(disponible ? AutorisationAccessibilite::accordee
+                                   : AutorisationAccessibilite::nonAccordee);
     if (!preferences_->touchesVolume()) {
-        note(ligneTouches(std::string("option décochée (affichage X11 ") + (disponible ? "joignable" : "injoignable") +
-                          ")"));
+        note(ligneTouches(std::string("option décochée (affichage X11 ") +
+                          (disponible ? "joignable" : "injoignable") + ")"));
     } else if (demarreEcouteTouches()) {
         // Without a display the source refuses, and the refusal says why under the option's line.
         note(ligneTouches("option cochée, écoute active au lancement"));
@@ -158,15 +159,16 @@ void Etat::appliqueDecisionTouches(bool prendre) {
     if (prendre) {
         lanceBattement();
         const auto contexte = contexteTouches();
-        const auto reglables = std::count_if(contexte.pieces.begin(), contexte.pieces.end(), [&](const auto& piece) {
-            return estReglable(piece, contexte.refusVolumeRecents);
-        });
+        const auto reglables =
+            std::count_if(contexte.pieces.begin(), contexte.pieces.end(),
+                          [&](const auto& piece) { return estReglable(piece, contexte.refusVolumeRecents); });
         note(ligneTouches("prises par Auralin (" + texteEntier(reglables) +
                           " pièce(s) allumée(s) réglable(s), la source joue)"));
         return;
     }
     arreteBattement();
-    if (ecouteTouches_) note(ligneTouches("laissées au système (" + raisonTouchesAuMac(contexteTouches()) + ")"));
+    if (ecouteTouches_)
+        note(ligneTouches("laissées au système (" + raisonTouchesAuMac(contexteTouches()) + ")"));
 }
 
 void Etat::lanceBattement() {
@@ -191,14 +193,15 @@ void Etat::arreteBattement() {
 
 void Etat::lanceVerificationAccessibilite() {
     if (verificationAccessibilite_.valide() && !verificationAccessibilite_.estFinie()) return;
-    verificationAccessibilite_ = Auralin::lance(principal_, [faible = weak_from_this()]() -> asio::awaitable<void> {
-        for (;;) {
-            co_await dors(intervalleAccessibilite);
-            if (co_await estAnnulee()) co_return;
-            const auto etat = faible.lock();
-            if (!etat || !etat->verifieAccessibilite()) co_return;
-        }
-    });
+    verificationAccessibilite_ =
+        Auralin::lance(principal_, [faible = weak_from_this()]() -> asio::awaitable<void> {
+            for (;;) {
+                co_await dors(intervalleAccessibilite);
+                if (co_await estAnnulee()) co_return;
+                const auto etat = faible.lock();
+                if (!etat || !etat->verifieAccessibilite()) co_return;
+            }
+        });
 }
 
 void Etat::arreteVerificationAccessibilite() {
@@ -208,9 +211,9 @@ void Etat::arreteVerificationAccessibilite() {
 
 bool Etat::verifieAccessibilite() {
     using Action = IssueVerification::Action;
-    const auto issue =
-        Auralin::verifieAccessibilite(arretCommence(), accessibilite() == AutorisationAccessibilite::enAttente,
-                                      ecouteTouches_ != nullptr, touchesDisponibles());
+    const auto issue = Auralin::verifieAccessibilite(arretCommence(),
+                                                     accessibilite() == AutorisationAccessibilite::enAttente,
+                                                     ecouteTouches_ != nullptr, touchesDisponibles());
     switch (issue.action) {
     case Action::aucune:
         break;
@@ -242,9 +245,10 @@ void Etat::ecouteDesactivee(bool abandon) {
     arreteEcouteTouches();
     preferences_->regleTouchesVolume(false);
     problemeTouches.regle(ProblemeTouches::desactiveeEnBoucle);
-    note("ATTENTION " + ligneTouches("écoute désactivée par le système (clavier changé) plus de 5 fois en 10 s : "
-                                     "plus réactivée, écoute détruite, option décochée, raison montrée sous la ligne "
-                                     "du menu ; les touches vont au système"));
+    note("ATTENTION " +
+         ligneTouches("écoute désactivée par le système (clavier changé) plus de 5 fois en 10 s : "
+                      "plus réactivée, écoute détruite, option décochée, raison montrée sous la ligne "
+                      "du menu ; les touches vont au système"));
 }
 
 void Etat::ecouteAbandonnee(const RefusTouches& refus) {
@@ -252,9 +256,10 @@ void Etat::ecouteAbandonnee(const RefusTouches& refus) {
     arreteEcouteTouches();
     preferences_->regleTouchesVolume(false);
     problemeTouches.regle(problemeDuRefus(refus.cause));
-    note("ATTENTION " + ligneTouches(raisonRefus(refus) +
-                                     " : écoute détruite, option décochée, raison montrée sous la ligne du menu ; "
-                                     "les touches vont au système"));
+    note("ATTENTION " +
+         ligneTouches(raisonRefus(refus) +
+                      " : écoute détruite, option décochée, raison montrée sous la ligne du menu ; "
+                      "les touches vont au système"));
 }
 
 void Etat::arreteEcouteTouches() {
@@ -271,24 +276,24 @@ void Etat::arreteEcouteTouches() {
 void Etat::noteRefusVolume(const Id& id) {
     refusVolumeRecents.modifie([&](auto& refus) { refus.insert(id); });
     if (!retentesVolume_)
-        retentesVolume_ = std::make_unique<RetentesVolume>(principal_, [faible = weak_from_this()](const Id& fini) {
-            if (const auto etat = faible.lock()) etat->finRefusVolume(fini);
-        });
+        retentesVolume_ =
+            std::make_unique<RetentesVolume>(principal_, [faible = weak_from_this()](const Id& fini) {
+                if (const auto etat = faible.lock()) etat->finRefusVolume(fini);
+            });
     retentesVolume_->note(id);
 }
 
 void Etat::finRefusVolume(const Id& id) {
     const bool etait = refusVolumeRecents().contains(id);
     refusVolumeRecents.modifie([&](auto& refus) { refus.erase(id); });
-    if (etait)
-        note(ligneTouches("« " + nomListe(id) + " » retentée 10.0 seconds après son refus de volume"));
+    if (etait) note(ligneTouches("« " + nomListe(id) + " » retentée 10.0 seconds après son refus de volume"));
 }
 
 void Etat::appuiTouche(const AppuiTouche& appui) {
     const NomDePiece nomDePiece = [this](const Id& id) { return nomDe(id); };
-    const auto plan = planifieAppuiTouche(appui, arretCommence(), piecesTouches(), refusVolumeRecents(),
-                                          niveauxAvantMuet(), nomDePiece, appuisTouches_ + 1,
-                                          std::chrono::system_clock::now());
+    const auto plan =
+        planifieAppuiTouche(appui, arretCommence(), piecesTouches(), refusVolumeRecents(), niveauxAvantMuet(),
+                            nomDePiece, appuisTouches_ + 1, std::chrono::system_clock::now());
     switch (plan.issue) {
     case PlanAppuiTouche::Issue::ignore:
         return;

@@ -76,13 +76,14 @@ void Etat::planifieVolume(const Id& id) {
         });
         return;
     }
-    reglage.planifie = Auralin::lance(principal_, [faible = weak_from_this(), id, prochain]() -> asio::awaitable<void> {
-        co_await dorsJusqua(prochain);
-        const auto etat = faible.lock();
-        if (!etat) co_return;
-        etat->reglagesVolume_[id].planifie.reset();
-        etat->planifieVolume(id);
-    });
+    reglage.planifie =
+        Auralin::lance(principal_, [faible = weak_from_this(), id, prochain]() -> asio::awaitable<void> {
+            co_await dorsJusqua(prochain);
+            const auto etat = faible.lock();
+            if (!etat) co_return;
+            etat->reglagesVolume_[id].planifie.reset();
+            etat->planifieVolume(id);
+        });
 }
 
 asio::awaitable<void> Etat::envoieVolume(Id id) {
@@ -113,7 +114,8 @@ asio::awaitable<void> Etat::envoieVolume(Id id) {
             erreursVolume.modifie([&](auto& erreurs) { erreurs.insert_or_assign(id, *refus); });
             noteRefusVolume(id);
             volumesDemandes.modifie([&](auto& volumes) { volumes.erase(id); });
-            note(ligneVolume(nom, texte + " refusé, " + refus->description() + " ; " + reaction(*refus).conseil));
+            note(ligneVolume(nom,
+                             texte + " refusé, " + refus->description() + " ; " + reaction(*refus).conseil));
         }
     }
 
@@ -137,7 +139,8 @@ void Etat::volumeVuEnPlace() {
         if (etatEnceinte != tous.end()) {
             const auto& enceinte = etatEnceinte->second;
             if (enceinte.cas() == AuralinAirPlay::EtatEnceinte::Cas::connexion) garde = true;
-            if (const auto volume = enceinte.volume()) garde = std::abs(*volume - voulu) >= ecartVolumeConfirme;
+            if (const auto volume = enceinte.volume())
+                garde = std::abs(*volume - voulu) >= ecartVolumeConfirme;
         }
         if (!garde) volumesDemandes.modifie([&](auto& volumes) { volumes.erase(id); });
     }

@@ -38,7 +38,8 @@ protected:
 
     // The state over preferences holding `reglages` (the settings file's members).
     void cree(nlohmann::json reglages = nlohmann::json::object()) {
-        preferences = Auralin::Preferences::cree(temps.executeur(), Auralin::MagasinReglages::memoire(reglages));
+        preferences =
+            Auralin::Preferences::cree(temps.executeur(), Auralin::MagasinReglages::memoire(reglages));
         etat = Auralin::Etat::cree(temps.executeur(), envoi, preferences, lisStatistiques,
                                    [this](const std::string& ligne) { lignes.push_back(ligne); });
         etat->elementDemarrage = element;
@@ -55,8 +56,14 @@ protected:
     // A speaker seen on the network under `nom`, in the given state.
     void enceinte(const Id& id, const std::string& nom, std::optional<EtatEnceinte> etatEnceinte) {
         auto vues = etat->enceintes();
-        vues.push_back({id, nom, "modèle", AuralinAirPlay::GenreEnceinte::autre, {},
-                        AuralinAirPlay::ExigenceAcces::aucune(), std::nullopt, {}});
+        vues.push_back({id,
+                        nom,
+                        "modèle",
+                        AuralinAirPlay::GenreEnceinte::autre,
+                        {},
+                        AuralinAirPlay::ExigenceAcces::aucune(),
+                        std::nullopt,
+                        {}});
         etat->enceintes.regle(std::move(vues));
         if (etatEnceinte) publie(id, *etatEnceinte);
     }
@@ -70,7 +77,8 @@ protected:
     std::vector<double> envois(const Id& id) const {
         std::vector<double> niveaux;
         for (const auto& appel : envoi->appels())
-            if (appel.operation == Operation::regleVolume && appel.enceinte == id) niveaux.push_back(*appel.niveau);
+            if (appel.operation == Operation::regleVolume && appel.enceinte == id)
+                niveaux.push_back(*appel.niveau);
         return niveaux;
     }
 

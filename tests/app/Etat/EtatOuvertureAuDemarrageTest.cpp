@@ -10,8 +10,8 @@ namespace AuralinTests {
 namespace {
 
 using namespace std::chrono_literals;
-using Auralin::EtatOuverture;
 using Auralin::ErreurOuverture;
+using Auralin::EtatOuverture;
 using AuralinPlateforme::StatutDemarrage;
 
 class EtatOuvertureAuDemarrage : public BancEtatVolume {
@@ -42,30 +42,79 @@ TEST_F(EtatOuvertureAuDemarrage, AuLancementLeSouhaitLaValeurAppliqueeEtLeSystem
         int inscriptions, retraits;
         std::vector<std::string> lignes;
     } cas[] = {
-        {"premier lancement", nlohmann::json::object(), StatutDemarrage::nonInscrit, {}, false, false,
-         EtatOuverture::inactive(), 0, 0,
+        {"premier lancement",
+         nlohmann::json::object(),
+         StatutDemarrage::nonInscrit,
+         {},
+         false,
+         false,
+         EtatOuverture::inactive(),
+         0,
+         0,
          {"le système dit « non inscrite » ; voulue non, appliquée jamais",
           "retirée, le système dit « non inscrite »"}},
-        {"voulue, à inscrire", {{"ouvertureAuDemarrage", true}, {"ouvertureAuDemarrageAppliquee", false}},
-         StatutDemarrage::nonInscrit, {}, true, true, EtatOuverture::active(), 1, 0,
-         {"le système dit « non inscrite » ; voulue oui, appliquée non", "inscrite, le système dit « inscrite »"}},
+        {"voulue, à inscrire",
+         {{"ouvertureAuDemarrage", true}, {"ouvertureAuDemarrageAppliquee", false}},
+         StatutDemarrage::nonInscrit,
+         {},
+         true,
+         true,
+         EtatOuverture::active(),
+         1,
+         0,
+         {"le système dit « non inscrite » ; voulue oui, appliquée non",
+          "inscrite, le système dit « inscrite »"}},
         {"retirée dans les réglages du bureau",
-         {{"ouvertureAuDemarrage", true}, {"ouvertureAuDemarrageAppliquee", true}}, StatutDemarrage::nonInscrit,
-         {}, false, false, EtatOuverture::inactive(), 0, 0,
+         {{"ouvertureAuDemarrage", true}, {"ouvertureAuDemarrageAppliquee", true}},
+         StatutDemarrage::nonInscrit,
+         {},
+         false,
+         false,
+         EtatOuverture::inactive(),
+         0,
+         0,
          {"le système dit « non inscrite » ; voulue oui, appliquée oui",
           "changée hors de Auralin (réglages de démarrage du bureau) ; la préférence suit le système"}},
-        {"en accord", {{"ouvertureAuDemarrage", true}, {"ouvertureAuDemarrageAppliquee", true}},
-         StatutDemarrage::inscrit, {}, true, true, EtatOuverture::active(), 0, 0,
+        {"en accord",
+         {{"ouvertureAuDemarrage", true}, {"ouvertureAuDemarrageAppliquee", true}},
+         StatutDemarrage::inscrit,
+         {},
+         true,
+         true,
+         EtatOuverture::active(),
+         0,
+         0,
          {"le système dit « inscrite » ; voulue oui, appliquée oui"}},
-        {"à autoriser : pas d'inscription de plus", {{"ouvertureAuDemarrage", true}}, StatutDemarrage::aAutoriser,
-         {}, true, true, EtatOuverture::aApprouver(), 0, 0,
+        {"à autoriser : pas d'inscription de plus",
+         {{"ouvertureAuDemarrage", true}},
+         StatutDemarrage::aAutoriser,
+         {},
+         true,
+         true,
+         EtatOuverture::aApprouver(),
+         0,
+         0,
          {"le système dit « inscrite, à autoriser » ; voulue oui, appliquée jamais",
           "inscrite, le système dit « inscrite, à autoriser »"}},
-        {"statut inconnu", {{"ouvertureAuDemarrageAppliquee", false}}, static_cast<StatutDemarrage>(7), {}, false,
-         false, EtatOuverture::erreur(ErreurOuverture::etatInconnu(7)), 0, 0,
+        {"statut inconnu",
+         {{"ouvertureAuDemarrageAppliquee", false}},
+         static_cast<StatutDemarrage>(7),
+         {},
+         false,
+         false,
+         EtatOuverture::erreur(ErreurOuverture::etatInconnu(7)),
+         0,
+         0,
          {"le système dit « inconnu (7) » ; voulue non, appliquée non"}},
-        {"inscription refusée", {{"ouvertureAuDemarrage", true}}, StatutDemarrage::nonInscrit, EACCES, true,
-         std::nullopt, EtatOuverture::erreur(ErreurOuverture::inscription(EACCES)), 1, 0,
+        {"inscription refusée",
+         {{"ouvertureAuDemarrage", true}},
+         StatutDemarrage::nonInscrit,
+         EACCES,
+         true,
+         std::nullopt,
+         EtatOuverture::erreur(ErreurOuverture::inscription(EACCES)),
+         1,
+         0,
          {"le système dit « non inscrite » ; voulue oui, appliquée jamais",
           "échec (inscription), refusée par le test ; le système dit « non inscrite »"}},
     };
@@ -80,7 +129,8 @@ TEST_F(EtatOuvertureAuDemarrage, AuLancementLeSouhaitLaValeurAppliqueeEtLeSystem
         attendsLignes(c.lignes.size());
         attendsQue([&] { return etat->ouverture() == c.ouverture; });
         std::vector<std::string> attendues;
-        for (const auto& ligne : c.lignes) attendues.push_back(prefixe + ligne);
+        for (const auto& ligne : c.lignes)
+            attendues.push_back(prefixe + ligne);
         EXPECT_EQ(lignesOuverture(), attendues);
         EXPECT_EQ(preferences->ouvertureAuDemarrage(), c.voulue);
         EXPECT_EQ(preferences->ouvertureAppliquee(), c.appliquee);

@@ -45,10 +45,11 @@ protected:
     }
     // Counts the publications of `statistiques` from now on.
     void suisPublications() {
-        suivi_ = Auralin::suivre([this] { etat->statistiques(); }, [this] {
-            ++publications;
-            asio::post(temps.executeur(), [this] { suisPublications(); });
-        });
+        suivi_ = Auralin::suivre([this] { etat->statistiques(); },
+                                 [this] {
+                                     ++publications;
+                                     asio::post(temps.executeur(), [this] { suisPublications(); });
+                                 });
     }
 
     const Id salon{"salon"};

@@ -51,10 +51,11 @@ TEST_F(EtatTouches, LesTouchesSontPrisesTantQueLaSourceJoueEtUnePieceSeRegle) {
     temps.avance(0s);
     EXPECT_TRUE(etat->ecouteTouchesActive());
     EXPECT_TRUE(etat->touchesPrises());
-    EXPECT_EQ(lignesTouches(), (std::vector<std::string>{
-                                   "touches de volume : prises par Auralin (1 pièce(s) allumée(s) réglable(s), la "
-                                   "source joue)",
-                                   "touches de volume : option cochée, écoute active au lancement"}));
+    EXPECT_EQ(lignesTouches(),
+              (std::vector<std::string>{
+                  "touches de volume : prises par Auralin (1 pièce(s) allumée(s) réglable(s), la "
+                  "source joue)",
+                  "touches de volume : option cochée, écoute active au lancement"}));
     temps.avance(5s); // the heartbeat keeps the hold fresh
     EXPECT_TRUE(source.doitRetenir());
 
@@ -71,8 +72,9 @@ TEST_F(EtatTouches, LesTouchesSontPrisesTantQueLaSourceJoueEtUnePieceSeRegle) {
     nouvellesLignes();
     publie(salon, EtatEnceinte::eteinte());
     temps.avance(0s);
-    EXPECT_EQ(lignesTouches(), std::vector<std::string>{"touches de volume : laissées au système (aucune pièce "
-                                                        "allumée)"});
+    EXPECT_EQ(lignesTouches(),
+              std::vector<std::string>{"touches de volume : laissées au système (aucune pièce "
+                                       "allumée)"});
     publie(salon, EtatEnceinte::allumee(0.25));
     temps.avance(0s);
     EXPECT_TRUE(source.doitRetenir());
@@ -96,10 +98,13 @@ TEST_F(EtatTouches, UnRefusDeLaSourceDecocheLOptionAvecSaRaison) {
         ProblemeTouches probleme;
         const char* ligne;
     } cas[] = {
-        {{RefusTouches::Cause::sessionSansX11, ""}, ProblemeTouches::sessionSansX11,
-         "ATTENTION touches de volume : le système refuse l'écoute des touches (pas d'affichage X11 dans cette "
+        {{RefusTouches::Cause::sessionSansX11, ""},
+         ProblemeTouches::sessionSansX11,
+         "ATTENTION touches de volume : le système refuse l'écoute des touches (pas d'affichage X11 dans "
+         "cette "
          "session) ; option décochée, raison montrée sous la ligne du menu"},
-        {{RefusTouches::Cause::touchesTenues, "XF86AudioMute"}, ProblemeTouches::ecouteRefusee,
+        {{RefusTouches::Cause::touchesTenues, "XF86AudioMute"},
+         ProblemeTouches::ecouteRefusee,
          "ATTENTION touches de volume : le système refuse l'écoute des touches (un autre programme tient les "
          "touches : XF86AudioMute) ; option décochée, raison montrée sous la ligne du menu"},
     };
@@ -132,9 +137,11 @@ TEST_F(EtatTouches, LaSourcePerdueOuDesactiveeEnBoucleRendLesTouches) {
     }
     const auto lignesVues = lignesTouches();
     ASSERT_EQ(lignesVues.size(), 6u);
-    EXPECT_EQ(lignesVues[4], "touches de volume : écoute désactivée par le système (clavier changé), réactivée");
-    EXPECT_TRUE(lignesVues[5].starts_with("ATTENTION touches de volume : écoute désactivée par le système (clavier "
-                                          "changé) plus de 5 fois en 10 s"));
+    EXPECT_EQ(lignesVues[4],
+              "touches de volume : écoute désactivée par le système (clavier changé), réactivée");
+    EXPECT_TRUE(
+        lignesVues[5].starts_with("ATTENTION touches de volume : écoute désactivée par le système (clavier "
+                                  "changé) plus de 5 fois en 10 s"));
     EXPECT_EQ(etat->problemeTouches(), ProblemeTouches::desactiveeEnBoucle);
     EXPECT_EQ(arrets, 1);
     EXPECT_FALSE(preferences->touchesVolume());
@@ -159,8 +166,9 @@ TEST_F(EtatTouches, LAffichageDisparuEstVuDansLaSeconde) {
     EXPECT_FALSE(etat->ecouteTouchesActive());
     EXPECT_FALSE(preferences->touchesVolume());
     EXPECT_EQ(etat->accessibilite(), Auralin::AutorisationAccessibilite::nonAccordee);
-    EXPECT_EQ(lignesTouches().back(), "ATTENTION touches de volume : affichage X11 perdu ; écoute détruite, option "
-                                      "décochée, les touches vont au système");
+    EXPECT_EQ(lignesTouches().back(),
+              "ATTENTION touches de volume : affichage X11 perdu ; écoute détruite, option "
+              "décochée, les touches vont au système");
 }
 
 // A speaker that refused a volume is skipped for 10 s: the only room, the keys go to the system meanwhile and
@@ -182,10 +190,11 @@ TEST_F(EtatTouches, UnRefusDeVolumeLaissePasserLesTouchesDixSecondes) {
     EXPECT_EQ(std::count(vues.begin(), vues.end(),
                          "touches de volume : « Salon » retentée 10.0 seconds après son refus de volume"),
               1);
-    EXPECT_NE(std::find(vues.begin(), vues.end(),
-                        "touches de volume : laissées au système (aucune pièce allumée dont le volume se règle : "
-                        "réglage refusé depuis moins de 10.0 seconds)"),
-              vues.end());
+    EXPECT_NE(
+        std::find(vues.begin(), vues.end(),
+                  "touches de volume : laissées au système (aucune pièce allumée dont le volume se règle : "
+                  "réglage refusé depuis moins de 10.0 seconds)"),
+        vues.end());
 }
 
 // A press reaches the rooms: the level to the sender, the record for the indicator, the line with its points.
@@ -222,9 +231,10 @@ TEST_F(EtatTouches, LeMuetSurviveAUnChangementDePieces) {
     nouvellesLignes();
     appuie(ToucheVolume::muet);
     temps.avance(1s);
-    EXPECT_EQ(lignesTouches(), std::vector<std::string>{
-                                   "touches de volume : muet de tout (1 pièce(s) déjà muette(s) gardent leur niveau "
-                                   "d'avant) : « Cuisine » 0.5000 → 0.0000, « Salon » 0.0000 → 0.0000"});
+    EXPECT_EQ(lignesTouches(),
+              std::vector<std::string>{
+                  "touches de volume : muet de tout (1 pièce(s) déjà muette(s) gardent leur niveau "
+                  "d'avant) : « Cuisine » 0.5000 → 0.0000, « Salon » 0.0000 → 0.0000"});
     publie(cuisine, EtatEnceinte::allumee(0));
     EXPECT_EQ(etat->niveauxAvantMuet(), (std::unordered_map<Id, double>{{salon, 0.25}, {cuisine, 0.5}}));
 

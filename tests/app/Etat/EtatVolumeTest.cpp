@@ -38,7 +38,8 @@ protected:
             const auto appels = envoi->appels();
             for (auto n = vus_; n < appels.size(); ++n)
                 if (appels[n].operation == Operation::regleVolume)
-                    envoisDates.push_back({temps.ecoule(), appels[n].enceinte->valeurBrute(), *appels[n].niveau});
+                    envoisDates.push_back(
+                        {temps.ecoule(), appels[n].enceinte->valeurBrute(), *appels[n].niveau});
             vus_ = appels.size();
             if (temps.maintenant() >= cible) return;
             temps.avanceJusqua(std::min(cible, temps.maintenant() + 1ms));
@@ -95,10 +96,9 @@ TEST_F(EtatVolume, UnSouhaitPendantUnEnvoiAttendSaFin) {
         for (const double niveau : {0.7, 0.8})
             etat->regleVolume(c.piece, niveau);
     jusqua(1s);
-    EXPECT_EQ(envoisDates, (std::vector<Envoi>{{0ms, "salon", 0.6},
-                                               {0ms, "bureau", 0.6},
-                                               {150ms, "bureau", 0.8},
-                                               {400ms, "salon", 0.8}}));
+    EXPECT_EQ(envoisDates,
+              (std::vector<Envoi>{
+                  {0ms, "salon", 0.6}, {0ms, "bureau", 0.6}, {150ms, "bureau", 0.8}, {400ms, "salon", 0.8}}));
 }
 
 // The pending level stays shown until the speaker shows it within 0.0005; the same level is sent again when
@@ -175,7 +175,8 @@ TEST_F(EtatVolume, LesNiveauxHorsBornesSontRamenesEtLesNonFinisRefuses) {
     EXPECT_EQ(envois(salon).size(), 2u);
 }
 
-// Waiting for a room to settle: at once for a room never touched, at most 10 s for a send stuck in the sender.
+// Waiting for a room to settle: at once for a room never touched, at most 10 s for a send stuck in the
+// sender.
 TEST_F(EtatVolume, VolumeRegleAttendAuPlusDixSecondes) {
     const auto attend = [&](const Id& id) {
         const auto debut = temps.maintenant();
