@@ -6,6 +6,8 @@
 
 #include "plateforme/EtatSon.hpp"
 
+#include <asio/any_io_executor.hpp>
+
 #include <memory>
 
 namespace Auralin {
@@ -14,6 +16,8 @@ struct PlateformeEtat {
     PlateformeDiffusion diffusion;
     // Where the audio-process watch reads the sound server's clients; null: the sound server itself.
     std::shared_ptr<AuralinPlateforme::SourceEtatSon> etatSon;
+    // Where that watch starts and stops its source; empty: the sound server's own worker thread.
+    asio::any_io_executor travailSon;
 };
 
 } // namespace Auralin
