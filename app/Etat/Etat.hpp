@@ -379,13 +379,16 @@ public:
 
 private:
     std::shared_ptr<AuralinPlateforme::ElementDemarrage> element();
-    // The item's status, read off the main executor, never kept.
-    asio::awaitable<AuralinPlateforme::StatutDemarrage> lisOuverture();
-    asio::awaitable<void> reconcilieOuverture();
-    asio::awaitable<void> appliqueOuverture(bool voulue);
+    // Each holds the state only between the item's calls, which run on the background pool.
+    static asio::awaitable<void> reconcilieOuverture(std::weak_ptr<Etat> faible,
+                                                     std::shared_ptr<AuralinPlateforme::ElementDemarrage> element);
+    static asio::awaitable<void> appliqueOuverture(std::weak_ptr<Etat> faible,
+                                                   std::shared_ptr<AuralinPlateforme::ElementDemarrage> element,
+                                                   bool voulue);
 
-    // The launch's reconciliation and each toggle apply one after the other, in the order they came.
-    Tour tourOuverture_;
+    // The launch's reconciliation and each toggle apply one after the other, in the order they came; shared
+    // with their tasks, which may outlive the state.
+    std::shared_ptr<Tour> tourOuverture_ = std::make_shared<Tour>();
 
     // ----- end of open at login -----
 

@@ -1,4 +1,8 @@
 // Opening the application at login.
+//
+// The login item's calls touch files: they run on the background pool, one request after the other in the
+// order they came. The tasks hold the state weakly and only between those calls, so that a state let go is
+// not kept alive by a slow file system.
 
 #include "app/Etat/Etat.hpp"
 
@@ -10,6 +14,8 @@ namespace Auralin {
 
 namespace {
 
+using AuralinPlateforme::ElementDemarrage;
+using AuralinPlateforme::ErreurDemarrage;
 using AuralinPlateforme::StatutDemarrage;
 
 bool presente(StatutDemarrage statut) {
@@ -20,16 +26,38 @@ std::string ligneOuverture(const std::string& suite) {
     return "ouverture au démarrage : " + suite;
 }
 
+// The item's status, read again at every call, never kept.
+asio::awaitable<StatutDemarrage> lisStatut(std::shared_ptr<ElementDemarrage> element) {
+    auto lecture = [element] { return element->statut(); };
+    co_return co_await surFileGlobale(FileGlobale::initieeParUtilisateur, std::move(lecture));
+}
+
+// Registers or unregisters the item; the system's refusal, if any.
+asio::awaitable<std::optional<ErreurDemarrage>> demande(std::shared_ptr<ElementDemarrage> element,
+                                                        bool voulue) {
+    auto requete = [element, voulue]() -> std::optional<ErreurDemarrage> {
+        try {
+            if (voulue)
+                element->inscris();
+            else
+                element->retire();
+        } catch (const ErreurDemarrage& erreur) {
+            return erreur;
+        }
+        return std::nullopt;
+    };
+    co_return co_await surFileGlobale(FileGlobale::initieeParUtilisateur, std::move(requete));
+}
+
 } // namespace
 
 void Etat::lanceOuverture() {
-    Auralin::lance(principal_, [faible = weak_from_this()]() -> asio::awaitable<void> {
-        const auto etat = faible.lock();
-        if (!etat) co_return;
-        const auto tour = co_await etat->tourOuverture_.prends();
-        if (!tour) co_return;
-        co_await etat->reconcilieOuverture();
-    });
+    Auralin::lance(
+        principal_,
+        [faible = weak_from_this(), element = element(), tour = tourOuverture_]() -> asio::awaitable<void> {
+            const auto garde = co_await tour->prends();
+            if (garde) co_await reconcilieOuverture(faible, element);
+        });
 }
 
 void Etat::regleOuvertureAuDemarrage(bool voulue) {
@@ -39,84 +67,78 @@ void Etat::regleOuvertureAuDemarrage(bool voulue) {
         return;
     }
     preferences_->regleOuvertureAuDemarrage(voulue);
-    // Toggles apply in the order they were made, each after the previous one's file work.
-    Auralin::lance(principal_, [faible = weak_from_this(), voulue]() -> asio::awaitable<void> {
-        const auto etat = faible.lock();
-        if (!etat) co_return;
-        const auto tour = co_await etat->tourOuverture_.prends();
-        if (!tour) co_return;
-        co_await etat->appliqueOuverture(voulue);
-    });
+    Auralin::lance(principal_,
+                   [faible = weak_from_this(), element = element(), tour = tourOuverture_,
+                    voulue]() -> asio::awaitable<void> {
+                       const auto garde = co_await tour->prends();
+                       if (garde) co_await appliqueOuverture(faible, element, voulue);
+                   });
 }
 
-std::shared_ptr<AuralinPlateforme::ElementDemarrage> Etat::element() {
+std::shared_ptr<ElementDemarrage> Etat::element() {
     if (!elementDemarrage)
         elementDemarrage = std::make_shared<AuralinPlateforme::DemarrageXdg>(
             AuralinPlateforme::DemarrageXdg::programmeCourant());
     return elementDemarrage;
 }
 
-asio::awaitable<StatutDemarrage> Etat::lisOuverture() {
-    auto lecture = [element = element()] { return element->statut(); };
-    co_return co_await surFileGlobale(FileGlobale::initieeParUtilisateur, std::move(lecture));
-}
-
-asio::awaitable<void> Etat::reconcilieOuverture() {
-    const auto statut = co_await lisOuverture();
-    const bool voulue = preferences_->ouvertureAuDemarrage();
-    const auto appliquee = preferences_->ouvertureAppliquee();
-    note(ligneOuverture("le système dit « " + libelleJournal(statut) + " » ; voulue " +
-                        (voulue ? "oui" : "non") + ", appliquée " +
-                        (!appliquee   ? "jamais"
-                         : *appliquee ? "oui"
-                                      : "non")));
-    if (appliquee != voulue) {
-        co_await appliqueOuverture(voulue);
+asio::awaitable<void> Etat::reconcilieOuverture(std::weak_ptr<Etat> faible,
+                                                std::shared_ptr<ElementDemarrage> element) {
+    const auto statut = co_await lisStatut(element);
+    bool voulue = false;
+    bool appliquer = false;
+    {
+        const auto etat = faible.lock();
+        if (!etat) co_return;
+        voulue = etat->preferences_->ouvertureAuDemarrage();
+        const auto appliquee = etat->preferences_->ouvertureAppliquee();
+        etat->note(ligneOuverture("le système dit « " + libelleJournal(statut) + " » ; voulue " +
+                                  (voulue ? "oui" : "non") + ", appliquée " +
+                                  (!appliquee   ? "jamais"
+                                   : *appliquee ? "oui"
+                                                : "non")));
+        appliquer = appliquee != voulue;
+        if (!appliquer && presente(statut) != voulue) {
+            // Switched in the desktop's own startup settings since the last run: the wish follows the system.
+            etat->note(ligneOuverture(
+                "changée hors de Auralin (réglages de démarrage du bureau) ; la préférence suit le système"));
+            etat->preferences_->regleOuvertureAuDemarrage(presente(statut));
+            etat->preferences_->noteOuvertureAppliquee(presente(statut));
+        }
+    }
+    if (appliquer) {
+        co_await appliqueOuverture(faible, element, voulue);
         co_return;
     }
-    if (presente(statut) != voulue) {
-        // Switched in the desktop's own startup settings since the last run: the wish follows the system.
-        note(ligneOuverture(
-            "changée hors de Auralin (réglages de démarrage du bureau) ; la préférence suit le "
-            "système"));
-        preferences_->regleOuvertureAuDemarrage(presente(statut));
-        preferences_->noteOuvertureAppliquee(presente(statut));
-    }
-    const auto relu = co_await lisOuverture();
-    ouverture.regle(EtatOuverture::depuisStatut(relu));
+    const auto relu = co_await lisStatut(element);
+    if (const auto etat = faible.lock()) etat->ouverture.regle(EtatOuverture::depuisStatut(relu));
 }
 
-asio::awaitable<void> Etat::appliqueOuverture(bool voulue) {
-    const auto statut = co_await lisOuverture();
-    std::optional<AuralinPlateforme::ErreurDemarrage> echec;
-    if (voulue != presente(statut)) {
-        auto demande = [element = element(), voulue]() -> std::optional<AuralinPlateforme::ErreurDemarrage> {
-            try {
-                if (voulue)
-                    element->inscris();
-                else
-                    element->retire();
-            } catch (const AuralinPlateforme::ErreurDemarrage& erreur) {
-                return erreur;
-            }
-            return std::nullopt;
-        };
-        echec = co_await surFileGlobale(FileGlobale::initieeParUtilisateur, std::move(demande));
-    }
-    if (!echec) preferences_->noteOuvertureAppliquee(voulue);
-    const auto relu = co_await lisOuverture();
+asio::awaitable<void> Etat::appliqueOuverture(std::weak_ptr<Etat> faible,
+                                              std::shared_ptr<ElementDemarrage> element, bool voulue) {
+    const auto statut = co_await lisStatut(element);
+    std::optional<ErreurDemarrage> echec;
+    if (voulue != presente(statut)) echec = co_await demande(element, voulue);
     if (!echec) {
-        ouverture.regle(EtatOuverture::depuisStatut(relu));
-        note(ligneOuverture(std::string(voulue ? "inscrite" : "retirée") + ", le système dit « " +
-                            libelleJournal(relu) + " »"));
+        const auto etat = faible.lock();
+        if (!etat) co_return;
+        etat->preferences_->noteOuvertureAppliquee(voulue);
+    }
+    const auto relu = co_await lisStatut(element);
+    const auto etat = faible.lock();
+    if (!etat) co_return;
+    if (!echec) {
+        etat->ouverture.regle(EtatOuverture::depuisStatut(relu));
+        etat->note(ligneOuverture(std::string(voulue ? "inscrite" : "retirée") + ", le système dit « " +
+                                  libelleJournal(relu) + " »"));
         co_return;
     }
     // The error stays shown until the next reading; the applied value is left as it was, so that the next
     // launch tries again.
-    ouverture.regle(EtatOuverture::erreur(voulue ? ErreurOuverture::inscription(echec->code())
-                                                 : ErreurOuverture::retrait(echec->code())));
-    note(ligneOuverture(std::string("échec (") + (voulue ? "inscription" : "retrait") + "), " +
-                        echec->what() + " ; le système dit « " + libelleJournal(relu) + " »"));
+    etat->ouverture.regle(EtatOuverture::erreur(voulue ? ErreurOuverture::inscription(echec->code())
+                                                       : ErreurOuverture::retrait(echec->code())));
+    etat->note(ligneOuverture(std::string("échec (") + (voulue ? "inscription" : "retrait") + "), " +
+                              echec->what() + " ; le système dit « " + libelleJournal(relu) + " »"));
 }
 
 } // namespace Auralin
