@@ -6,7 +6,7 @@
 // Everything here runs on the main executor. Observed fields notify only a different value when written
 // whole (`regle`) and always when changed in place (`modifie`); reading one, or a computed property built on
 // them, registers the observation. Made with `cree`: its tasks and callbacks hold it weakly, apart from an
-// element of a stream being handled.
+// element of a stream being handled; an action on a room holds it until the action ends.
 //
 // The operations are spread over one file per concern (Etat*.cpp). The sections below keep each concern's
 // fields and operations together.

@@ -11,6 +11,7 @@
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
 #include "fondation/FileGlobale.hpp"
 #include "fondation/Sommeil.hpp"
+#include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
 #include "tests/commun/AnnonceAvahi.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/BusSystemePrive.hpp"
@@ -40,15 +41,6 @@ std::optional<std::size_t> position(const std::vector<std::int16_t>& signal, con
     const auto trouve = std::search(signal.begin(), signal.end(), fenetre, fenetre + 64);
     if (trouve == signal.end()) return std::nullopt;
     return static_cast<std::size_t>(trouve - signal.begin());
-}
-
-// Waits on the main executor, in real time, until `condition` holds (20 s at most).
-asio::awaitable<bool> attends(std::function<bool()> condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition()) co_return true;
-        co_await Auralin::dors(50ms);
-    }
-    co_return condition();
 }
 
 TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSortieALArret) {
@@ -103,13 +95,10 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
         puitsApres = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(puits));
     }());
 
-    std::string journal;
-    for (const auto& ligne : lignes)
-        journal += ligne + "\n";
+    const auto journal = texteJournal(lignes);
     RecordProperty("journal", journal);
-    EXPECT_TRUE(std::any_of(lignes.begin(), lignes.end(), [](const std::string& ligne) {
-        return ligne.starts_with("arrêt 3/3 : capture arrêtée, son rendu à l'ordinateur (arrêt complet en ");
-    })) << journal;
+    EXPECT_TRUE(uneLigneCommencePar(lignes, "arrêt 3/3 : capture arrêtée, son rendu à l'ordinateur (arrêt complet en "))
+        << journal;
     ASSERT_FALSE(hautParleurs.empty());
     EXPECT_TRUE(std::all_of(hautParleurs.begin(), hautParleurs.end(), [](std::int16_t x) { return x == 0; }))
         << "le son de l'app sort encore des haut-parleurs pendant la capture";
