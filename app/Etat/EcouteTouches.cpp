@@ -10,7 +10,9 @@
 
 namespace Auralin {
 
-// What the key thread reaches: the source's calls hold it, so it outlives the listener while they run.
+// What the key thread reaches: the source's calls hold it, so it outlives the listener while they run. A call
+// posted to the main executor looks again when it runs: once the listener is stopped, nothing of it reaches
+// the state, which may have made a new listener meanwhile.
 struct EcouteTouches::Partage {
     Partage(asio::any_io_executor executeur, Rappels rappels)
         : principal(std::move(executeur)), rappels(std::move(rappels)) {}
@@ -40,8 +42,9 @@ EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouc
     source.surEvenement = [partage](const EvenementTouche& evenement) {
         const auto verdict = traite(evenement, partage->drapeaux, HorlogeContinue::now());
         if (!verdict.appui) return;
-        asio::post(partage->principal,
-                   [partage, appui = *verdict.appui] { partage->rappels.surAppui(appui); });
+        asio::post(partage->principal, [partage, appui = *verdict.appui] {
+            if (!partage->estArretee()) partage->rappels.surAppui(appui);
+        });
     };
     source.doitRetenir = [partage] {
         return partage->drapeaux.retient.load(std::memory_order_relaxed) &&
@@ -54,12 +57,16 @@ EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouc
             abandon = partage->fenetre.note(HorlogeContinue::now());
         }
         if (partage->estArretee()) return false;
-        asio::post(partage->principal, [partage, abandon] { partage->rappels.surReactivation(abandon); });
+        asio::post(partage->principal, [partage, abandon] {
+            if (!partage->estArretee()) partage->rappels.surReactivation(abandon);
+        });
         return !abandon;
     };
     source.surAbandon = [partage](const RefusTouches& refus) {
         if (partage->estArretee()) return;
-        asio::post(partage->principal, [partage, refus] { partage->rappels.surAbandon(refus); });
+        asio::post(partage->principal, [partage, refus] {
+            if (!partage->estArretee()) partage->rappels.surAbandon(refus);
+        });
     };
 
     auto ouverte = fabrique(std::move(source));

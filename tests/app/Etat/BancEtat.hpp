@@ -6,6 +6,7 @@
 #include "app/Etat/MagasinReglages.hpp"
 
 #include "fondation/Tache.hpp"
+#include "tests/app/Etat/ElementDemarrageFactice.hpp"
 #include "tests/app/Etat/LecteursFactices.hpp"
 #include "tests/app/Etat/SonScripte.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
@@ -41,6 +42,10 @@ protected:
         // Ends the sender's streams, whose readers then end on the context.
         envoi.reset();
         temps.executePrets();
+        // The login item's calls at launch run on the background pool and come back to the context: it must
+        // outlive them.
+        temps.contexte().restart();
+        temps.contexte().run_for(std::chrono::milliseconds(50));
         LocaleFrancaise::TearDown();
     }
 
@@ -55,9 +60,16 @@ protected:
         plateforme.travailSon = temps.executeur();
         // Never the session bus of the machine.
         plateforme.enEcoute = [this](asio::any_io_executor) { return lecteurs.services(); };
-        etat = Auralin::Etat::cree(
-            temps.executeur(), envoi, preferences, {},
-            [this](const std::string& ligne) { lignes.push_back(ligne); }, std::move(plateforme));
+        etat = Auralin::Etat::cree(temps.executeur(), envoi, preferences, {},
+                                   [this](const std::string& ligne) {
+                                       // The login item's reconciliation logs when its work on the background
+                                       // pool ends, at no fixed step of these tests: its lines are tested apart.
+                                       if (!ligne.starts_with("ouverture au démarrage : ")) lignes.push_back(ligne);
+                                   },
+                                   std::move(plateforme));
+        // Nothing of the machine's: no display for the volume keys, a login item of the test's.
+        etat->elementDemarrage = std::make_shared<Auralin::Tests::ElementDemarrageFactice>();
+        etat->touchesDisponibles = [] { return false; };
         return *etat;
     }
 

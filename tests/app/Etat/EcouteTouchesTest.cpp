@@ -105,6 +105,21 @@ TEST_F(Ecoute, ApresLArretRienNArrivePlus) {
     EXPECT_EQ(arrets, 1);
 }
 
+// What the key thread posted just before the stop never reaches the state, which may already have made a new
+// listener.
+TEST_F(Ecoute, CeQuiAttendaitLArretNArrivePas) {
+    auto ecoute = demarre();
+    ecoute->retiens(true);
+    appuie(ToucheVolume::plus);
+    EXPECT_TRUE(source.surDesactivation());
+    source.surAbandon({RefusTouches::Cause::connexionPerdue, ""});
+    ecoute->arrete();
+    temps.avance(0s);
+    EXPECT_TRUE(appuis.empty());
+    EXPECT_TRUE(reactivations.empty());
+    EXPECT_TRUE(abandons.empty());
+}
+
 TEST_F(Ecoute, UnAbandonDeLaSourceArriveSurLExecuteurPrincipal) {
     auto ecoute = demarre();
     source.surAbandon({RefusTouches::Cause::touchesTenues, "XF86AudioMute"});

@@ -58,7 +58,10 @@ TEST_F(Etat, LaSourceDesReglagesEstForceeOuIgnoreeAvecSaLigne) {
             EXPECT_TRUE(e.modeSource().estAutomatique());
             EXPECT_EQ(e.source(), std::nullopt);
         }
-        EXPECT_EQ(nouvellesLignes(), c.lignes);
+        // The launch's line on the volume keys comes from their own concern.
+        auto vues = nouvellesLignes();
+        std::erase_if(vues, [](const std::string& ligne) { return ligne.starts_with("touches de volume : "); });
+        EXPECT_EQ(vues, c.lignes);
         etat.reset();
         temps.executePrets();
     }
