@@ -9,7 +9,7 @@
 
 #include "app/shell/DelegueMisesAJour.hpp"
 #include "app/shell/MoteurMisesAJour.hpp"
-#include "app/shell/RechercheMisesAJour.hpp"
+#include "app/Panneau/RechercheMisesAJour.hpp"
 #include "app/shell/ReglagesMisesAJour.hpp"
 
 #include <asio/any_io_executor.hpp>

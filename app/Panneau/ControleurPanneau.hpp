@@ -1,0 +1,112 @@
+#pragma once
+// The one object through which the program shows the panel: the tray icon, the floating panel that drops from
+// it, the options menu over the panel, the three titled windows (first launch, acknowledgements, updates not
+// available) and the volume indicator. It decides when each opens and closes and where the panel goes; the
+// windows' contents are the panel's QML views. Made once, on the Qt thread, after the state runs; lives as
+// long as the program.
+//
+// Where the panel goes: under the tray icon when the tray tells where the icon is (XEmbed trays), else at the
+// pointer where it was when the icon was activated (StatusNotifierItem hosts give no geometry). Under Wayland
+// a window cannot place itself: the compositor places the panel, so the program prefers X11 (Xwayland) when
+// a display is there.
+//
+// What closes it: the panel takes the keyboard when it opens and closes when the program loses it to a
+// window of another program (a click elsewhere, under a window manager); a click in another of our windows
+// closes it too, and a click in the panel while the options menu is open only closes the menu. Escape closes
+// the menu first, then the panel. No popup grab: a grab would eat the first click in the other program.
+
+#include "app/Panneau/RechercheMisesAJour.hpp"
+#include "fondation/HorlogeContinue.hpp"
+
+#include <asio/any_io_executor.hpp>
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QQmlEngine;
+class QSystemTrayIcon;
+class QWindow;
+
+namespace Auralin {
+
+class Etat;
+class FenetreFlottante;
+
+class ControleurPanneau : public QObject {
+    Q_OBJECT
+
+public:
+    // Why the panel was last closed; the texts are those of the log.
+    enum class Fermeture { icone, clicAilleurs, clicFenetre, echap, geste };
+
+    using Journal = std::function<void(const std::string&)>;
+
+    // `principal` is the main executor (the Qt thread's); `journal` writes one line of the application log;
+    // `rechercheMisesAJour` starts an update check from the options menu; `quitte` quits the program.
+    ControleurPanneau(Etat& etat, asio::any_io_executor principal, Journal journal,
+                      std::function<RechercheMisesAJour()> rechercheMisesAJour, std::function<void()> quitte);
+    ~ControleurPanneau() override;
+    ControleurPanneau(const ControleurPanneau&) = delete;
+    ControleurPanneau& operator=(const ControleurPanneau&) = delete;
+
+    // The panel is on screen.
+    bool ouvert() const;
+
+    // Opens the panel where the last activation of the icon was, or at the top right of the screen when
+    // the icon was never activated (a second launch of the program asks for it this way). Nothing when open.
+    void ouvre();
+
+    void ferme(Fermeture raison);
+
+    // The tray icon was activated: closes an open panel, opens a closed one. `pointeur` is where the pointer
+    // was; the icon's own geometry wins when the tray gives one.
+    void bascule(QPoint pointeur);
+
+    // An update waits for the user (the options menu shows a dot), or was looked at.
+    void noteMiseAJourEnAttente(bool enAttente);
+
+    std::optional<Fermeture> derniereFermeture() const noexcept { return derniereFermeture_; }
+
+    // The start-up report of what the program carries: drawings, languages, licence texts, icons.
+    static std::string ressources();
+
+    // For tests and screenshots.
+    QSystemTrayIcon& icone() noexcept { return *icone_; }
+    FenetreFlottante* panneau() const noexcept { return panneau_.get(); }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
+private:
+    struct Interne;
+
+    void creePanneau();
+    void place();
+    void surveilleClics(bool active);
+    bool clicLocal(QWindow* fenetre);
+    void activationChange(QWindow* fenetre);
+
+    Etat& etat_;
+    asio::any_io_executor principal_;
+    Journal journal_;
+    std::function<RechercheMisesAJour()> rechercheMisesAJour_;
+    std::function<void()> quitte_;
+
+    std::unique_ptr<Interne> interne_;
+    std::unique_ptr<QSystemTrayIcon> icone_;
+    std::unique_ptr<FenetreFlottante> panneau_;
+    std::optional<QPoint> pointeur_;
+    std::optional<Fermeture> derniereFermeture_;
+    Instant instantFermeture_{};
+    bool surveille_ = false;
+};
+
+std::string_view texte(ControleurPanneau::Fermeture raison) noexcept;
+
+} // namespace Auralin
