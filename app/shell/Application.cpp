@@ -1,6 +1,7 @@
 #include "app/shell/Application.hpp"
 
 #include "app/Etat/TextesFixes.hpp"
+#include "app/Panneau/ControleurPanneau.hpp"
 #include "app/shell/Construction.hpp"
 #include "app/shell/MenuBrut.hpp"
 #include "app/shell/MisesAJour.hpp"
@@ -52,6 +53,7 @@ void Application::lance() {
     journal_.ecris("=== Auralin lancée, pid " + texteEntier(::getpid()) + " ===");
     journal_.ecris(std::string("version ") + versionProgramme() + " (" + constructionProgramme() + "), " +
                    dossierProgramme() + ", " + architectureProgramme());
+    journal_.ecris("ressources : " + ControleurPanneau::ressources());
     ecouteSignaux();
     // Before the sender: updates are wired whether it starts or not.
     creeMisesAJour();
