@@ -2,7 +2,7 @@
 // What the broadcast needs now, computed by the state on demand.
 
 #include "app/CaptureApp/ProcessusAudio.hpp"
-#include "app/Etat/SourceDiffusion.hpp"
+#include "app/Etat/SourceCapture.hpp"
 
 #include <optional>
 #include <vector>
@@ -10,7 +10,7 @@
 namespace Auralin {
 
 struct BesoinDiffusion {
-    std::optional<SourceDiffusion> source;  // none when no source is chosen
+    std::optional<SourceCapture> source;  // none when no source is chosen
     std::vector<ProcessusAudio> processus; // the system's audio processes as last reported
     bool allumees = false;                 // at least one speaker is on
     bool connexion = false;                // at least one speaker is connecting

@@ -147,7 +147,7 @@ asio::awaitable<void> Diffusion::relache(std::shared_ptr<Capture> capture, std::
              libelle(compteurs) + ", dont " + texteEntier(perdues) + " perdues avant l'arrêt");
 }
 
-bool Diffusion::nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cibles, const SourceDiffusion& source) {
+bool Diffusion::nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cibles, const SourceCapture& source) {
     if (capture_() != EtatCapture::echec(EchecCapture::tap(ErreurCapture::aucunCycle()))) return false;
     const bool sonne = std::any_of(cibles.begin(), cibles.end(), [](const auto& p) { return p.sortEnCours; });
     if (!sonne) {
@@ -249,7 +249,7 @@ asio::awaitable<void> Diffusion::arretePourQuitter(Duree attenteMax) {
     arretOrdonneFait_ = true;
 }
 
-void Diffusion::regleSourceCapturee(std::optional<SourceDiffusion> source) {
+void Diffusion::regleSourceCapturee(std::optional<SourceCapture> source) {
     if (sourceCapturee_() == source) return;
     sourceCapturee_.regle(std::move(source));
     if (surSourceCapturee) surSourceCapturee();

@@ -23,7 +23,7 @@
 #include "app/Etat/EchecCapture.hpp"
 #include "app/Etat/EtatCapture.hpp"
 #include "app/Etat/PlateformeDiffusion.hpp"
-#include "app/Etat/SourceDiffusion.hpp"
+#include "app/Etat/SourceCapture.hpp"
 
 #include "airplay/Contrat/EnvoiAudio.hpp"
 #include "airplay/Contrat/FormatEntree.hpp"
@@ -65,7 +65,7 @@ public:
 
     // Observed: reading registers the observation; a write notifies only a different value.
     const EtatCapture& capture() const { return capture_(); }
-    const std::optional<SourceDiffusion>& sourceCapturee() const { return sourceCapturee_(); }
+    const std::optional<SourceCapture>& sourceCapturee() const { return sourceCapturee_(); }
     bool envoiDemarre() const { return envoiDemarre_(); }
     const std::optional<BilanCapture>& dernierBilanCapture() const { return dernierBilanCapture_(); }
     AutorisationCapture autorisationCapture() const { return autorisationCapture_(); }
@@ -120,16 +120,16 @@ private:
     asio::awaitable<void> relache(std::shared_ptr<Capture> capture, std::optional<std::string> cible,
                                   std::string raison, std::optional<std::int64_t> perduesAvantArret,
                                   bool oublieSource);
-    bool nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cibles, const SourceDiffusion& source);
+    bool nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cibles, const SourceCapture& source);
     asio::awaitable<void> arretOrdonne(std::string raison);
     asio::awaitable<void> arretCommence(std::shared_ptr<bool> commence, std::string raison);
     void abandonneCreationEnCours();
 
     // Building a capture.
-    asio::awaitable<void> construisCapture(SourceDiffusion source, std::vector<ProcessusAudio> cibles);
-    asio::awaitable<bool> changeDansLeMemeTap(std::shared_ptr<Capture> capture, const SourceDiffusion& source,
+    asio::awaitable<void> construisCapture(SourceCapture source, std::vector<ProcessusAudio> cibles);
+    asio::awaitable<bool> changeDansLeMemeTap(std::shared_ptr<Capture> capture, const SourceCapture& source,
                                               const std::vector<ProcessusAudio>& cibles);
-    asio::awaitable<void> valide(std::shared_ptr<Capture> capture, const SourceDiffusion& source,
+    asio::awaitable<void> valide(std::shared_ptr<Capture> capture, const SourceCapture& source,
                                  const std::vector<ProcessusAudio>& cibles, Instant lancement,
                                  std::string parenthese, std::optional<std::string> bascule);
 
@@ -161,14 +161,14 @@ private:
                                                    Journal journal);
 
     // The observed fields' writes that call back.
-    void regleSourceCapturee(std::optional<SourceDiffusion> source);
+    void regleSourceCapturee(std::optional<SourceCapture> source);
     void regleAutorisationCapture(AutorisationCapture autorisation);
     std::string libelleSourceCapturee() const;
 
     asio::any_io_executor principal_;
     RegistreObservation registre_;
     Observable<EtatCapture> capture_{registre_, EtatCapture::aucune()};
-    Observable<std::optional<SourceDiffusion>> sourceCapturee_{registre_};
+    Observable<std::optional<SourceCapture>> sourceCapturee_{registre_};
     Observable<bool> envoiDemarre_{registre_, false};
     Observable<std::optional<BilanCapture>> dernierBilanCapture_{registre_};
     Observable<AutorisationCapture> autorisationCapture_;

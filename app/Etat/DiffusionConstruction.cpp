@@ -32,7 +32,7 @@ bool aucuneNeSort(const std::vector<ProcessusAudio>& cibles) {
 
 } // namespace
 
-asio::awaitable<void> Diffusion::construisCapture(SourceDiffusion source, std::vector<ProcessusAudio> cibles) {
+asio::awaitable<void> Diffusion::construisCapture(SourceCapture source, std::vector<ProcessusAudio> cibles) {
     for (const auto& cible : cibles)
         journal_("capture : " + (cible.bundle.empty() ? std::string("processus sans identifiant") : cible.bundle) +
                  " pid " + texteEntier(cible.pid) + ", sort du son : " + (cible.sortEnCours ? "oui" : "non"));
@@ -134,7 +134,7 @@ asio::awaitable<void> Diffusion::construisCapture(SourceDiffusion source, std::v
     co_await valide(capture, source, cibles, t1, std::move(parenthese), bascule);
 }
 
-asio::awaitable<void> Diffusion::valide(std::shared_ptr<Capture> capture, const SourceDiffusion& source,
+asio::awaitable<void> Diffusion::valide(std::shared_ptr<Capture> capture, const SourceCapture& source,
                                         const std::vector<ProcessusAudio>& cibles, Instant lancement,
                                         std::string parenthese, std::optional<std::string> bascule) {
     if (fermee_ && arretOrdonneFait_) {
@@ -157,7 +157,7 @@ asio::awaitable<void> Diffusion::valide(std::shared_ptr<Capture> capture, const 
     suisPremierCycle(std::move(capture), lancement);
 }
 
-asio::awaitable<bool> Diffusion::changeDansLeMemeTap(std::shared_ptr<Capture> capture, const SourceDiffusion& source,
+asio::awaitable<bool> Diffusion::changeDansLeMemeTap(std::shared_ptr<Capture> capture, const SourceCapture& source,
                                                      const std::vector<ProcessusAudio>& cibles) {
     const auto objets = objetsDe(cibles);
     const auto avant = capture->compteurs();

@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace AuralinTests {
@@ -30,16 +29,8 @@ protected:
     using Operation = EnvoiAudioDoublure::Operation;
     using Appel = EnvoiAudioDoublure::Appel;
 
-    static Auralin::SourceDiffusion spotify() {
-        return {"com.spotify.client", [](std::int32_t, std::string_view bundle) {
-                    constexpr std::string_view cle = "com.spotify.client";
-                    return bundle == cle || (bundle.size() > cle.size() && bundle.starts_with(cle) &&
-                                             bundle[cle.size()] == '.');
-                }};
-    }
-    static Auralin::SourceDiffusion processus(std::int32_t pid) {
-        return {"processus " + std::to_string(pid), [pid](std::int32_t p, std::string_view) { return p == pid; }};
-    }
+    static Auralin::SourceCapture spotify() { return Auralin::SourceCapture::app(Auralin::AppSuivie::spotify); }
+    static Auralin::SourceCapture processus(std::int32_t pid) { return Auralin::SourceCapture::processus(pid); }
     static Auralin::ProcessusAudio client(std::uint32_t objet, std::string bundle, bool sort = true) {
         return {objet, static_cast<std::int32_t>(objet * 10), std::move(bundle), sort};
     }

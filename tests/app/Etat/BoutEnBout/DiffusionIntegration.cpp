@@ -79,9 +79,7 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
         bool allumee = false;
         diffusion->besoin = [&] {
             Auralin::BesoinDiffusion besoin;
-            besoin.source = Auralin::SourceDiffusion("com.spotify.client", [](std::int32_t, std::string_view bundle) {
-                return bundle == "com.spotify.client";
-            });
+            besoin.source = Auralin::SourceCapture::app(Auralin::AppSuivie::spotify);
             besoin.processus = processus;
             besoin.allumees = allumee;
             return besoin;

@@ -1,0 +1,394 @@
+#pragma once
+// The application's one state object: what the panel, the status menu, the shell and the volume keys read and
+// act on. It turns the sender's speakers and states into rooms, carries out the user's actions on them, owns
+// the broadcast coordinator and asks it to reconcile whenever what the broadcast needs may have changed.
+//
+// Everything here runs on the main executor. Observed fields notify only a different value when written
+// whole (`regle`) and always when changed in place (`modifie`); reading one, or a computed property built on
+// them, registers the observation. Made with `cree`: its tasks and callbacks hold it weakly, apart from an
+// element of a stream being handled.
+//
+// The operations are spread over one file per concern (Etat*.cpp). The sections below keep each concern's
+// fields and operations together.
+
+#include "app/CaptureApp/CompteursCapture.hpp"
+#include "app/CaptureApp/ProcessusAudio.hpp"
+#include "app/CaptureApp/SurveillanceProcessus.hpp"
+#include "app/EnEcoute/ErreurEnEcoute.hpp"
+#include "app/EnEcoute/EtatEnEcoute.hpp"
+#include "app/Etat/AppSuivie.hpp"
+#include "app/Etat/AutorisationAccessibilite.hpp"
+#include "app/Etat/BesoinDiffusion.hpp"
+#include "app/Etat/BilanCapture.hpp"
+#include "app/Etat/CompteursVolume.hpp"
+#include "app/Etat/Diffusion.hpp"
+#include "app/Etat/EcouteTouches.hpp"
+#include "app/Etat/EtatAutorisations.hpp"
+#include "app/Etat/EtatCapture.hpp"
+#include "app/Etat/EtatOuverture.hpp"
+#include "app/Etat/EtatPiece.hpp"
+#include "app/Etat/GenrePiece.hpp"
+#include "app/Etat/LectureDite.hpp"
+#include "app/Etat/ModeSource.hpp"
+#include "app/Etat/Piece.hpp"
+#include "app/Etat/PlateformeEtat.hpp"
+#include "app/Etat/Preferences.hpp"
+#include "app/Etat/ProblemeTouches.hpp"
+#include "app/Etat/ReglageTouches.hpp"
+#include "app/Etat/ResumePieces.hpp"
+#include "app/Etat/SourceCapture.hpp"
+#include "app/Etat/StatistiquesPiece.hpp"
+
+#include "airplay/Contrat/Enceinte.hpp"
+#include "airplay/Contrat/EnvoiAudio.hpp"
+#include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "airplay/Contrat/EtatEnceinte.hpp"
+#include "airplay/Contrat/IdentifiantEnceinte.hpp"
+#include "airplay/Groupe/GroupeCompteursEnceinte.hpp"
+#include "fondation/HorlogeContinue.hpp"
+#include "fondation/Observation.hpp"
+#include "fondation/Tache.hpp"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Auralin {
+
+class Etat : public std::enable_shared_from_this<Etat> {
+    struct Cle {};
+
+public:
+    using Id = AuralinAirPlay::IdentifiantEnceinte;
+    using Journal = std::function<void(const std::string&)>;
+    using CompteursEnceintes = std::unordered_map<Id, AuralinAirPlay::GroupeCompteursEnceinte>;
+    // Reads the sender's per-speaker counters; empty when there are none to read.
+    using LisStatistiques = std::function<asio::awaitable<CompteursEnceintes>()>;
+
+    // What one speaker does, as the broadcast need and the statistics count it.
+    enum class Activite : std::uint8_t { eteinte, connexion, allumee };
+    static Activite activite(const AuralinAirPlay::EtatEnceinte& etat) noexcept;
+
+    // How one switch-on ended.
+    class IssueAllumage {
+    public:
+        enum class Cas : std::uint8_t {
+            // The speaker is on and the request still held: the room is retained as on.
+            allumee,
+            // Given up without an error for the room: a newer request, a stop of everything, the quit, or a
+            // switch-on the sender cancelled.
+            abandonnee,
+            // The start level or the switch-on failed while the request still held; kept for the room.
+            echec,
+        };
+        static IssueAllumage allumee() { return IssueAllumage(Cas::allumee, std::nullopt); }
+        static IssueAllumage abandonnee() { return IssueAllumage(Cas::abandonnee, std::nullopt); }
+        static IssueAllumage echec(AuralinAirPlay::ErreurAirPlay erreur) {
+            return IssueAllumage(Cas::echec, std::move(erreur));
+        }
+        Cas cas() const noexcept { return cas_; }
+        // Present for echec only.
+        const std::optional<AuralinAirPlay::ErreurAirPlay>& erreur() const noexcept { return erreur_; }
+        friend bool operator==(const IssueAllumage&, const IssueAllumage&) = default;
+
+    private:
+        IssueAllumage(Cas cas, std::optional<AuralinAirPlay::ErreurAirPlay> erreur)
+            : cas_(cas), erreur_(std::move(erreur)) {}
+        Cas cas_;
+        std::optional<AuralinAirPlay::ErreurAirPlay> erreur_;
+    };
+
+    // The level of a room with neither a requested nor a retained level, and a switch-on's start level then.
+    static constexpr double volumeDeDepart = 0.25;
+    // A retained room that is off and was not seen for this long is no longer listed.
+    static constexpr std::chrono::seconds oubliPieceRetenue{30 * 24 * 3600};
+    // The longest the quit waits for the coordinator's ordered stop before it goes on without it.
+    static constexpr std::chrono::seconds attenteMaxArretPourQuitter{30};
+
+    // Builds the state and its coordinator, reads the stored source; starts nothing. `statistiques` may be
+    // empty. `journal` takes every log line of the state, on the main executor.
+    static std::shared_ptr<Etat> cree(asio::any_io_executor principal,
+                                      std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi,
+                                      std::shared_ptr<Preferences> preferences, LisStatistiques statistiques,
+                                      Journal journal, PlateformeEtat plateforme = {});
+    Etat(Cle, asio::any_io_executor principal, std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi,
+         std::shared_ptr<Preferences> preferences, LisStatistiques statistiques, Journal journal,
+         PlateformeEtat plateforme);
+    Etat(const Etat&) = delete;
+    Etat& operator=(const Etat&) = delete;
+
+    // Starts the long-lived work, in a fixed order; called once, right after `cree`.
+    void lance();
+
+    Preferences& preferences() const noexcept { return *preferences_; }
+    Diffusion& diffusion() const noexcept { return *diffusion_; }
+
+private:
+    RegistreObservation registre_; // before the fields, which refer to it
+
+public:
+    // ===== Speakers, requests on rooms, capture, stop and quit =====
+
+    // Observed.
+    Observable<std::vector<AuralinAirPlay::Enceinte>> enceintes{registre_};
+    Observable<AuralinAirPlay::EtatsEnceintes> etats{registre_};
+    // The last failure kept per room, until its next switch-on or turn-off.
+    Observable<std::unordered_map<Id, AuralinAirPlay::ErreurAirPlay>> erreursRetenues{registre_};
+    // The followed app really plays on this computer.
+    Observable<bool> lectureEnCours{registre_, false};
+    // Capture the followed app even when no room is on.
+    Observable<bool> captureForcee{registre_, false};
+    // Quitting has begun; never false again.
+    Observable<bool> arretCommence{registre_, false};
+    // From launch to the first speaker seen.
+    Observable<std::optional<Duree>> premierePieceVue{registre_};
+    // The local-network wait after launch is over, speaker seen or not.
+    Observable<bool> attenteReseauFinie{registre_, false};
+
+    // The coordinator's state as shown (a preview's override first for the capture).
+    EtatCapture capture() const;
+    std::optional<SourceCapture> sourceCapturee() const;
+    // The label of the captured source; none when nothing is captured.
+    std::optional<std::string> cibleCapture() const;
+    bool envoiDemarre() const;
+    std::optional<BilanCapture> dernierBilanCapture() const;
+
+    // The rooms, computed on every read, by name.
+    std::vector<Piece> pieces() const;
+    int piecesAllumees() const;
+    ResumePieces resume() const;
+    // The speakers published on or connecting, in no particular order.
+    std::vector<Id> piecesActives() const;
+    // A room's name for logs and retained rooms: the speaker's, else the retained one, else "pièce sans nom".
+    std::string nomDe(const Id& id) const;
+    std::optional<GenrePiece> genreDe(const Id& id) const;
+    // The running capture's counters; none when no capture runs.
+    std::optional<CompteursCapture> compteursCapture() const;
+    double secondesDepuisLancement() const;
+
+    // The user's actions on rooms.
+    asio::awaitable<void> allume(Id id);
+    asio::awaitable<IssueAllumage> allumeInterne(Id id);
+    asio::awaitable<void> eteins(Id id);
+    // Decides whether the followed app really plays here (`lectureEnCours`).
+    void majLecture();
+
+    // Every room off and the capture released; the application keeps running.
+    asio::awaitable<void> arreteTout(Duree attenteMax);
+    // Once, before the process ends: stops everything in order and waits for the settings to be written.
+    asio::awaitable<void> arretePourQuitter(Duree attenteMax);
+
+private:
+    // One request on one room: its number, and the count of stops of everything when it was made.
+    struct Demande {
+        int numero = 0;
+        int arrets = 0;
+    };
+
+    BesoinDiffusion besoinDiffusion() const;
+    void installeRappels();
+    void lisSourceDesPreferences();
+    void lanceLecteurs();
+    void lanceSurveillanceProcessus();
+
+    void recoisEnceintes(std::vector<AuralinAirPlay::Enceinte> nouvelles);
+    void recoisEtats(AuralinAirPlay::EtatsEnceintes nouveaux);
+    void recoisProcessus(std::vector<ProcessusAudio> nouveaux);
+    void surveilleReseauLocal();
+
+    Demande nouvelleDemande(const Id& id, bool extinction);
+    bool tenue(const Demande& demande, const Id& id) const;
+    std::string raisonAbandon(const Demande& demande, const Id& id) const;
+    bool doitReteindre(const Demande& demande, const Id& id) const;
+    void retiens(const Id& id, bool allumee);
+    void repriseParUnAutreAppareil(const Id& id);
+
+    Piece piece(const Id& id, const AuralinAirPlay::Enceinte* enceinte) const;
+    std::optional<ErreurPiece> erreurMontree(const std::optional<AuralinAirPlay::ErreurAirPlay>& erreur,
+                                             const Id& id) const;
+    void note(const std::string& ligne) const;
+
+    asio::any_io_executor principal_;
+    std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi_;
+    std::shared_ptr<Preferences> preferences_;
+    LisStatistiques lisStatistiques_;
+    Journal journal_;
+    PlateformeEtat plateforme_;
+    std::shared_ptr<Diffusion> diffusion_;
+    std::int32_t moi_;
+    Instant lancement_;
+
+    std::unordered_map<Id, int> demandes_;
+    std::unordered_set<Id> extinctionsDemandees_;
+    int arretsDemandes_ = 0;
+    std::string raisonDernierArret_ = "« tout arrêter » demandé";
+    std::vector<ProcessusAudio> processus_;
+    std::unique_ptr<SurveillanceProcessus> surveillance_;
+
+    // ----- end of speakers, requests on rooms, capture, stop and quit -----
+
+public:
+    // ===== Source choice and now playing =====
+
+    Observable<ModeSource> modeSource{registre_, ModeSource::automatique()};
+    Observable<std::optional<SourceCapture>> source{registre_};
+    // Followed apps that say they play on another device.
+    Observable<std::unordered_set<AppSuivie>> appsAilleurs{registre_};
+    Observable<std::optional<ErreurEnEcoute>> erreurEnEcoute{registre_};
+
+    // What the app of `source` says of its playback; none when it says nothing.
+    std::optional<LectureDite> lectureDite(const SourceCapture& source) const;
+    bool sortDuSon(const SourceCapture& source) const;
+
+private:
+    void majSourceAuto();
+    void majAilleurs();
+    void noteSortieAudioEnEcoute();
+    void lanceEnEcoute();
+    void alignEnEcoute();
+    // Stops the now-playing tracker for good, when there is one.
+    asio::awaitable<void> arreteEnEcoute();
+
+    std::unordered_map<SourceCapture, Instant> debutsLecture_;
+    std::vector<SourceCapture> suiviesEnPlus_;
+    std::unordered_set<std::string> sortiesSimulees_;
+    std::unordered_map<AppSuivie, Instant> ailleursDepuis_;
+
+    // ----- end of source choice and now playing -----
+
+public:
+    // ===== Resume =====
+
+    Observable<Duree> expirationReprise{registre_, std::chrono::seconds(600)};
+
+private:
+    void repriseAuLancement();
+    // `apparues`: the speakers that have just appeared among those seen.
+    void reapparues(const std::vector<Id>& apparues);
+    void examineReprise();
+    // The rooms waiting to be resumed (reading them is observed).
+    std::vector<Id> piecesAReprendre() const;
+    bool attendReprise(const Id& id) const;
+    // Forgets a room's pending resume; true when it was waiting.
+    bool retireDeReprise(const Id& id);
+    // Forgets every pending resume; gives how many were waiting.
+    std::size_t videReprise();
+
+    std::unordered_set<Id> reprisesEnCours_;
+    Tache<void> examenPlanifie_;
+    std::optional<Instant> examenA_;
+    Tache<void> expirationPlanifiee_;
+    std::optional<Instant> sonNonNulDepuis_;
+    std::optional<SourceCapture> repriseRetenuePour_;
+
+    // ----- end of resume -----
+
+public:
+    // ===== Release after silence =====
+
+    Observable<Duree> delaiLiberation{registre_, std::chrono::seconds(300)};
+
+private:
+    void lanceBoucleSilence();
+    // A user action or a speaker coming on: the silence is counted afresh.
+    void noteActivite();
+
+    std::optional<Instant> silenceDepuis_;
+    bool liberationEnCours_ = false;
+    Tache<void> boucleSilence_;
+
+    // ----- end of release after silence -----
+
+public:
+    // ===== Per-room volume =====
+
+    // The last failure of a volume change per room.
+    Observable<std::unordered_map<Id, AuralinAirPlay::ErreurAirPlay>> erreursVolume{registre_};
+    // The level last asked for per room.
+    Observable<std::unordered_map<Id, double>> volumesDemandes{registre_};
+
+private:
+    void volumeVuEnPlace();
+
+    std::unordered_map<Id, CompteursVolume> compteursVolumeParPiece_;
+
+    // ----- end of per-room volume -----
+
+public:
+    // ===== Statistics =====
+
+    Observable<std::unordered_map<Id, StatistiquesPiece>> statistiques{registre_};
+
+private:
+    void lanceStatistiques();
+
+    Tache<void> tacheStatistiques_;
+
+    // ----- end of statistics -----
+
+public:
+    // ===== Open at login =====
+
+    Observable<EtatOuverture> ouverture{registre_, EtatOuverture::inactive()};
+
+private:
+    void lanceOuverture();
+
+    // ----- end of open at login -----
+
+public:
+    // ===== Volume keys =====
+
+    Observable<AutorisationAccessibilite> accessibilite{registre_, AutorisationAccessibilite::nonAccordee};
+    Observable<bool> ecouteTouchesActive{registre_, false};
+    Observable<bool> touchesPrises{registre_, false};
+    Observable<std::optional<ReglageTouches>> dernierReglageTouches{registre_};
+    // The levels kept while the keys mute a room.
+    Observable<std::unordered_map<Id, double>> niveauxAvantMuet{registre_};
+    Observable<std::optional<ProblemeTouches>> problemeTouches{registre_};
+    // Speakers that refused a volume lately, which the keys skip.
+    Observable<std::unordered_set<Id>> refusVolumeRecents{registre_};
+
+private:
+    void lanceTouches();
+    // The keys go back to the desktop.
+    void arreteEcouteTouches();
+
+    std::unique_ptr<EcouteTouches> ecouteTouches_;
+    Tache<void> verificationAccessibilite_;
+    Tache<void> battementTouches_;
+    // Held while the keys are taken.
+    std::shared_ptr<void> activiteTouches_;
+    std::unordered_map<Id, Tache<void>> retentesVolume_;
+    int appuisTouches_ = 0;
+
+    // ----- end of volume keys -----
+
+public:
+    // ===== Previews =====
+
+    // Read instead of the room list, the now-playing state, the permissions and the capture status.
+    Observable<std::optional<std::vector<Piece>>> piecesFactices{registre_};
+    Observable<std::optional<EtatEnEcoute>> enEcouteFactice{registre_};
+    Observable<std::optional<EtatAutorisations>> autorisationsFactices{registre_};
+    Observable<std::optional<EtatCapture>> captureFactice{registre_};
+
+private:
+    // A preview room changes: its level when given, its state when given.
+    void modifieFactice(const Id& id, std::optional<double> volume, std::optional<EtatPiece> etat);
+
+    bool apercuSeul_ = false;
+
+    // ----- end of previews -----
+};
+
+} // namespace Auralin
