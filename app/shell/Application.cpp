@@ -1,5 +1,7 @@
 #include "app/shell/Application.hpp"
 
+#include "app/Etat/Etat.hpp"
+#include "app/Etat/Preferences.hpp"
 #include "app/Etat/TextesFixes.hpp"
 #include "app/Panneau/ControleurPanneau.hpp"
 #include "app/shell/Construction.hpp"
@@ -33,13 +35,18 @@ std::string dossierProgramme() {
     return erreur ? std::string("?") : programme.parent_path().string();
 }
 
+// The sender's per-speaker counters, for the state's statistics each second. The sender is held by the frame.
+asio::awaitable<Etat::CompteursEnceintes> compteurs(std::shared_ptr<AuralinAirPlay::EnvoiAirPlay> envoi) {
+    co_return co_await envoi->compteursEnceintes();
+}
+
 } // namespace
 
 Application::Application(asio::any_io_executor principal, asio::any_io_executor bibliotheque)
     : principal_(std::move(principal)), bibliotheque_(std::move(bibliotheque)),
       arret_(principal_, ArretApplication::Actions{
                              [this](std::string_view ligne) { journal_.ecris(ligne); },
-                             {},
+                             [this] { return arreteEtat(); },
                              [] { QCoreApplication::exit(0); },
                              [] { ::_exit(1); },
                          }) {}
@@ -91,7 +98,22 @@ void Application::creeMisesAJour() {
 }
 
 void Application::lanceAvecEnvoi() {
+    auto journal = [this](const std::string& ligne) { journal_.ecris(ligne); };
+    preferences_ = Preferences::utilisateur(principal_, journal);
+    etat_ = Etat::cree(principal_, envoiAirPlay_, preferences_, [envoi = envoiAirPlay_] { return compteurs(envoi); },
+                       journal);
+    etat_->lance();
+    panneau_ = std::make_unique<ControleurPanneau>(
+        *etat_, principal_, journal, [this] { return misesAJour_->recherche(); }, [this] { quitte(); });
+    misesAJour_->surEnAttente([this](bool enAttente) {
+        if (panneau_) panneau_->noteMiseAJourEnAttente(enAttente);
+    });
     journal_.ecris("prête (build de sortie, sans canal de commandes)");
+}
+
+asio::awaitable<void> Application::arreteEtat() {
+    // Without a state (the sender could not start) there is nothing to stop.
+    if (etat_) co_await etat_->arretePourQuitter(attenteArretEtat);
 }
 
 void Application::lanceEnSecours(const std::string& description, const std::optional<std::string>& detail) {
@@ -108,6 +130,8 @@ void Application::quitte() {
     QTimer::singleShot(0, [this] { demandeArret("Quitter", false); });
 }
 
-void Application::montrePanneau() {}
+void Application::montrePanneau() {
+    if (panneau_) panneau_->ouvre();
+}
 
 } // namespace Auralin

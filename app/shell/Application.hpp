@@ -15,10 +15,13 @@
 #include "app/shell/ArretApplication.hpp"
 #include "app/shell/Journal.hpp"
 #include "app/shell/JournalSDK.hpp"
+#include "fondation/HorlogeContinue.hpp"
 #include "fondation/Tache.hpp"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -29,12 +32,18 @@ class EnvoiAirPlay;
 
 namespace Auralin {
 
+class ControleurPanneau;
+class Etat;
 class MenuBrut;
 class MisesAJour;
+class Preferences;
 class SignauxArret;
 
 class Application {
 public:
+    // How long the quit lets the state stop the speakers, then the capture.
+    static constexpr Duree attenteArretEtat = std::chrono::seconds(15);
+
     // `principal`: the main executor (Qt's loop); `bibliotheque`: where the sender library runs.
     Application(asio::any_io_executor principal, asio::any_io_executor bibliotheque);
     ~Application();
@@ -56,6 +65,7 @@ public:
     Journal& journal() noexcept { return journal_; }
 
 private:
+    asio::awaitable<void> arreteEtat();
     void ecouteSignaux();
     void creeMisesAJour();
     void lanceAvecEnvoi();
@@ -66,7 +76,11 @@ private:
     Journal journal_;
     std::optional<JournalSDK> journalSDK_;
     std::optional<Tache<void>> surveillanceSDK_;
+    // Made in this order, destroyed the other way: the panel before the state, the state before the sender.
     std::shared_ptr<AuralinAirPlay::EnvoiAirPlay> envoiAirPlay_;
+    std::shared_ptr<Preferences> preferences_;
+    std::shared_ptr<Etat> etat_;
+    std::unique_ptr<ControleurPanneau> panneau_;
     std::unique_ptr<MisesAJour> misesAJour_;
     std::unique_ptr<MenuBrut> menu_;
     std::unique_ptr<SignauxArret> signaux_;
