@@ -1,18 +1,30 @@
 #include "app/Panneau/ControleurPanneau.hpp"
 
+#include "app/Etat/CatalogueTextes.hpp"
+#include "app/Etat/Etat.hpp"
+#include "app/Etat/Texte.hpp"
+#include "app/Panneau/ControleurIndicateur.hpp"
 #include "app/Panneau/EnregistrementPanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
+#include "app/Panneau/FenetreSimple.hpp"
+#include "app/Panneau/Icone.hpp"
 #include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/ImagesAuralin.hpp"
+#include "app/Panneau/Mentions.hpp"
 #include "app/Panneau/Palette.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
+#include "app/Panneau/TextesPremierLancement.hpp"
+#include "app/Panneau/TramesIcones.hpp"
 #include "app/Panneau/VueHote.hpp"
+#include "fondation/Nombres.hpp"
 
 #include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -29,13 +41,20 @@ constexpr Duree delaiClicSurIcone = std::chrono::milliseconds(400);
 
 Rectangle rectangle(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
 
+QString qtexte(const std::string& texte) { return QString::fromStdString(texte); }
+
+QString version() { return qtexte(Texte::t("Version %@", {AURALIN_VERSION})); }
+
+QQuickItem* vueDe(QQuickWindow& fenetre) { return fenetre.contentItem()->childItems().value(0); }
+
 } // namespace
 
 struct ControleurPanneau::Interne {
     Palette palette;
     ImagesApps apps;
     QQmlEngine moteur;
-    std::unique_ptr<VueHote> vuePanneau;
+    // Owned by the panel's window.
+    VueHote* vuePanneau = nullptr;
 };
 
 std::string_view texte(ControleurPanneau::Fermeture raison) noexcept {
@@ -57,17 +76,25 @@ ControleurPanneau::ControleurPanneau(Etat& etat, asio::any_io_executor principal
       rechercheMisesAJour_(std::move(rechercheMisesAJour)), quitte_(std::move(quitte)),
       interne_(std::make_unique<Interne>()), icone_(std::make_unique<QSystemTrayIcon>()) {
     preparePanneau(interne_->moteur, interne_->palette, interne_->apps);
-    const QColor encre = interne_->palette.sombre() ? QColor(Qt::white) : QColor(0x30, 0x30, 0x30);
-    icone_->setIcon(QIcon(QPixmap::fromImage(ImagesAuralin::iconeBarre(true, encre))));
     icone_->setToolTip(QStringLiteral("Auralin"));
     connect(icone_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason raison) {
         if (raison == QSystemTrayIcon::Trigger) bascule(QCursor::pos());
     });
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ControleurPanneau::activationChange);
+    suiviPieces_ = SuiviContinu(principal_, [this] { suisPieces(); });
     icone_->show();
+    suiviAutorisations_ = SuiviContinu(principal_, [this] { suisAutorisations(); });
+    indicateur_ = std::make_unique<ControleurIndicateur>(
+        principal_, [this] { return etat_.dernierReglageTouches(); }, [this] { return ouvert(); }, journal_,
+        interne_->moteur, interne_->palette);
 }
 
-ControleurPanneau::~ControleurPanneau() { surveilleClics(false); }
+ControleurPanneau::~ControleurPanneau() {
+    // The windows hide as they go, after the fields their signals would reach: nothing of theirs comes back.
+    surveilleClics(false);
+    QObject::disconnect(qGuiApp, nullptr, this, nullptr);
+    if (premierLancement_) premierLancement_->disconnect(this);
+}
 
 bool ControleurPanneau::ouvert() const { return panneau_ && panneau_->isVisible(); }
 
@@ -86,6 +113,7 @@ void ControleurPanneau::bascule(QPoint pointeur) {
 
 void ControleurPanneau::ouvre() {
     if (ouvert()) return;
+    indicateur_->masque();
     if (!panneau_) creePanneau();
     place();
     panneau_->presente();
@@ -97,8 +125,8 @@ void ControleurPanneau::creePanneau() {
     panneau_->setObjectName(QStringLiteral("panneau"));
     panneau_->arrondis(28);
     panneau_->surEchap = [this] { ferme(Fermeture::echap); };
-    interne_->vuePanneau = std::make_unique<VueHote>(interne_->moteur, vue("PanneauSimple"), QVariantMap{}, *panneau_);
-    connect(interne_->vuePanneau.get(), &VueHote::tailleIdealeChange, this, [this](QSize taille) {
+    interne_->vuePanneau = new VueHote(interne_->moteur, vue("PanneauSimple"), QVariantMap{}, *panneau_);
+    connect(interne_->vuePanneau, &VueHote::tailleIdealeChange, this, [this](QSize taille) {
         panneau_->resize(taille);
         place();
     });
@@ -126,8 +154,6 @@ void ControleurPanneau::ferme(Fermeture raison) {
     if (panneau_) panneau_->hide();
     surveilleClics(false);
 }
-
-void ControleurPanneau::noteMiseAJourEnAttente(bool enAttente) { (void)enAttente; }
 
 void ControleurPanneau::surveilleClics(bool active) {
     if (active == surveille_) return;
@@ -157,6 +183,165 @@ void ControleurPanneau::activationChange(QWindow* fenetre) {
     if (ouvert() && !fenetre) ferme(Fermeture::clicAilleurs);
 }
 
-std::string ControleurPanneau::ressources() { return {}; }
+void ControleurPanneau::noteMiseAJourEnAttente(bool enAttente) {
+    if (miseAJourEnAttente_ == enAttente) return;
+    miseAJourEnAttente_ = enAttente;
+    journal_(std::string("mises à jour : pastille ") + (enAttente ? "posée" : "retirée"));
+}
+
+void ControleurPanneau::suisPieces() {
+    // The sound plays on this computer while no room is on: the icon is dimmed then.
+    const bool attenuee = etat_.resume().surCeMac();
+    if (iconeAttenuee_ == attenuee) return;
+    iconeAttenuee_ = attenuee;
+    const QColor encre = interne_->palette.sombre() ? QColor(Qt::white) : QColor(0x30, 0x30, 0x30);
+    icone_->setIcon(QIcon(QPixmap::fromImage(ImagesAuralin::iconeBarre(attenuee, encre))));
+}
+
+void ControleurPanneau::suisAutorisations() {
+    if (etat_.accessibilite() == AutorisationAccessibilite::enAttente) {
+        montre(SujetPremierLancement::accessibilite(), true);
+        return;
+    }
+    if (!sujetMontre_) return;
+    const bool aucuneEnceinte = etat_.attenteReseauFinie() && !etat_.premierePieceVue();
+    if (sujetMontre_->cas == SujetPremierLancement::Cas::reseauLocal && aucuneEnceinte) return;
+    if (!premierLancement_ || !premierLancement_->isVisible()) return;
+    journal_("premier lancement : fenêtre fermée seule (" + libelle(*sujetMontre_) + " : ne manque plus)");
+    premierLancement_->close();
+}
+
+std::unique_ptr<FenetreSimple> ControleurPanneau::creeFenetreTitree(const char* vueQml, const char* repere,
+                                                                    QSize taille, const QVariantMap& proprietes) {
+    auto fenetre = std::make_unique<FenetreSimple>(taille);
+    fenetre->setObjectName(QString::fromLatin1(repere));
+    auto* hote = new VueHote(interne_->moteur, vue(vueQml), proprietes, *fenetre);
+    fenetre->fixeTaille(hote->tailleIdeale());
+    hote->racine()->forceActiveFocus();
+    return fenetre;
+}
+
+void ControleurPanneau::presenteFenetreTitree(FenetreSimple& fenetre) {
+    if (!fenetre.isVisible()) {
+        if (QScreen* ecran = QGuiApplication::primaryScreen()) {
+            const QRect zone = ecran->availableGeometry();
+            fenetre.setPosition(zone.center() - QPoint(fenetre.width() / 2, fenetre.height() / 2));
+        }
+    }
+    fenetre.show();
+    fenetre.raise();
+    fenetre.requestActivate();
+}
+
+void ControleurPanneau::montre(const SujetPremierLancement& sujet, bool demande) {
+    if (!demande && sujetsFermes_.contains(sujet)) return;
+    if (sujetMontre_ == sujet && premierLancement_ && premierLancement_->isVisible()) return;
+    const auto textes = textesPremierLancement(sujet);
+    // Nothing asks the user for the capture here: that subject never needs a window.
+    if (!textes) return;
+    const QVariantMap proprietes{{"titre", qtexte(textes->titre)},
+                                 {"phrase", qtexte(textes->phrase)},
+                                 {"bouton", qtexte(textes->bouton)},
+                                 {"note", qtexte(textes->note)}};
+    if (!premierLancement_) {
+        premierLancement_ = creeFenetreTitree("PremierLancementVue", "panneau.premierLancement", QSize(400, 347),
+                                              proprietes);
+        // Closed by its close button, Escape, its own button or the controller: it goes out of sight.
+        connect(premierLancement_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) premierLancementFerme();
+        });
+        connect(vueDe(*premierLancement_), SIGNAL(action()), this, SLOT(actionPremierLancement()));
+    } else {
+        QQuickItem* racine = vueDe(*premierLancement_);
+        for (auto it = proprietes.begin(); it != proprietes.end(); ++it)
+            racine->setProperty(it.key().toLatin1().constData(), it.value());
+        premierLancement_->fixeTaille(QSize(premierLancement_->width(), int(std::ceil(racine->implicitHeight()))));
+    }
+    sujetMontre_ = sujet;
+    if (demande) ferme(Fermeture::geste);
+    presenteFenetreTitree(*premierLancement_);
+    journal_(std::string("premier lancement : fenêtre ouverte ") + (demande ? "depuis le panneau" : "seule") + " (" +
+             libelle(sujet) + ")");
+}
+
+void ControleurPanneau::actionPremierLancement() {
+    // Nothing grants the network here: the window has said where to look, and goes.
+    if (premierLancement_) premierLancement_->close();
+}
+
+void ControleurPanneau::premierLancementFerme() {
+    if (!sujetMontre_) return;
+    const SujetPremierLancement sujet = *sujetMontre_;
+    sujetMontre_.reset();
+    switch (sujet.cas) {
+    case SujetPremierLancement::Cas::accessibilite:
+        journal_("premier lancement : fenêtre fermée (touches de volume, autorisation Accessibilité attendue)");
+        break;
+    case SujetPremierLancement::Cas::reseauLocal:
+        if (etat_.attenteReseauFinie() && !etat_.premierePieceVue()) sujetsFermes_.insert(sujet);
+        break;
+    case SujetPremierLancement::Cas::ecoute: break;
+    }
+}
+
+void ControleurPanneau::montreMentions() {
+    const Mentions& mentions = Mentions::chargees();
+    if (!mentions_) {
+        QVariantList bibliotheques;
+        for (const auto& bibliotheque : mentions.bibliotheques) {
+            bibliotheques.append(QVariantMap{
+                {"nom", qtexte(bibliotheque.nom)},
+                {"ligne", qtexte(bibliotheque.auteur + " · " + Texte::t(Mentions::nomLicence(bibliotheque.licence)))},
+                {"usage", qtexte(Texte::t(bibliotheque.usage, {bibliotheque.nom}))},
+                {"texte", qtexte(bibliotheque.texte.value_or(
+                              Texte::t("This license text is missing from this copy of Auralin.")))},
+                {"manquant", !bibliotheque.texte.has_value()}});
+        }
+        mentions_ = creeFenetreTitree("MentionsVue", "panneau.mentions", QSize(600, 347),
+                                      {{"titre", qtexte(Texte::t("Acknowledgements"))},
+                                       {"version", version()},
+                                       {"fermer", qtexte(Texte::t("Close"))},
+                                       {"bibliotheques", bibliotheques}});
+        connect(vueDe(*mentions_), SIGNAL(ferme()), mentions_.get(), SLOT(close()));
+    }
+    ferme(Fermeture::geste);
+    presenteFenetreTitree(*mentions_);
+    journal_("mentions légales : fenêtre ouverte (licences " + texteEntier(mentions.licencesLues()) + "/" +
+             texteEntier(static_cast<std::int64_t>(mentions.bibliotheques.size())) + " lues)");
+}
+
+void ControleurPanneau::montreMisesAJourIndisponibles() {
+    if (!misesAJour_) {
+        misesAJour_ = creeFenetreTitree("MisesAJourVue", "panneau.misesAJour", QSize(400, 347),
+                                        {{"message", qtexte(Texte::t("Updates aren’t available yet."))},
+                                         {"version", version()},
+                                         {"ok", qtexte(Texte::t("OK"))}});
+        connect(vueDe(*misesAJour_), SIGNAL(ferme()), misesAJour_.get(), SLOT(close()));
+    }
+    ferme(Fermeture::geste);
+    presenteFenetreTitree(*misesAJour_);
+    journal_("mises à jour : fenêtre « pas encore disponibles » ouverte");
+}
+
+std::string ControleurPanneau::ressources() {
+    int trouves = 0;
+    for (const Icone icone : toutesLesIcones)
+        if (!TramesIcones::rasterise(QStringLiteral(":/Auralin/Panneau/icones/") + QLatin1String(nom(icone).data(),
+                                     qsizetype(nom(icone).size())) + QStringLiteral(".svg")).isNull())
+            ++trouves;
+    std::string langues;
+    for (const Langue langue : toutesLesLangues) {
+        if (catalogueTextes(langue).empty() && langue != Langue::anglais) continue;
+        if (!langues.empty()) langues += ", ";
+        langues += valeurBrute(langue);
+    }
+    const Mentions& mentions = Mentions::chargees();
+    const bool icones = !ImagesAuralin::barre().isNull() && QFile::exists(QStringLiteral(":/Auralin/Panneau/images/auralin.svg")) &&
+                        QFile::exists(QStringLiteral(":/Auralin/Panneau/images/auralin-sombre.svg"));
+    return "dessins " + texteEntier(trouves) + "/" + texteEntier(std::int64_t(toutesLesIcones.size())) +
+           ", langues " + (langues.empty() ? std::string("aucune") : langues) + ", licences " +
+           texteEntier(mentions.licencesLues()) + "/" + texteEntier(std::int64_t(mentions.bibliotheques.size())) +
+           ", icône de l'app " + (icones ? "présente" : "ABSENTE");
+}
 
 } // namespace Auralin

@@ -16,18 +16,23 @@
 // the menu first, then the panel. No popup grab: a grab would eat the first click in the other program.
 
 #include "app/Panneau/RechercheMisesAJour.hpp"
+#include "app/Panneau/SujetPremierLancement.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/SuiviContinu.hpp"
 
 #include <asio/any_io_executor.hpp>
 
 #include <QObject>
 #include <QPoint>
+#include <QSize>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 class QQmlEngine;
 class QSystemTrayIcon;
@@ -35,8 +40,10 @@ class QWindow;
 
 namespace Auralin {
 
+class ControleurIndicateur;
 class Etat;
 class FenetreFlottante;
+class FenetreSimple;
 
 class ControleurPanneau : public QObject {
     Q_OBJECT
@@ -71,6 +78,12 @@ public:
     // An update waits for the user (the options menu shows a dot), or was looked at.
     void noteMiseAJourEnAttente(bool enAttente);
 
+    // Shows the first-launch window for `sujet`; `demande` when the user asked for it from the panel (the
+    // panel then closes). A subject the user closed while still missing does not open by itself again.
+    void montre(const SujetPremierLancement& sujet, bool demande);
+    void montreMentions();
+    void montreMisesAJourIndisponibles();
+
     std::optional<Fermeture> derniereFermeture() const noexcept { return derniereFermeture_; }
 
     // The start-up report of what the program carries: drawings, languages, licence texts, icons.
@@ -79,15 +92,30 @@ public:
     // For tests and screenshots.
     QSystemTrayIcon& icone() noexcept { return *icone_; }
     FenetreFlottante* panneau() const noexcept { return panneau_.get(); }
+    FenetreSimple* premierLancement() const noexcept { return premierLancement_.get(); }
+    FenetreSimple* mentions() const noexcept { return mentions_.get(); }
+    FenetreSimple* misesAJour() const noexcept { return misesAJour_.get(); }
+    ControleurIndicateur& indicateur() noexcept { return *indicateur_; }
+    std::optional<bool> iconeAttenuee() const noexcept { return iconeAttenuee_; }
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
+
+private Q_SLOTS:
+    // The first-launch window's button.
+    void actionPremierLancement();
 
 private:
     struct Interne;
 
     void creePanneau();
     void place();
+    void suisPieces();
+    void suisAutorisations();
+    std::unique_ptr<FenetreSimple> creeFenetreTitree(const char* vueQml, const char* repere, QSize taille,
+                                                     const QVariantMap& proprietes);
+    void presenteFenetreTitree(FenetreSimple& fenetre);
+    void premierLancementFerme();
     void surveilleClics(bool active);
     bool clicLocal(QWindow* fenetre);
     void activationChange(QWindow* fenetre);
@@ -101,10 +129,20 @@ private:
     std::unique_ptr<Interne> interne_;
     std::unique_ptr<QSystemTrayIcon> icone_;
     std::unique_ptr<FenetreFlottante> panneau_;
+    std::unique_ptr<FenetreSimple> premierLancement_;
+    std::unique_ptr<FenetreSimple> mentions_;
+    std::unique_ptr<FenetreSimple> misesAJour_;
+    std::unique_ptr<ControleurIndicateur> indicateur_;
     std::optional<QPoint> pointeur_;
     std::optional<Fermeture> derniereFermeture_;
     Instant instantFermeture_{};
     bool surveille_ = false;
+    std::optional<SujetPremierLancement> sujetMontre_;
+    std::unordered_set<SujetPremierLancement> sujetsFermes_;
+    std::optional<bool> iconeAttenuee_;
+    bool miseAJourEnAttente_ = false;
+    SuiviContinu suiviPieces_;
+    SuiviContinu suiviAutorisations_;
 };
 
 std::string_view texte(ControleurPanneau::Fermeture raison) noexcept;

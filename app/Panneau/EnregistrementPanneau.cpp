@@ -4,6 +4,7 @@
 #include "app/Panneau/FondVerre.hpp"
 #include "app/Panneau/FournisseurApps.hpp"
 #include "app/Panneau/FournisseurIcones.hpp"
+#include "app/Panneau/FournisseurImagesAuralin.hpp"
 #include "app/Panneau/Mesures.hpp"
 #include "app/Panneau/ModeleTuile.hpp"
 #include "app/Panneau/Palette.hpp"
@@ -40,6 +41,7 @@ void preparePanneau(QQmlEngine& moteur, Palette& palette, ImagesApps& apps) {
     moteur.setProperty(proprietePalette, QVariant::fromValue(&palette));
     moteur.addImageProvider(QStringLiteral("icones"), new FournisseurIcones(TramesIcones::programme()));
     moteur.addImageProvider(QStringLiteral("apps"), new FournisseurApps(apps));
+    moteur.addImageProvider(QStringLiteral("auralin"), new FournisseurImagesAuralin);
 }
 
 QUrl vue(const char* nom) {

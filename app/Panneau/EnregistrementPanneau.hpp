@@ -1,8 +1,9 @@
 #pragma once
 // Makes the panel's C++ pieces known to a QML engine. After it, `import Auralin.Panneau` gives the painted
 // items FondVerre and FondTuile, the view-model type ModeleTuile (made in C++ only) and the singletons
-// Apparence (the Palette given here, for this engine) and Mesures; "image://icones/…" and "image://apps/…" serve
-// the drawings and the followed apps' icons. The views are files of the program's resources, loaded by URL
+// Apparence (the Palette given here, for this engine) and Mesures; "image://icones/…", "image://apps/…" and
+// "image://auralin/barre/…" serve the drawings, the followed apps' icons and the tray icon's drawing. The
+// views are files of the program's resources, loaded by URL
 // (`vue("TuileVue")`).
 
 #include <QUrl>

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# A system tray on an X display, for the tests of the tray icon and its panel:
+#   xembed  trayer, the XEmbed tray (it tells where each icon is), at the top right of the screen;
+#   sni     a private session bus and gtk-sni-tray-standalone with its own StatusNotifierWatcher, at the top
+#           right (a StatusNotifierItem host: it gives no icon geometry, a click activates the icon).
+# Started and stopped by pid.
+#
+#   pair-barre.sh start xembed|sni AFFICHAGE   starts it, waits until it is ready, and prints
+#                                              DOSSIER=…  and, for sni, BUS=… (one per line)
+#   pair-barre.sh stop DOSSIER                 stops it, by pid, and removes the folder
+set -euo pipefail
+
+echec() {
+  echo "${0##*/} : $*" >&2
+  exit 1
+}
+
+en_vie() { # pid: the process runs (a zombie counts as gone)
+  local etat
+  [ -r "/proc/$1/stat" ] || return 1
+  etat=$(sed -e 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f1) || return 1
+  [ "$etat" != Z ]
+}
+
+arrete_pid() { # file holding a pid
+  local pid i
+  [ -s "$1" ] || return 0
+  pid=$(cat "$1")
+  en_vie "$pid" || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for ((i = 0; i < 50; i++)); do en_vie "$pid" || return 0; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null || true
+}
+
+arrete() { # folder
+  local dossier=$1
+  [ -d "$dossier" ] || return 0
+  case "$dossier" in /tmp/auralin-barre.*) ;; *) echec "dossier inattendu : $dossier" ;; esac
+  arrete_pid "$dossier/barre.pid"
+  arrete_pid "$dossier/bus.pid"
+  rm -rf "$dossier"
+}
+
+attends() { # seconds, command...: until the command succeeds
+  local limite=$1 i
+  shift
+  for ((i = 0; i < limite * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+fenetre_listee() { xwininfo -display "$AFFICHAGE" -root -tree | grep -q "$1"; }
+
+hote_inscrit() {
+  dbus-send --bus="$BUS" --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered | grep -q "boolean true"
+}
+
+demarre() {
+  local genre=$1
+  AFFICHAGE=$2
+  DOSSIER=$(mktemp -d /tmp/auralin-barre.XXXXXX)
+  trap 'arrete "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  case "$genre" in
+    xembed)
+      command -v trayer >/dev/null 2>&1 || echec "paquet manquant : trayer"
+      DISPLAY=$AFFICHAGE setsid trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+        --transparent false --tint 0xdddddd </dev/null >"$DOSSIER/barre.log" 2>&1 &
+      echo "$!" >"$DOSSIER/barre.pid"
+      attends 10 fenetre_listee '"panel"' || echec "trayer ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
+      ;;
+    sni)
+      command -v gtk-sni-tray-standalone >/dev/null 2>&1 || echec "paquet manquant : haskell-gtk-sni-tray-utils"
+      setsid dbus-daemon --session --nofork --nopidfile --print-address=1 \
+        --address="unix:path=$DOSSIER/bus" </dev/null >"$DOSSIER/bus.adresse" 2>"$DOSSIER/bus.log" &
+      echo "$!" >"$DOSSIER/bus.pid"
+      attends 10 test -s "$DOSSIER/bus.adresse" || echec "dbus-daemon ne démarre pas"
+      BUS=$(head -n 1 "$DOSSIER/bus.adresse")
+      DISPLAY=$AFFICHAGE DBUS_SESSION_BUS_ADDRESS=$BUS NO_AT_BRIDGE=1 setsid gtk-sni-tray-standalone \
+        --watcher --top --end --size 24 --length '1 % 4' </dev/null >"$DOSSIER/barre.log" 2>&1 &
+      echo "$!" >"$DOSSIER/barre.pid"
+      attends 15 hote_inscrit || echec "gtk-sni-tray-standalone ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
+      echo "BUS=$BUS"
+      ;;
+    *) echec "genre inconnu : $genre (xembed ou sni)" ;;
+  esac
+  trap - EXIT
+  echo "DOSSIER=$DOSSIER"
+  echo "pour arrêter : $0 stop $DOSSIER" >&2
+}
+
+case "${1:-}" in
+  start) demarre "${2:?"usage : $0 start xembed|sni AFFICHAGE"}" "${3:?"usage : $0 start xembed|sni AFFICHAGE"}" ;;
+  stop) arrete "${2:?"usage : $0 stop DOSSIER"}" ;;
+  *) echo "usage : $0 start xembed|sni AFFICHAGE | stop DOSSIER" >&2; exit 2 ;;
+esac

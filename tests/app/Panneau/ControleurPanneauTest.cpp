@@ -1,0 +1,220 @@
+// The panel controller offscreen: where the panel goes without a tray, what closes it, the titled windows and
+// the first-launch subjects, and screenshots of the windows in both languages.
+
+#include "app/Etat/Etat.hpp"
+#include "app/Etat/Texte.hpp"
+#include "app/Panneau/ControleurIndicateur.hpp"
+#include "app/Panneau/ControleurPanneau.hpp"
+#include "app/Panneau/FenetreFlottante.hpp"
+#include "app/Panneau/FenetreSimple.hpp"
+#include "app/Panneau/Mentions.hpp"
+#include "tests/app/Panneau/ApplicationQt.hpp"
+#include "tests/commun/EnvoiAudioDoublure.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fstream>
+
+using namespace Auralin;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Controleur : public testing::Test {
+protected:
+    void SetUp() override {
+        AuralinTests::applicationQt();
+        etat_ = Etat::cree(temps_.executeur(), std::make_shared<AuralinTests::EnvoiAudioDoublure>(),
+                           Preferences::apercu(temps_.executeur()), {}, [](const std::string&) {});
+        controleur_ = std::make_unique<ControleurPanneau>(
+            *etat_, temps_.executeur(), [this](const std::string& ligne) { journal_.push_back(ligne); },
+            [] { return RechercheMisesAJour::indisponible; }, [] {});
+        temps_.avance(0s);
+    }
+
+    bool journalContient(const std::string& ligne) const {
+        return std::find(journal_.begin(), journal_.end(), ligne) != journal_.end();
+    }
+
+    AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun};
+    std::shared_ptr<Etat> etat_;
+    std::vector<std::string> journal_;
+    std::unique_ptr<ControleurPanneau> controleur_;
+};
+
+TEST_F(Controleur, sansIconeActiveeLePanneauVaEnHautADroiteEtSeFermeParEchapOuLIcone) {
+    EXPECT_EQ(controleur_->iconeAttenuee(), true); // no room on: the sound plays here
+    controleur_->ouvre();
+    ASSERT_TRUE(controleur_->ouvert());
+    FenetreFlottante& panneau = *controleur_->panneau();
+    const QRect zone = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panneau.geometry().topLeft(), QPoint(zone.x() + zone.width() - 12 - panneau.width(), zone.y()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panneau)); // it takes the keyboard
+
+    QTest::keyClick(&panneau, Qt::Key_Escape);
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::echap);
+
+    controleur_->bascule(QPoint(100, 0));
+    EXPECT_TRUE(controleur_->ouvert());
+    // Activated at the pointer (no tray geometry offscreen): the panel's top edge is at the pointer.
+    EXPECT_EQ(panneau.geometry().topLeft(), QPoint(100, std::max(zone.y(), 0)));
+    controleur_->bascule(QPoint(100, 0));
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
+}
+
+TEST_F(Controleur, unClicDansUneAutreFenetreDuProgrammeFermeLePanneauEtLeClicPasse) {
+    controleur_->montreMisesAJourIndisponibles();
+    FenetreSimple& autre = *controleur_->misesAJour();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&autre));
+    controleur_->ouvre();
+    QTest::mouseClick(controleur_->panneau(), Qt::LeftButton, {}, QPoint(20, 20)); // inside: stays open
+    EXPECT_TRUE(controleur_->ouvert());
+    QTest::mouseClick(&autre, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::clicFenetre);
+}
+
+TEST_F(Controleur, lesFenetresTitreesSOuvrentUneFoisFermentLePanneauEtReturnLesFerme) {
+    controleur_->ouvre();
+    controleur_->montreMentions();
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::geste);
+    FenetreSimple* mentions = controleur_->mentions();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mentions));
+    EXPECT_EQ(mentions->objectName(), "panneau.mentions");
+    EXPECT_EQ(mentions->width(), 600);
+    EXPECT_TRUE(journalContient("mentions légales : fenêtre ouverte (licences 11/11 lues)"));
+    QTest::keyClick(mentions, Qt::Key_Return);
+    EXPECT_FALSE(mentions->isVisible());
+    controleur_->montreMentions();
+    EXPECT_EQ(controleur_->mentions(), mentions); // the same window again
+
+    controleur_->montreMisesAJourIndisponibles();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(controleur_->misesAJour()));
+    EXPECT_TRUE(journalContient("mises à jour : fenêtre « pas encore disponibles » ouverte"));
+    QTest::keyClick(controleur_->misesAJour(), Qt::Key_Return);
+    EXPECT_FALSE(controleur_->misesAJour()->isVisible());
+}
+
+TEST_F(Controleur, lesTouchesEnAttenteOuvrentLeurFenetreQuiSeFermeSeuleQuandElleNeManquePlus) {
+    etat_->accessibilite.regle(AutorisationAccessibilite::enAttente);
+    temps_.avance(0s);
+    ASSERT_NE(controleur_->premierLancement(), nullptr);
+    EXPECT_TRUE(controleur_->premierLancement()->isVisible());
+    EXPECT_TRUE(journalContient("premier lancement : fenêtre ouverte depuis le panneau (touches de volume, "
+                                "autorisation Accessibilité attendue)"));
+    etat_->accessibilite.regle(AutorisationAccessibilite::accordee);
+    temps_.avance(0s);
+    EXPECT_FALSE(controleur_->premierLancement()->isVisible());
+    EXPECT_TRUE(journalContient("premier lancement : fenêtre fermée seule (touches de volume, autorisation "
+                                "Accessibilité attendue : ne manque plus)"));
+}
+
+TEST_F(Controleur, leReseauFermeSansEnceinteNeRevientPasSeulMaisSurDemande) {
+    etat_->attenteReseauFinie.regle(true);
+    controleur_->montre(SujetPremierLancement::reseauLocal(), false);
+    FenetreSimple* fenetre = controleur_->premierLancement();
+    ASSERT_NE(fenetre, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fenetre));
+    // Its button closes it: nothing grants the network here.
+    QQuickItem* bouton =
+        fenetre->contentItem()->childItems().value(0)->findChild<QQuickItem*>("panneau.premierLancement.bouton");
+    ASSERT_NE(bouton, nullptr);
+    QTest::mouseClick(fenetre, Qt::LeftButton, {}, bouton->mapToScene(QPointF(20, 20)).toPoint());
+    EXPECT_FALSE(fenetre->isVisible());
+    controleur_->montre(SujetPremierLancement::reseauLocal(), false);
+    EXPECT_FALSE(fenetre->isVisible());
+    controleur_->montre(SujetPremierLancement::reseauLocal(), true);
+    EXPECT_TRUE(fenetre->isVisible());
+    // The capture has no window on Linux.
+    fenetre->close();
+    controleur_->montre(SujetPremierLancement::ecoute(false), true);
+    EXPECT_FALSE(fenetre->isVisible());
+}
+
+TEST_F(Controleur, laPastilleNeSeNoteQuAuChangement) {
+    controleur_->noteMiseAJourEnAttente(false);
+    controleur_->noteMiseAJourEnAttente(true);
+    controleur_->noteMiseAJourEnAttente(true);
+    controleur_->noteMiseAJourEnAttente(false);
+    EXPECT_EQ(journal_, (std::vector<std::string>{"mises à jour : pastille posée", "mises à jour : pastille retirée"}));
+}
+
+TEST_F(Controleur, ouvrirLePanneauMasqueLIndicateur) {
+    ReglageTouches reglage;
+    reglage.numero = 1;
+    reglage.noms = {"Salon"};
+    etat_->dernierReglageTouches.regle(reglage);
+    temps_.avance(0s);
+    ASSERT_TRUE(controleur_->indicateur().visible());
+    controleur_->ouvre();
+    EXPECT_FALSE(controleur_->indicateur().visible());
+    EXPECT_TRUE(std::any_of(journal_.begin(), journal_.end(),
+                            [](const std::string& l) { return l.starts_with("indicateur de volume : effacé"); }));
+}
+
+TEST(Ressources, leRapportDeDemarrageCompteCeQueLeProgrammePorte) {
+    AuralinTests::applicationQt();
+    EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
+}
+
+TEST(Mentions, unTexteAbsentIllisibleOuNonUtf8ManqueEtLesSautsDeLigneAuxBoutsPartent) {
+    QTemporaryDir dossier;
+    const std::filesystem::path chemin = dossier.path().toStdString();
+    for (const auto& bibliotheque : Mentions::charge(chemin).bibliotheques)
+        std::ofstream(chemin / (bibliotheque.nom + ".txt")) << "\n\n  Texte\n de licence \t\n\r\n";
+    std::filesystem::remove(chemin / "libsoxr.txt");
+    std::ofstream(chemin / "ICU.txt", std::ios::binary) << "licence \xC3\x28";
+    const Mentions mentions = Mentions::charge(chemin);
+    EXPECT_EQ(mentions.licencesLues(), 9);
+    EXPECT_EQ(mentions.bibliotheques.at(0).texte, "  Texte\n de licence \t");
+    for (const auto& bibliotheque : mentions.bibliotheques)
+        EXPECT_EQ(bibliotheque.texte.has_value(), bibliotheque.nom != "libsoxr" && bibliotheque.nom != "ICU")
+            << bibliotheque.nom;
+    // The texts installed with the program are all there, and each says which licence it is.
+    const Mentions installees = Mentions::charge(Mentions::dossierLicences());
+    EXPECT_EQ(installees.licencesLues(), 11);
+    for (const auto& bibliotheque : installees.bibliotheques)
+        EXPECT_GT(bibliotheque.texte->size(), 1000u) << bibliotheque.nom;
+}
+
+TEST_F(Controleur, capturesDesFenetresEnAnglaisEtEnFrancais) {
+    for (const auto langue : toutesLesLangues) {
+        const QString suffixe = QStringLiteral("-") + QString::fromUtf8(valeurBrute(langue).data(), 2);
+        Texte::enLangue(langue, [&] {
+            controleur_.reset();
+            controleur_ = std::make_unique<ControleurPanneau>(
+                *etat_, temps_.executeur(), [](const std::string&) {}, [] { return RechercheMisesAJour::indisponible; },
+                [] {});
+            controleur_->montre(SujetPremierLancement::reseauLocal(), true);
+            QTest::qWait(100);
+            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-reseau" + suffixe);
+            controleur_->montre(SujetPremierLancement::accessibilite(), true);
+            QTest::qWait(100);
+            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-touches" + suffixe);
+            controleur_->montreMentions();
+            QTest::qWait(100);
+            AuralinTests::capture(*controleur_->mentions(), "mentions" + suffixe);
+            controleur_->montreMisesAJourIndisponibles();
+            QTest::qWait(100);
+            AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
+            controleur_->ouvre();
+            QTest::qWait(100);
+            AuralinTests::capture(*controleur_->panneau(), "panneau" + suffixe);
+        });
+    }
+}
+
+} // namespace
