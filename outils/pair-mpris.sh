@@ -5,7 +5,8 @@
 #
 #   pair-mpris.sh start                 starts the bus and prints DOSSIER=…  BUS=…
 #   pair-mpris.sh start-mpv DOSSIER     starts mpv on a 30 s silent WAV (looped), ready once it shows the
-#                                       file on org.mpris.MediaPlayer2.mpv
+#                                       file on org.mpris.MediaPlayer2.mpv; a second one, suivante.wav,
+#                                       follows it in the playlist for a "next"
 #   pair-mpris.sh stop-mpv DOSSIER      stops mpv alone
 #   pair-mpris.sh stop DOSSIER          stops everything and removes the folder
 set -euo pipefail
@@ -51,14 +52,15 @@ dossier_existant() {
 }
 
 demarre_mpv() {
-  # 30 s of 16-bit stereo silence; an untagged file: mpv gives its file name as the title.
+  # 30 s of 16-bit stereo silence; untagged files: mpv gives its file name as the title.
   /usr/bin/python3 -c 'import wave,sys
-w = wave.open(sys.argv[1], "wb"); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
-w.writeframes(bytes(4 * 44100 * 30)); w.close()' "$DOSSIER/musique.wav"
+for nom in sys.argv[1:]:
+    w = wave.open(nom, "wb"); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+    w.writeframes(bytes(4 * 44100 * 30)); w.close()' "$DOSSIER/musique.wav" "$DOSSIER/suivante.wav"
   mkdir -p "$DOSSIER/maison"
   HOME="$DOSSIER/maison" lance_ici mpv /dev/null "$DOSSIER/mpv.log" \
     mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal \
-    --loop-file=inf "$DOSSIER/musique.wav"
+    --loop-file=inf "$DOSSIER/musique.wav" "$DOSSIER/suivante.wav"
   attends 100 mpv_joue || echec_journal "mpv ne joue pas son fichier sur MPRIS" "$DOSSIER/mpv.log"
 }
 

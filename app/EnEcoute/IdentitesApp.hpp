@@ -10,7 +10,7 @@ namespace Auralin {
 struct IdentitesApp {
     // MPRIS bus-name suffixes: the player owns "org.mpris.MediaPlayer2." + suffix.
     std::vector<std::string> suffixesMpris;
-    // Executable file names: PulseAudio's application.process.binary and /proc/<pid>/exe.
+    // Executable file names: PulseAudio's application.process.binary.
     std::vector<std::string> binaires;
     // PulseAudio's application.id.
     std::vector<std::string> idsApplication;

@@ -13,7 +13,10 @@ AuralinPlateforme::SessionHttps::Reglages TelechargeurPochettes::reglagesSession
 }
 
 TelechargeurPochettes::TelechargeurPochettes(AuralinPlateforme::SessionHttps::Reglages reglages)
-    : session_(std::make_shared<AuralinPlateforme::SessionHttps>(std::move(reglages))) {}
+    : recuperation_([session = std::make_shared<AuralinPlateforme::SessionHttps>(std::move(reglages))](
+                        std::string url) { return recupere(std::move(url), session); }) {}
+
+TelechargeurPochettes::TelechargeurPochettes(Recuperation recuperation) : recuperation_(std::move(recuperation)) {}
 
 std::optional<TelechargeurPochettes::Octets> TelechargeurPochettes::enCache(const std::string& url) {
     const auto trouvee = cache_.find(url);
@@ -26,7 +29,9 @@ std::optional<TelechargeurPochettes::Octets> TelechargeurPochettes::enCache(cons
 asio::awaitable<std::optional<TelechargeurPochettes::Octets>> TelechargeurPochettes::telecharge(std::string url) {
     if (auto octets = enCache(url)) co_return octets;
     if (!url.starts_with("https:")) co_return std::nullopt;
-    auto octets = co_await recupere(url, session_);
+    // A copy: the download keeps what it needs even if the downloader goes meanwhile.
+    auto recuperation = recuperation_;
+    auto octets = co_await recuperation(url);
     if (!octets) co_return std::nullopt;
     // An overlapping call for the same address may have stored it meanwhile: the last one to end wins.
     cache_[url] = *octets;

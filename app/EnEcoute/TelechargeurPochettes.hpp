@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,7 +30,12 @@ public:
     // unless a test gives its own.
     static AuralinPlateforme::SessionHttps::Reglages reglagesSession();
 
+    // The download itself, given an address: the bytes or none.
+    using Recuperation = std::function<asio::awaitable<std::optional<Octets>>(std::string)>;
+
     explicit TelechargeurPochettes(AuralinPlateforme::SessionHttps::Reglages reglages = reglagesSession());
+    // Downloads through `recuperation` (the tracker's tests script it).
+    explicit TelechargeurPochettes(Recuperation recuperation);
 
     // The bytes held for `url`, which then becomes the most recently used; a miss changes nothing.
     std::optional<Octets> enCache(const std::string& url);
@@ -43,8 +49,9 @@ public:
                                                            std::shared_ptr<AuralinPlateforme::SessionHttps> session);
 
 private:
-    // Shared with the downloads under way, which it outlives; they stop when the downloader goes.
-    std::shared_ptr<AuralinPlateforme::SessionHttps> session_;
+    // Holds the session, shared with the downloads under way, which it outlives; they stop when the
+    // downloader goes.
+    Recuperation recuperation_;
     std::map<std::string, Octets> cache_;
     // From least to most recently used.
     std::deque<std::string> ordre_;

@@ -1,11 +1,10 @@
-// What the Linux side of the package decides on its own: D-Bus errors, "file:" addresses, running and
-// installed apps.
+// What the Linux side of the package decides on its own: D-Bus errors, "file:" addresses, installed
+// apps.
 
 #include "app/EnEcoute/AdresseFichier.hpp"
 #include "app/EnEcoute/ErreursMpris.hpp"
 #include "app/EnEcoute/LocalisationApps.hpp"
 #include "tests/app/EnEcoute/Affichage.hpp"
-#include "tests/commun/Processus.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,18 +63,8 @@ TEST(LinuxEnEcoute, adressesDeFichiers) {
         EXPECT_EQ(cheminDepuisAdresseFichier(adresse), chemin) << adresse;
 }
 
-TEST(LinuxEnEcoute, appsOuvertesEtInstallees) {
-    auto table = TableIdentites::standard();
-    EXPECT_EQ(processusOuvert(AppEnEcoute::spotify, table), std::nullopt);
-    table.de(AppEnEcoute::spotify).binaires = {"sleep"};
-    {
-        AuralinTests::Processus dormeur({"sleep", "30"});
-        const auto pid = processusOuvert(AppEnEcoute::spotify, table);
-        ASSERT_TRUE(pid.has_value());
-        EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe").filename(), "sleep");
-        EXPECT_TRUE(estOuverte(AppEnEcoute::spotify, table));
-    }
-
+TEST(LinuxEnEcoute, appsInstallees) {
+    const auto table = TableIdentites::standard();
     const fs::path dossier = fs::temp_directory_path() / ("auralin-xdg-" + std::to_string(::getpid()));
     fs::create_directories(dossier / "maison/applications");
     fs::create_directories(dossier / "systeme/applications");

@@ -1,0 +1,59 @@
+#include "app/EnEcoute/ServicesEnEcoute.hpp"
+
+#include "app/EnEcoute/ExpediteurAppleEvents.hpp"
+#include "app/EnEcoute/PresenceLecteurs.hpp"
+#include "app/EnEcoute/RecepteurNotifications.hpp"
+#include "app/EnEcoute/TelechargeurPochettes.hpp"
+#include "fondation/Tache.hpp"
+
+#include <cerrno>
+#include <signal.h>
+
+namespace Auralin {
+
+namespace {
+
+// Stops the notifications when the tracker lets go, even while their first reading is under way.
+struct ArretNotifications {
+    std::shared_ptr<RecepteurNotifications> recepteur;
+    ~ArretNotifications() { recepteur->arrete(); }
+};
+
+} // namespace
+
+ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusSession> bus,
+                                         asio::any_io_executor executeur, asio::any_io_executor bloquant,
+                                         TableIdentites table) {
+    auto expediteur = std::make_shared<ExpediteurAppleEvents>(bus, executeur, bloquant, table);
+    ServicesEnEcoute services;
+    services.lis = [expediteur](std::vector<LectureAE> lectures, AppEnEcoute app, std::int32_t pid) {
+        return expediteur->lis(std::move(lectures), app, pid);
+    };
+    services.commande = [expediteur](CommandeAE commande, AppEnEcoute app, std::int32_t pid, bool demande) {
+        return expediteur->commande(commande, app, pid, demande);
+    };
+    services.verifieAutorisation = [expediteur](AppEnEcoute app, std::int32_t pid, bool demande) {
+        return expediteur->verifieAutorisation(app, pid, demande);
+    };
+    services.ecouteNotifications = [bus, executeur, table](std::function<void(InfoLecteur)> transmet) {
+        auto recepteur = std::make_shared<RecepteurNotifications>(bus, executeur, table, std::move(transmet));
+        lance(executeur, [recepteur]() -> asio::awaitable<void> { co_await recepteur->demarre(); });
+        return std::shared_ptr<void>(std::make_shared<ArretNotifications>(ArretNotifications{recepteur}));
+    };
+    services.suisLecteurs = [bus, executeur, table](PresenceLecteurs::Changement change,
+                                                    std::function<void()> pret) {
+        return std::shared_ptr<void>(
+            std::make_shared<PresenceLecteurs>(bus, executeur, table, std::move(change), std::move(pret)));
+    };
+    services.processusExiste = [](std::int32_t pid) {
+        // Another user's process exists too, though it may not be signalled.
+        return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+    };
+    services.recupere = [session = std::make_shared<AuralinPlateforme::SessionHttps>(
+                             TelechargeurPochettes::reglagesSession())](std::string url) {
+        return TelechargeurPochettes::recupere(std::move(url), session);
+    };
+    return services;
+}
+
+} // namespace Auralin

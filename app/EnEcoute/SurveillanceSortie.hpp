@@ -1,0 +1,20 @@
+#pragma once
+// An output watch that the tracker owns when it is made to watch sound output itself: which processes produce
+// sound now, by their identifiers, and a call each time that set changes after the first reading.
+
+#include <functional>
+#include <set>
+#include <string>
+
+namespace Auralin {
+
+class SurveillanceSortie {
+public:
+    virtual ~SurveillanceSortie() = default;
+    // `surChangement` runs on the tracker's executor until `arrete`.
+    virtual void demarre(std::function<void()> surChangement) = 0;
+    virtual void arrete() = 0;
+    virtual std::set<std::string> processusQuiSortent() const = 0;
+};
+
+} // namespace Auralin
