@@ -51,4 +51,10 @@ AppEnEcoute appEnEcoute(AppSuivie app) noexcept {
     return de(app).enEcoute;
 }
 
+AppSuivie appSuivie(AppEnEcoute app) noexcept {
+    for (const auto suivie : toutesLesApps)
+        if (appEnEcoute(suivie) == app) return suivie;
+    return AppSuivie::podcasts;
+}
+
 } // namespace Auralin

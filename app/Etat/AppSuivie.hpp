@@ -34,5 +34,7 @@ bool possede(AppSuivie app, std::string_view bundleProcessus) noexcept;
 // The same app as the now-playing tracker names it; its Linux identities (players, programs, desktop entries)
 // are in the one table of app/EnEcoute (`TableIdentites`).
 AppEnEcoute appEnEcoute(AppSuivie app) noexcept;
+// And back: every player the tracker names is a followed app.
+AppSuivie appSuivie(AppEnEcoute app) noexcept;
 
 } // namespace Auralin

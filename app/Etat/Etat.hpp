@@ -16,6 +16,8 @@
 #include "app/CaptureApp/SurveillanceProcessus.hpp"
 #include "app/EnEcoute/ErreurEnEcoute.hpp"
 #include "app/EnEcoute/EtatEnEcoute.hpp"
+#include "app/EnEcoute/ServicesEnEcoute.hpp"
+#include "app/EnEcoute/SuiviEnEcoute.hpp"
 #include "app/Etat/AppSuivie.hpp"
 #include "app/Etat/AutorisationAccessibilite.hpp"
 #include "app/Etat/BesoinDiffusion.hpp"
@@ -38,6 +40,7 @@
 #include "app/Etat/ResumePieces.hpp"
 #include "app/Etat/SourceCapture.hpp"
 #include "app/Etat/StatistiquesPiece.hpp"
+#include "app/Etat/SuiviReprise.hpp"
 
 #include "airplay/Contrat/Enceinte.hpp"
 #include "airplay/Contrat/EnvoiAudio.hpp"
@@ -243,11 +246,35 @@ public:
     Observable<std::optional<SourceCapture>> source{registre_};
     // Followed apps that say they play on another device.
     Observable<std::unordered_set<AppSuivie>> appsAilleurs{registre_};
+    // The failure of the last player command or consent request; none after a success.
     Observable<std::optional<ErreurEnEcoute>> erreurEnEcoute{registre_};
+    // The now-playing tracker, made at launch. Every write notifies, the same tracker included.
+    Observable<std::shared_ptr<SuiviEnEcoute>> suiviEnEcoute{registre_};
 
     // What the app of `source` says of its playback; none when it says nothing.
     std::optional<LectureDite> lectureDite(const SourceCapture& source) const;
+    // One of its processes produces sound here.
     bool sortDuSon(const SourceCapture& source) const;
+    bool joueSurUnAutreAppareil(AppSuivie app) const;
+    // The app of `source`; none for no source or a bare process.
+    std::optional<AppSuivie> appSource() const;
+    // Imposes an app as the source, kept for the next launches, or (none) goes back to the automatic choice;
+    // returns once the broadcast has acted on it. A bare process is refused.
+    asio::awaitable<void> forceSource(std::optional<SourceCapture> forcee);
+
+    // What plays (a preview's override first); nothing before the tracker exists.
+    EtatEnEcoute enEcoute() const;
+    std::optional<AppSuivie> appEnEcoute() const;
+    // The permissions shown together (a preview's override first).
+    EtatAutorisations autorisations() const;
+    // The menu or the panel opened: the players are read again.
+    void actualiseEnEcoute();
+    // Commands to the player that plays; a failure is kept in `erreurEnEcoute`. Nothing while quitting.
+    asio::awaitable<void> pauseLecture();
+    asio::awaitable<void> reprendLecture();
+    asio::awaitable<void> suivant();
+    asio::awaitable<void> demandeAutorisationCapture();
+    asio::awaitable<void> demandeAutorisationPilotage();
 
 private:
     void majSourceAuto();
@@ -257,6 +284,17 @@ private:
     void alignEnEcoute();
     // Stops the now-playing tracker for good, when there is one.
     asio::awaitable<void> arreteEnEcoute();
+
+    // The followed apps in their order, then the extra sources.
+    std::vector<SourceCapture> candidats() const;
+    // It sounds here and has not said it is paused or stopped.
+    bool joue(const SourceCapture& candidat) const;
+    void changeSource(const std::optional<SourceCapture>& nouvelle, const std::string& raison);
+    // What follows a change of the players' playback states.
+    void reagisAuxLectures();
+    asio::awaitable<void> commandeEnEcoute(std::string nom,
+                                           std::function<asio::awaitable<void>(SuiviEnEcoute&)> action);
+    ServicesEnEcoute servicesEnEcoute() const;
 
     std::unordered_map<SourceCapture, Instant> debutsLecture_;
     std::vector<SourceCapture> suiviesEnPlus_;
@@ -269,6 +307,30 @@ public:
     // ===== Resume =====
 
     Observable<Duree> expirationReprise{registre_, std::chrono::seconds(600)};
+    // The rooms waiting to be turned back on.
+    Observable<std::unordered_map<Id, SuiviReprise>> aReprendre{registre_};
+
+    // One waiting room as the interface lists it.
+    struct LigneReprise {
+        std::string nom;
+        bool attendReapparition = false;
+        std::int64_t essais = 0;
+        friend bool operator==(const LigneReprise&, const LigneReprise&) = default;
+    };
+    struct RepriseAuLancement {
+        Duree expiration{};
+        bool autorisee = false;
+        // How long the captured sound has been non-zero; none when it is not.
+        std::optional<Duree> sonNonNul;
+    };
+    // By name as a file manager orders them.
+    std::vector<LigneReprise> etatReprise() const;
+    RepriseAuLancement etatRepriseAuLancement() const;
+    // Whether the followed app plays for sure now: it says so, or it says nothing and its capture has
+    // delivered non-zero sound for 2 s.
+    bool repriseAutorisee() const;
+    // The option "turn the last rooms back on at launch"; turning it off empties the list.
+    void regleReprise(bool reprendre);
 
 private:
     void repriseAuLancement();
@@ -282,6 +344,16 @@ private:
     bool retireDeReprise(const Id& id);
     // Forgets every pending resume; gives how many were waiting.
     std::size_t videReprise();
+    // The same, logged with its reason; the attempts in flight give up.
+    void videReprise(const std::string& raison);
+    // Every 0.5 s: whether the capture of the source delivers non-zero sound, then an examination.
+    void suisSonCapte();
+    asio::awaitable<void> reprends(Id id, std::string raison);
+    // An examination `dans` from now, unless one is already due sooner.
+    void planifieExamen(Duree dans);
+    void planifieExpirationReprise();
+    std::string raisonReprise() const;
+    std::string raisonExpirationReprise() const;
 
     std::unordered_set<Id> reprisesEnCours_;
     Tache<void> examenPlanifie_;
@@ -297,10 +369,16 @@ public:
 
     Observable<Duree> delaiLiberation{registre_, std::chrono::seconds(300)};
 
+    // How long the silence being counted has lasted; none when none is.
+    std::optional<Duree> silenceEnCours() const;
+
 private:
     void lanceBoucleSilence();
     // A user action or a speaker coming on: the silence is counted afresh.
     void noteActivite();
+    // Each tick of the loop: counts the silence while rooms are on, and releases them once it is long.
+    void surveilleSilence();
+    asio::awaitable<void> libere(Duree silence, bool parEchec);
 
     std::optional<Instant> silenceDepuis_;
     bool liberationEnCours_ = false;

@@ -1,11 +1,112 @@
-// Releasing the rooms after a long silence of the followed app.
+// Releasing the rooms after a long silence of the followed app, so that the speakers are free again and the
+// app is heard on this computer: silence is an app that does not really play here, a capture that delivers
+// only zeros, or a capture that failed.
 
 #include "app/Etat/Etat.hpp"
 
+#include "app/Etat/JournalSilence.hpp"
+#include "app/Etat/LibellesJournal.hpp"
+#include "app/Etat/ListeNoms.hpp"
+#include "app/Etat/NiveauCapture.hpp"
+#include "fondation/Sommeil.hpp"
+
+#include <algorithm>
+#include <chrono>
+
 namespace Auralin {
 
-void Etat::lanceBoucleSilence() {}
+namespace {
 
-void Etat::noteActivite() {}
+constexpr Duree periodeSilence = std::chrono::milliseconds(500);
+// The longest the release waits for the coordinator's operation in flight.
+constexpr Duree attenteMaxLiberation = std::chrono::seconds(15);
+constexpr const char* raisonLiberation = "libération après un silence";
+
+} // namespace
+
+void Etat::lanceBoucleSilence() {
+    const std::weak_ptr<Etat> faible = weak_from_this();
+    boucleSilence_ = Auralin::lance(principal_, [faible]() -> asio::awaitable<void> {
+        while (!co_await estAnnulee()) {
+            co_await dors(periodeSilence);
+            const auto etat = faible.lock();
+            if (!etat || etat->arretCommence()) co_return;
+            etat->surveilleSilence();
+            etat->majAilleurs();
+            etat->suisSonCapte();
+        }
+    });
+}
+
+void Etat::surveilleSilence() {
+    if (liberationEnCours_) return;
+    // With no room on or connecting there is nothing to release: a silence being counted is dropped.
+    if (piecesActives().empty()) {
+        silenceDepuis_.reset();
+        return;
+    }
+    const auto maintenant = HorlogeContinue::now();
+    const bool lecture = lectureEnCours();
+    const bool muette = lecture && captureMuette(capture(), compteursCapture());
+    const bool echec = lecture && capture().enEchec();
+    if (lecture && !muette && !echec) {
+        if (silenceDepuis_)
+            note("silence fini après " + libelle(maintenant - *silenceDepuis_) +
+                 " : la source joue de nouveau, les pièces restent allumées");
+        silenceDepuis_.reset();
+        return;
+    }
+    if (!silenceDepuis_) {
+        silenceDepuis_ = maintenant;
+        const auto& suivie = source();
+        const auto pourquoi = pourquoiSilence(echec, muette, suivie && sortDuSon(*suivie),
+                                              suivie ? lectureDite(*suivie) : std::nullopt);
+        note("silence : « " + (suivie ? suivie->libelle() : std::string("aucune source")) + " » " + pourquoi +
+             " ; pièces libérées dans " + libelle(delaiLiberation()) + " si rien ne revient");
+        return;
+    }
+    const auto silence = maintenant - *silenceDepuis_;
+    if (silence < delaiLiberation()) return;
+    liberationEnCours_ = true;
+    Auralin::lance(principal_, [etat = shared_from_this(), silence, echec]() -> asio::awaitable<void> {
+        co_await etat->libere(silence, echec);
+    });
+}
+
+asio::awaitable<void> Etat::libere(Duree silence, bool parEchec) {
+    const auto actives = piecesActives();
+    std::vector<std::string> noms;
+    for (const auto& id : actives)
+        noms.push_back(nomDe(id));
+    // The rooms released here are not brought back by the resume of the last rooms.
+    for (const auto& id : actives)
+        retireDeReprise(id);
+    // Every switch-on in flight gives up, as for a stop of everything.
+    ++arretsDemandes_;
+    raisonDernierArret_ = raisonLiberation;
+    note(std::string("libération : ") +
+         (parEchec ? "la capture est en échec"
+                   : "la source se tait (plus de son, en pause, ou que des zéros)") +
+         " depuis " + libelle(silence) + " (délai " + libelle(delaiLiberation()) +
+         ") : " + listeNomsTriee(std::move(noms)) +
+         " éteinte(s) et libérée(s), volumes remis ; rallumage d'un clic seulement");
+    const auto debut = HorlogeContinue::now();
+    co_await diffusion_->arreteTout(attenteMaxLiberation, raisonLiberation);
+    note("libération faite en " + libelle(HorlogeContinue::now() - debut));
+    silenceDepuis_.reset();
+    liberationEnCours_ = false;
+    examineReprise();
+    diffusion_->demandeReconciliation();
+}
+
+void Etat::noteActivite() {
+    // A silence being counted starts again from this moment.
+    if (silenceDepuis_) silenceDepuis_ = HorlogeContinue::now();
+}
+
+std::optional<Duree> Etat::silenceEnCours() const {
+    if (!silenceDepuis_) return std::nullopt;
+    return HorlogeContinue::now() - *silenceDepuis_;
+}
 
 } // namespace Auralin

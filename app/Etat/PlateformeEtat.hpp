@@ -4,7 +4,13 @@
 
 #include "app/Etat/PlateformeDiffusion.hpp"
 
+#include "app/EnEcoute/ServicesEnEcoute.hpp"
+
 #include "plateforme/EtatSon.hpp"
+
+#include <asio/any_io_executor.hpp>
+
+#include <functional>
 
 #include <memory>
 
@@ -14,6 +20,9 @@ struct PlateformeEtat {
     PlateformeDiffusion diffusion;
     // Where the audio-process watch reads the sound server's clients; null: the sound server itself.
     std::shared_ptr<AuralinPlateforme::SourceEtatSon> etatSon;
+    // What the now-playing tracker reads and commands the players through, on the main executor given;
+    // empty: the session bus's players, under the standard table of identities.
+    std::function<ServicesEnEcoute(asio::any_io_executor principal)> enEcoute;
 };
 
 } // namespace Auralin

@@ -17,7 +17,10 @@ using namespace Auralin;
 namespace {
 
 TEST(AppSuivie, IdentifiantsEtCles) {
-    for (const auto app : toutesLesApps) EXPECT_EQ(valeurBrute(appEnEcoute(app)), bundle(app));
+    for (const auto app : toutesLesApps) {
+        EXPECT_EQ(valeurBrute(appEnEcoute(app)), bundle(app));
+        EXPECT_EQ(appSuivie(appEnEcoute(app)), app);
+    }
     EXPECT_EQ(std::vector(toutesLesApps.begin(), toutesLesApps.end()),
               (std::vector{AppSuivie::spotify, AppSuivie::musique, AppSuivie::podcasts}));
     EXPECT_EQ(appSuivieDe("com.apple.Music"), AppSuivie::musique);
