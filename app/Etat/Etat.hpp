@@ -23,6 +23,7 @@
 #include "app/Etat/BesoinDiffusion.hpp"
 #include "app/Etat/BilanCapture.hpp"
 #include "app/Etat/CompteursVolume.hpp"
+#include "app/Etat/DecisionTouches.hpp"
 #include "app/Etat/Diffusion.hpp"
 #include "app/Etat/EcouteTouches.hpp"
 #include "app/Etat/EtatAutorisations.hpp"
@@ -33,12 +34,16 @@
 #include "app/Etat/LectureDite.hpp"
 #include "app/Etat/ModeSource.hpp"
 #include "app/Etat/Piece.hpp"
+#include "app/Etat/PieceTouches.hpp"
 #include "app/Etat/PlateformeEtat.hpp"
 #include "app/Etat/Preferences.hpp"
 #include "app/Etat/ProblemeTouches.hpp"
 #include "app/Etat/ReglageTouches.hpp"
+#include "app/Etat/ReglageVolume.hpp"
+#include "app/Etat/RetentesVolume.hpp"
 #include "app/Etat/ResumePieces.hpp"
 #include "app/Etat/SourceCapture.hpp"
+#include "app/Etat/SourceTouchesX11.hpp"
 #include "app/Etat/StatistiquesPiece.hpp"
 #include "app/Etat/SuiviReprise.hpp"
 
@@ -51,6 +56,8 @@
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/Observation.hpp"
 #include "fondation/Tache.hpp"
+#include "fondation/Tour.hpp"
+#include "plateforme/ElementDemarrage.hpp"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -391,12 +398,30 @@ public:
 
     // The last failure of a volume change per room.
     Observable<std::unordered_map<Id, AuralinAirPlay::ErreurAirPlay>> erreursVolume{registre_};
-    // The level last asked for per room.
+    // The level last asked for per room, until the speaker shows it.
     Observable<std::unordered_map<Id, double>> volumesDemandes{registre_};
 
-private:
-    void volumeVuEnPlace();
+    // The shortest time between the starts of two sends of a level to one room.
+    static constexpr Duree intervalleVolume = ReglageVolume::intervalle;
 
+    // A level from the panel or the status menu: shown at once as the room's pending level, sent to the
+    // speaker at a paced rate, retained for the room's next switch-on. It ends the keys' mute of that room.
+    void regleVolume(const Id& id, double niveau);
+    // The same; `retenu` false keeps the level out of the retained room (a room the keys hold muted).
+    void regleVolume(const Id& id, double niveau, bool retenu);
+    // Returns once the room's volume path is idle, or after 10 s.
+    asio::awaitable<void> volumeRegle(Id id);
+    // All 0 for a room never touched.
+    CompteursVolume compteursVolume(const Id& id) const;
+
+private:
+    // Drops each pending level that the speaker now shows, or that no send can bring any more.
+    void volumeVuEnPlace();
+    void planifieVolume(const Id& id);
+    asio::awaitable<void> envoieVolume(Id id);
+
+    // The pacing of each room that ever received a wish; never removed.
+    std::unordered_map<Id, ReglageVolume> reglagesVolume_;
     std::unordered_map<Id, CompteursVolume> compteursVolumeParPiece_;
 
     // ----- end of per-room volume -----
@@ -406,8 +431,12 @@ public:
 
     Observable<std::unordered_map<Id, StatistiquesPiece>> statistiques{registre_};
 
-private:
+    // Polls the sender's counters once a second while a room is on or connecting, until quitting begins;
+    // nothing without a reader. Started by `lance`.
     void lanceStatistiques();
+
+private:
+    asio::awaitable<void> releveStatistiques(LisStatistiques lis);
 
     Tache<void> tacheStatistiques_;
 
@@ -418,8 +447,23 @@ public:
 
     Observable<EtatOuverture> ouverture{registre_, EtatOuverture::inactive()};
 
-private:
+    // The login item; null until first used: the running program's XDG autostart entry. Tests put their own.
+    std::shared_ptr<AuralinPlateforme::ElementDemarrage> elementDemarrage;
+
+    // Reconciles the wish, the value last applied and the system's status. Started by `lance`.
     void lanceOuverture();
+    // The toggle of the menus: stores the wish and applies it.
+    void regleOuvertureAuDemarrage(bool voulue);
+
+private:
+    std::shared_ptr<AuralinPlateforme::ElementDemarrage> element();
+    // The item's status, read off the main executor, never kept.
+    asio::awaitable<AuralinPlateforme::StatutDemarrage> lisOuverture();
+    asio::awaitable<void> reconcilieOuverture();
+    asio::awaitable<void> appliqueOuverture(bool voulue);
+
+    // The launch's reconciliation and each toggle apply one after the other, in the order they came.
+    Tour tourOuverture_;
 
     // ----- end of open at login -----
 
@@ -436,17 +480,51 @@ public:
     // Speakers that refused a volume lately, which the keys skip.
     Observable<std::unordered_set<Id>> refusVolumeRecents{registre_};
 
-private:
+    // Where the keys come from, and whether they can be listened to at all in this session: the X11 display,
+    // unless a test puts its own.
+    FabriqueSourceTouches sourceTouches = ouvreSourceTouchesX11;
+    std::function<bool()> touchesDisponibles = touchesX11Disponibles;
+
+    // Applies the saved option and starts following the decision to take the keys. Started by `lance`.
     void lanceTouches();
+    // The option "Volume keys control speakers".
+    void regleTouchesVolume(bool actif);
     // The keys go back to the desktop.
     void arreteEcouteTouches();
+    // A speaker refused a volume: the keys skip it for 10 s.
+    void noteRefusVolume(const Id& id);
+    // The keys are taken now: the listener runs, the option is on, the followed app plays and a room can be
+    // set; nothing once quitting has begun.
+    bool touchesAPrendre() const;
+    // Every room the keys can set is held muted by them.
+    bool muetTouches() const;
+    // A taken press, on the main executor.
+    void appuiTouche(const AppuiTouche& appui);
+
+private:
+    std::vector<PieceTouches> piecesTouches() const;
+    ContexteTouches contexteTouches() const;
+    std::string nomListe(const Id& id) const;
+    bool demarreEcouteTouches();
+    void suisTouches();
+    void appliqueDecisionTouches(bool prendre);
+    void lanceBattement();
+    void arreteBattement();
+    void lanceVerificationAccessibilite();
+    void arreteVerificationAccessibilite();
+    // One look at whether the keys can still, or now, be listened to; true: look again in a second.
+    bool verifieAccessibilite();
+    // The keys moved under the listener: taken back, or (`abandon`) given up.
+    void ecouteDesactivee(bool abandon);
+    // The source gave the keys up for good.
+    void ecouteAbandonnee(const RefusTouches& refus);
+    void finRefusVolume(const Id& id);
 
     std::unique_ptr<EcouteTouches> ecouteTouches_;
+    Suivi suiviTouches_;
     Tache<void> verificationAccessibilite_;
     Tache<void> battementTouches_;
-    // Held while the keys are taken.
-    std::shared_ptr<void> activiteTouches_;
-    std::unordered_map<Id, Tache<void>> retentesVolume_;
+    std::unique_ptr<RetentesVolume> retentesVolume_;
     int appuisTouches_ = 0;
 
     // ----- end of volume keys -----

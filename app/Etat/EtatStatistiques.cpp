@@ -2,8 +2,44 @@
 
 #include "app/Etat/Etat.hpp"
 
+#include "fondation/Sommeil.hpp"
+
 namespace Auralin {
 
-void Etat::lanceStatistiques() {}
+namespace {
+
+constexpr Duree periodeStatistiques = std::chrono::seconds(1);
+
+} // namespace
+
+void Etat::lanceStatistiques() {
+    if (!lisStatistiques_) return;
+    tacheStatistiques_ =
+        Auralin::lance(principal_, [faible = weak_from_this(), lis = lisStatistiques_]() -> asio::awaitable<void> {
+            for (;;) {
+                if (co_await estAnnulee()) co_return;
+                // Polls never overlap: the next second counts from the end of the previous poll.
+                co_await dors(periodeStatistiques);
+                const auto etat = faible.lock();
+                if (!etat || etat->arretCommence()) co_return;
+                co_await etat->releveStatistiques(lis);
+            }
+        });
+}
+
+asio::awaitable<void> Etat::releveStatistiques(LisStatistiques lis) {
+    if (piecesActives().empty()) {
+        // The sender is not asked at all while nothing plays.
+        if (!statistiques().empty()) statistiques.regle({});
+        co_return;
+    }
+    auto lecture = lis();
+    const auto compteurs = co_await std::move(lecture);
+    if (arretCommence()) co_return;
+    std::unordered_map<Id, StatistiquesPiece> converties;
+    for (const auto& [id, compteursEnceinte] : compteurs)
+        converties.emplace(id, StatistiquesPiece::depuis(compteursEnceinte));
+    statistiques.regle(std::move(converties));
+}
 
 } // namespace Auralin

@@ -1,21 +1,23 @@
 #include "app/Etat/ProblemeTouches.hpp"
 
+#include "app/Etat/Texte.hpp"
+
 namespace Auralin {
 
-std::string_view phrase(ProblemeTouches probleme) noexcept {
+std::string phrase(ProblemeTouches probleme) {
     switch (probleme) {
     case ProblemeTouches::ecouteRefusee:
-        return "Another program holds the volume keys, often the desktop\u2019s own volume control. Free "
-               "them in "
-               "your desktop\u2019s keyboard shortcuts, then turn the option on again.";
+        return Texte::t("macOS blocked the volume keys. In System Settings > Privacy & Security > "
+                        "Accessibility, turn Auralin off and on again.");
     case ProblemeTouches::desactiveeEnBoucle:
-        return "The keyboard kept changing under the volume keys. They control your computer again.";
+        return Texte::t("macOS kept turning off the volume keys. They control your Mac again.");
     case ProblemeTouches::sessionSansX11:
-        return "Volume keys are not available in this session.";
+        return Texte::t("Volume keys are not available in this session.");
     case ProblemeTouches::connexionPerdue:
-        return "The connection to the display was lost. The volume keys control your computer again.";
+        return Texte::t("The connection to the display was lost. The volume keys control your computer "
+                        "again.");
     }
-    return "";
+    return {};
 }
 
 ProblemeTouches problemeDuRefus(RefusTouches::Cause cause) noexcept {

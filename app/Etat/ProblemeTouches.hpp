@@ -3,7 +3,7 @@
 
 #include "app/Etat/RefusTouches.hpp"
 
-#include <string_view>
+#include <string>
 
 namespace Auralin {
 
@@ -18,8 +18,8 @@ enum class ProblemeTouches {
     connexionPerdue,
 };
 
-// The interface text's English key.
-std::string_view phrase(ProblemeTouches probleme) noexcept;
+// The sentence shown under the option's line, in the interface's language.
+std::string phrase(ProblemeTouches probleme);
 
 // The problem shown when a source refuses or gives up the keys.
 ProblemeTouches problemeDuRefus(RefusTouches::Cause cause) noexcept;

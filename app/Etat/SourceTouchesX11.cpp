@@ -62,4 +62,8 @@ ouvreSourceTouchesX11(SourceTouches::Rappels rappels) {
     return std::make_unique<SourceX11>(std::get<std::unique_ptr<ClavierX11>>(std::move(ouvert)));
 }
 
+bool touchesX11Disponibles() {
+    return ClavierX11::affichageJoignable();
+}
+
 } // namespace Auralin

@@ -12,4 +12,7 @@ namespace Auralin {
 std::variant<std::unique_ptr<SourceTouches>, RefusTouches>
 ouvreSourceTouchesX11(SourceTouches::Rappels rappels);
 
+// Whether the keys can be listened to at all in this session: an X11 display accepts a client now.
+bool touchesX11Disponibles();
+
 } // namespace Auralin

@@ -1,5 +1,6 @@
 #include "app/Etat/DecisionTouches.hpp"
 #include "app/Etat/ProblemeTouches.hpp"
+#include "app/Etat/Texte.hpp"
 #include "app/Etat/VerificationAccessibilite.hpp"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,35 @@ TEST(DecisionTouches, ChaqueRefusDeLaSourceASonProbleme) {
     EXPECT_EQ(problemeDuRefus(RefusTouches::Cause::touchesTenues), ProblemeTouches::ecouteRefusee);
     EXPECT_EQ(problemeDuRefus(RefusTouches::Cause::sessionSansX11), ProblemeTouches::sessionSansX11);
     EXPECT_EQ(problemeDuRefus(RefusTouches::Cause::connexionPerdue), ProblemeTouches::connexionPerdue);
-    EXPECT_EQ(phrase(ProblemeTouches::sessionSansX11), "Volume keys are not available in this session.");
+}
+
+// Each problem's sentence is found in both tables: a key mistyped in the code would come back in English.
+TEST(DecisionTouches, ChaqueProblemeSeDitDansLesDeuxLangues) {
+    const struct {
+        ProblemeTouches probleme;
+        const char* anglais;
+        const char* francais;
+    } cas[] = {
+        {ProblemeTouches::ecouteRefusee,
+         "Another program holds the volume keys, often the desktop’s own volume control. Free them in your "
+         "desktop’s keyboard shortcuts, then turn the option on again.",
+         "Un autre programme tient les touches de volume, souvent le réglage du volume du bureau. "
+         "Libérez-les dans les raccourcis clavier du bureau, puis cochez de nouveau l’option."},
+        {ProblemeTouches::desactiveeEnBoucle,
+         "The keyboard kept changing under the volume keys. They control your computer again.",
+         "Le clavier a changé sans cesse sous les touches de volume. Elles règlent de nouveau "
+         "l’ordinateur."},
+        {ProblemeTouches::sessionSansX11, "Volume keys are not available in this session.",
+         "Les touches de volume ne sont pas disponibles dans cette session."},
+        {ProblemeTouches::connexionPerdue,
+         "The connection to the display was lost. The volume keys control your computer again.",
+         "La connexion à l’affichage a été perdue. Les touches de volume règlent de "
+         "nouveau l’ordinateur."},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(Texte::enLangue(Langue::anglais, [&] { return phrase(c.probleme); }), c.anglais);
+        EXPECT_EQ(Texte::enLangue(Langue::francais, [&] { return phrase(c.probleme); }), c.francais);
+    }
 }
 
 TEST(VerificationAccessibilite, LesDeuxAttentesDUneMemeBoucle) {
