@@ -4,6 +4,7 @@
 #include "app/Etat/Etat.hpp"
 #include "app/Etat/ResumePieces.hpp"
 #include "app/Etat/TextesCapture.hpp"
+#include "app/Etat/TextesEnEcoute.hpp"
 #include "app/Etat/TextesFixes.hpp"
 #include "app/Etat/TextesOuverture.hpp"
 #include "app/Etat/TextesPieces.hpp"
@@ -67,6 +68,15 @@ asio::awaitable<void> eteins(std::shared_ptr<Etat> etat, Etat::Id id) { co_await
 asio::awaitable<void> arreteTout(std::shared_ptr<Etat> etat) {
     co_await etat->arreteTout(std::chrono::seconds(15));
 }
+asio::awaitable<void> forceSource(std::shared_ptr<Etat> etat, std::optional<SourceCapture> source) {
+    co_await etat->forceSource(source);
+}
+asio::awaitable<void> commande(std::shared_ptr<Etat> etat, asio::awaitable<void> (Etat::*operation)()) {
+    co_await (*etat.*operation)();
+}
+
+// "50%" for a level, as the room lines write it.
+QString niveau(double valeur) { return texteQt(Texte::pourcentage(valeur)); }
 
 } // namespace
 
@@ -98,6 +108,8 @@ void MenuBrut::grise(bool oui) {
 }
 
 void MenuBrut::remplis() {
+    // What plays is asked again now; the answer shows the next time the menu opens.
+    if (etat_) etat_->actualiseEnEcoute();
     menu_->clear();
     if (etat_)
         remplisEtat();
@@ -113,7 +125,13 @@ void MenuBrut::remplisSecours() {
 
 void MenuBrut::remplisEtat() {
     QMenu& menu = *menu_;
+    ajouteEnEcoute(menu);
+    const auto autorisations = etat_->autorisations();
+    if (const auto pilotage = Texte::pilotage(autorisations.pilotage)) informatif(menu, indente(*pilotage));
+    if (const auto erreur = etat_->erreurEnEcoute()) informatif(menu, indente(Texte::erreur(*erreur)));
     informatif(menu, texteQt(Texte::capture(etat_->capture())));
+    if (const auto reseau = Texte::reseauLocal(autorisations.reseauLocal)) informatif(menu, indente(*reseau));
+    if (const auto capture = Texte::capture(autorisations.capture)) informatif(menu, indente(*capture));
     menu.addSeparator();
 
     const auto pieces = etat_->pieces();
@@ -125,11 +143,15 @@ void MenuBrut::remplisEtat() {
 
     ajouteSources(menu);
     auto& preferences = etat_->preferences();
-    // The on states are those of the moment the menu opens.
-    QAction* reprise = informatif(menu, texteQt(Texte::reprendreDernieresPieces()));
+    // The on states are those of the moment the menu opens; a choice asks for the opposite of the value
+    // of the moment it is made.
+    QAction* reprise = choix(menu, texteQt(Texte::reprendreDernieresPieces()),
+                             [etat = etat_] { etat->regleReprise(!etat->preferences().reprendDernieresPieces()); });
     reprise->setCheckable(true);
     reprise->setChecked(preferences.reprendDernieresPieces());
-    QAction* ouvertureAuDemarrage = informatif(menu, texteQt(Texte::ouvrirAuDemarrage()));
+    QAction* ouvertureAuDemarrage =
+        choix(menu, texteQt(Texte::ouvrirAuDemarrage()),
+              [etat = etat_] { etat->regleOuvertureAuDemarrage(!etat->preferences().ouvertureAuDemarrage()); });
     ouvertureAuDemarrage->setCheckable(true);
     ouvertureAuDemarrage->setChecked(preferences.ouvertureAuDemarrage());
     const auto ouverture = etat_->ouverture();
@@ -158,6 +180,15 @@ void MenuBrut::ajoutePiece(QMenu& menu, const Piece& piece) {
                                   [etat = etat_, principal = principal_, id = piece.id] { lance(principal, eteins(etat, id)); });
         action->setCheckable(true);
         action->setChecked(true);
+        // The volume as plain items: the levels, the room's own checked when it is one of them.
+        QMenu* volume = menu.addMenu(indente(Texte::t("Volume") + " · " + Texte::pourcentage(piece.volume.value_or(0))));
+        for (const double valeur : niveaux) {
+            QAction* choixNiveau = choix(*volume, niveau(valeur), [etat = etat_, id = piece.id, valeur] {
+                etat->regleVolume(id, valeur);
+            });
+            choixNiveau->setCheckable(true);
+            choixNiveau->setChecked(Texte::pourcentage(valeur) == Texte::pourcentage(piece.volume.value_or(0)));
+        }
         return;
     }
     }
@@ -166,12 +197,16 @@ void MenuBrut::ajoutePiece(QMenu& menu, const Piece& piece) {
 void MenuBrut::ajouteSources(QMenu& menu) {
     const ModeSource mode = etat_->modeSource();
     QMenu* sources = menu.addMenu(texteQt(Texte::source(mode)));
-    QAction* automatique = informatif(*sources, texteQt(Texte::sourceAutomatique()));
+    QAction* automatique = choix(*sources, texteQt(Texte::sourceAutomatique()), [etat = etat_, principal = principal_] {
+        lance(principal, forceSource(etat, std::nullopt));
+    });
     automatique->setCheckable(true);
     automatique->setChecked(mode.estAutomatique());
     sources->addSeparator();
     for (const AppSuivie app : toutesLesApps) {
-        QAction* action = informatif(*sources, texteQt(Texte::nom(app)));
+        QAction* action = choix(*sources, texteQt(Texte::nom(app)), [etat = etat_, principal = principal_, app] {
+            lance(principal, forceSource(etat, SourceCapture::app(app)));
+        });
         action->setCheckable(true);
         action->setChecked(mode == ModeSource::forcee(SourceCapture::app(app)));
     }
@@ -180,6 +215,20 @@ void MenuBrut::ajouteSources(QMenu& menu) {
         processus->setCheckable(true);
         processus->setChecked(true);
     }
+}
+
+void MenuBrut::ajouteEnEcoute(QMenu& menu) {
+    const auto enEcoute = etat_->enEcoute();
+    const auto& source = enEcoute.source();
+    const bool ailleurs = source && etat_->joueSurUnAutreAppareil(appSuivie(source->app));
+    informatif(menu, texteQt(Texte::enEcoute(enEcoute, ailleurs, false)));
+    if (!source) return;
+    if (source->pilotage != PilotageEnEcoute::autorise && source->pilotage != PilotageEnEcoute::aDemander) return;
+    const auto lecture = source->lecture == LectureEnEcoute::enPause ? &Etat::reprendLecture : &Etat::pauseLecture;
+    choix(menu, indente(source->lecture == LectureEnEcoute::enPause ? Texte::lecture() : Texte::pause()),
+          [etat = etat_, principal = principal_, lecture] { lance(principal, commande(etat, lecture)); });
+    choix(menu, indente(Texte::suivant()),
+          [etat = etat_, principal = principal_] { lance(principal, commande(etat, &Etat::suivant)); });
 }
 
 void MenuBrut::ajouteQuitter(QMenu& menu) {

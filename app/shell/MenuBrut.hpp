@@ -1,9 +1,9 @@
 #pragma once
 // A plain tray menu, with none of the panel. Without a state it is the fallback for when the sender could
 // not start: the problem on a greyed first line, then Quit, and the tray icon dimmed for the whole run.
-// Given the state, it offers the whole application as a menu: what plays and the capture's status, one
-// entry per room (on/off, and its volume), the source, the two start-up options, "Stop everything" and
-// Quit; the icon is lit while a room is on.
+// Given the state, it offers the whole application as a menu: what plays with its transport commands, the
+// permissions that are missing and the capture's status, one entry per room (on/off, and its volume), the
+// source, the two start-up options, "Stop everything" and Quit; the icon is lit while a room is on.
 //
 // Only plain items: a slider in a tray menu is not carried over StatusNotifierItem, so a room's volume is a
 // submenu of levels. The menu is rebuilt each time it is about to open, so it shows the state of that
@@ -54,6 +54,7 @@ private:
     void remplisSecours();
     void remplisEtat();
     void ajoutePiece(QMenu& menu, const Piece& piece);
+    void ajouteEnEcoute(QMenu& menu);
     void ajouteSources(QMenu& menu);
     void ajouteQuitter(QMenu& menu);
     void grise(bool oui);

@@ -3,6 +3,7 @@
 
 #include "app/Etat/Etat.hpp"
 #include "app/Etat/Preferences.hpp"
+#include "app/EnEcoute/SourceEnEcoute.hpp"
 #include "app/shell/MenuBrut.hpp"
 #include "tests/app/shell/ApplicationQt.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
@@ -13,6 +14,8 @@
 #include <asio/io_context.hpp>
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 using namespace Auralin;
 using testing::ElementsAre;
@@ -89,11 +92,17 @@ TEST_F(MenuBrutTest, chaquePieceOffreCeQueSonEtatPermetEtLIconeNeSAllumeQuAvecUn
     // Connecting is not on: the sound still plays here.
     EXPECT_TRUE(menu_->grise());
     const auto vues = ouvre();
-    ASSERT_GE(vues.size(), 6u);
-    EXPECT_EQ(vues[2].titre.rfind("Rooms · ", 0), 0u) << vues[2].titre;
-    EXPECT_TRUE(vues[3].active && vues[3].cochee) << vues[3]; // connecting: on, a choice turns it off
-    EXPECT_TRUE(vues[4].active && !vues[4].cochee) << vues[4]; // off: a choice turns it on
-    EXPECT_FALSE(vues[5].active) << vues[5];                   // cannot be played: informative only
+    const auto ligne = [&](const std::string& debut) {
+        const auto trouvee = std::find_if(vues.begin(), vues.end(), [&](const Ligne& l) { return l.titre.starts_with(debut); });
+        return trouvee == vues.end() ? Ligne{"absente : " + debut, false, false} : *trouvee;
+    };
+    EXPECT_FALSE(ligne("Rooms · ").active);
+    const auto bureau = std::find_if(vues.begin(), vues.end(), [](const Ligne& l) { return l.titre.starts_with("  Bureau"); });
+    ASSERT_NE(bureau, vues.end());
+    EXPECT_TRUE(bureau->active && bureau->cochee) << *bureau; // connecting: on, a choice turns it off
+    EXPECT_TRUE((bureau + 1)->titre.starts_with("  Volume · ")) << *(bureau + 1); // then its levels
+    EXPECT_TRUE(ligne("  Cuisine").active && !ligne("  Cuisine").cochee) << ligne("  Cuisine"); // off: turns it on
+    EXPECT_FALSE(ligne("  Salon").active) << ligne("  Salon"); // cannot be played: informative only
     EXPECT_EQ(vues.back(), (Ligne{"Quit Auralin", true, false}));
 
     etat_->piecesFactices.regle(std::vector<Piece>{
@@ -113,7 +122,44 @@ TEST_F(MenuBrutTest, sansPieceLeMenuLeDitEtUneSourceProcessusSAjouteCocheeAuSous
     QAction* sources = action("Source: process 4242");
     ASSERT_NE(sources, nullptr);
     EXPECT_THAT(lignes(*sources->menu()),
-                ElementsAre(Ligne{"Automatic (the app that’s playing)", false, false}, Ligne{"—", true, false},
-                            Ligne{"Spotify", false, false}, Ligne{"Music", false, false},
-                            Ligne{"Podcasts", false, false}, Ligne{"process 4242", false, true}));
+                ElementsAre(Ligne{"Automatic (the app that’s playing)", true, false}, Ligne{"—", true, false},
+                            Ligne{"Spotify", true, false}, Ligne{"Music", true, false},
+                            Ligne{"Podcasts", true, false}, Ligne{"process 4242", false, true}));
+}
+
+TEST_F(MenuBrutTest, lesCommandesDeLectureSuiventLEtatDuLecteurEtSonPilotage) {
+    struct Cas {
+        std::optional<SourceEnEcoute> source;
+        std::vector<std::string> commandes;
+    };
+    const auto source = [](LectureEnEcoute lecture, PilotageEnEcoute pilotage) {
+        return SourceEnEcoute{AppEnEcoute::spotify, lecture, std::nullopt, pilotage};
+    };
+    const std::vector<Cas> cas{
+        {std::nullopt, {}},
+        {source(LectureEnEcoute::joue, PilotageEnEcoute::autorise), {"  Pause", "  Next"}},
+        {source(LectureEnEcoute::enPause, PilotageEnEcoute::aDemander), {"  Play", "  Next"}},
+        {source(LectureEnEcoute::joue, PilotageEnEcoute::refuse), {}},
+        {source(LectureEnEcoute::joue, PilotageEnEcoute::impossible), {}},
+    };
+    menu({});
+    for (const auto& [enEcoute, commandes] : cas) {
+        etat_->enEcouteFactice.regle(enEcoute ? EtatEnEcoute::depuis(*enEcoute) : EtatEnEcoute::rienNeJoue());
+        const auto vues = ouvre();
+        std::vector<std::string> trouvees;
+        for (const auto& ligne : vues)
+            if (ligne.titre == "  Pause" || ligne.titre == "  Play" || ligne.titre == "  Next") trouvees.push_back(ligne.titre);
+        EXPECT_EQ(trouvees, commandes) << vues.front().titre;
+    }
+}
+
+TEST_F(MenuBrutTest, unePieceAllumeeSansVolumeOffreSesNiveauxDepuisZero) {
+    menu({Piece::factice("Bureau", GenrePiece::autre, EtatPiece::allumee())});
+    ouvre();
+    QAction* volume = action("  Volume · 0%");
+    ASSERT_NE(volume, nullptr);
+    const auto niveaux = lignes(*volume->menu());
+    ASSERT_EQ(niveaux.size(), std::size(MenuBrut::niveaux));
+    EXPECT_EQ(niveaux.front(), (Ligne{"0%", true, true}));
+    EXPECT_EQ(niveaux.back(), (Ligne{"100%", true, false}));
 }
