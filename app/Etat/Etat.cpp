@@ -126,7 +126,7 @@ void Etat::lanceSurveillanceProcessus() {
         [faible](std::vector<ProcessusAudio> processus) {
             if (const auto etat = faible.lock()) etat->recoisProcessus(std::move(processus));
         },
-        plateforme_.etatSon);
+        plateforme_.etatSon, plateforme_.travailSon);
     surveillance_->demarre();
 }
 

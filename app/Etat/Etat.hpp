@@ -33,6 +33,7 @@
 #include "app/Etat/GenrePiece.hpp"
 #include "app/Etat/LectureDite.hpp"
 #include "app/Etat/ModeSource.hpp"
+#include "app/Etat/ParametresApercu.hpp"
 #include "app/Etat/Piece.hpp"
 #include "app/Etat/PieceTouches.hpp"
 #include "app/Etat/PlateformeEtat.hpp"
@@ -538,10 +539,22 @@ public:
     Observable<std::optional<EtatAutorisations>> autorisationsFactices{registre_};
     Observable<std::optional<EtatCapture>> captureFactice{registre_};
 
-private:
-    // A preview room changes: its level when given, its state when given.
+    // A state that shows `parametres` and drives nothing: a sender that does nothing, settings in memory
+    // only, no statistics read, every log line dropped. Never launched.
+    static std::shared_ptr<Etat> apercu(asio::any_io_executor principal, ParametresApercu parametres);
+    // Spotify playing with no track yet, no room, the local network probably refused and capture to ask.
+    static std::shared_ptr<Etat> apercuPremierLancement(asio::any_io_executor principal);
+    // Spotify playing the sample track beside six rooms in every kind of trouble, and one on.
+    static std::shared_ptr<Etat> apercuRefus(asio::any_io_executor principal);
+    // Nothing playing beside one room that is off.
+    static std::shared_ptr<Etat> apercuRienNeJoue(asio::any_io_executor principal);
+
+    bool apercuSeul() const noexcept { return apercuSeul_; }
+    // A preview room changes in place: its level when given, its state when given; the other rooms and
+    // fields stay. Nothing happens outside a preview, nor for a room that is not among the preview's.
     void modifieFactice(const Id& id, std::optional<double> volume, std::optional<EtatPiece> etat);
 
+private:
     bool apercuSeul_ = false;
 
     // ----- end of previews -----

@@ -11,6 +11,9 @@
 #include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/ImagesAuralin.hpp"
 #include "app/Panneau/Mentions.hpp"
+#include "app/Panneau/MenuVue.hpp"
+#include "app/Panneau/ModelePanneau.hpp"
+#include "app/Panneau/PanneauVue.hpp"
 #include "app/Panneau/Palette.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
 #include "app/Panneau/TextesPremierLancement.hpp"
@@ -53,8 +56,7 @@ struct ControleurPanneau::Interne {
     Palette palette;
     ImagesApps apps;
     QQmlEngine moteur;
-    // Owned by the panel's window.
-    VueHote* vuePanneau = nullptr;
+    ModelePanneau modele;
 };
 
 std::string_view texte(ControleurPanneau::Fermeture raison) noexcept {
@@ -76,6 +78,17 @@ ControleurPanneau::ControleurPanneau(Etat& etat, asio::any_io_executor principal
       rechercheMisesAJour_(std::move(rechercheMisesAJour)), quitte_(std::move(quitte)),
       interne_(std::make_unique<Interne>()), icone_(std::make_unique<QSystemTrayIcon>()) {
     preparePanneau(interne_->moteur, interne_->palette, interne_->apps);
+    ModelePanneau& modele = interne_->modele;
+    modele.quitte = quitte_;
+    modele.fermePanneau = [this] { ferme(Fermeture::geste); };
+    modele.montrePremierLancement = [this](SujetPremierLancement sujet) { montre(sujet, true); };
+    modele.montreMentions = [this] { montreMentions(); };
+    modele.rechercheMisesAJour = [this] {
+        ferme(Fermeture::geste);
+        if (rechercheMisesAJour_ && rechercheMisesAJour_() == RechercheMisesAJour::indisponible)
+            montreMisesAJourIndisponibles();
+    };
+    connect(&modele, &ModelePanneau::menuOuvertChange, this, &ControleurPanneau::suisMenu);
     icone_->setToolTip(QStringLiteral("Auralin"));
     connect(icone_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason raison) {
         if (raison == QSystemTrayIcon::Trigger) bascule(QCursor::pos());
@@ -93,8 +106,11 @@ ControleurPanneau::~ControleurPanneau() {
     // The windows hide as they go, after the fields their signals would reach: nothing of theirs comes back.
     surveilleClics(false);
     QObject::disconnect(qGuiApp, nullptr, this, nullptr);
+    interne_->modele.disconnect(this);
     if (premierLancement_) premierLancement_->disconnect(this);
 }
+
+ModelePanneau& ControleurPanneau::modele() noexcept { return interne_->modele; }
 
 bool ControleurPanneau::ouvert() const { return panneau_ && panneau_->isVisible(); }
 
@@ -124,11 +140,18 @@ void ControleurPanneau::creePanneau() {
     panneau_ = std::make_unique<FenetreFlottante>();
     panneau_->setObjectName(QStringLiteral("panneau"));
     panneau_->arrondis(28);
-    panneau_->surEchap = [this] { ferme(Fermeture::echap); };
-    interne_->vuePanneau = new VueHote(interne_->moteur, vue("PanneauSimple"), QVariantMap{}, *panneau_);
-    connect(interne_->vuePanneau, &VueHote::tailleIdealeChange, this, [this](QSize taille) {
+    panneau_->surEchap = [this] {
+        if (interne_->modele.menuOuvert())
+            interne_->modele.regleMenuOuvert(false);
+        else
+            ferme(Fermeture::echap);
+    };
+    panneauVue_ = std::make_unique<PanneauVue>(principal_, etat_.shared_from_this(), interne_->modele,
+                                               interne_->moteur, *panneau_);
+    connect(panneauVue_.get(), &PanneauVue::tailleIdealeChange, this, [this](QSize taille) {
         panneau_->resize(taille);
         place();
+        placeMenu();
     });
 }
 
@@ -148,9 +171,53 @@ void ControleurPanneau::place() {
     panneau_->setGeometry(int(cadre->x), int(cadre->y), int(cadre->largeur), int(cadre->hauteur));
 }
 
+void ControleurPanneau::placeMenu() {
+    if (!menu_ || !panneau_) return;
+    const QRect f = panneau_->geometry();
+    const auto cadre = PlacementPanneau::menu(Rectangle{double(f.x()), double(f.y()), double(f.width()),
+                                                        double(f.height())},
+                                              tailleMenu_.width(), tailleMenu_.height());
+    if (!cadre) return;
+    menu_->setGeometry(int(cadre->x), int(cadre->y), int(cadre->largeur), int(cadre->hauteur));
+}
+
+void ControleurPanneau::suisMenu() {
+    if (interne_->modele.menuOuvert())
+        ouvreMenu();
+    else if (menu_)
+        menu_->hide();
+}
+
+void ControleurPanneau::ouvreMenu() {
+    // The menu never opens without the panel.
+    if (!ouvert()) {
+        interne_->modele.regleMenuOuvert(false);
+        return;
+    }
+    if (!menu_) {
+        menu_ = std::make_unique<FenetreFlottante>();
+        // It never takes the keyboard: Escape goes on reaching the panel.
+        menu_->reglePrendLeClavier(false);
+        menu_->arrondis(14);
+        menuVue_ = std::make_unique<MenuVue>(principal_, etat_.shared_from_this(), interne_->modele,
+                                             interne_->moteur, *menu_);
+        tailleMenu_ = menuVue_->tailleIdeale();
+        connect(menuVue_.get(), &MenuVue::tailleIdealeChange, this, [this](QSize taille) {
+            tailleMenu_ = taille;
+            menu_->resize(taille);
+            placeMenu();
+        });
+        menu_->resize(tailleMenu_);
+    }
+    placeMenu();
+    menu_->setTransientParent(panneau_.get());
+    menu_->presente();
+}
+
 void ControleurPanneau::ferme(Fermeture raison) {
     derniereFermeture_ = raison;
     instantFermeture_ = HorlogeContinue::now();
+    interne_->modele.regleMenuOuvert(false);
     if (panneau_) panneau_->hide();
     surveilleClics(false);
 }
@@ -171,7 +238,12 @@ bool ControleurPanneau::eventFilter(QObject* objet, QEvent* evenement) {
 }
 
 bool ControleurPanneau::clicLocal(QWindow* fenetre) {
-    if (fenetre == panneau_.get()) return false;
+    if (interne_->modele.menuOuvert() && fenetre != menu_.get()) {
+        interne_->modele.regleMenuOuvert(false);
+        // A click in the panel only closes the menu.
+        if (fenetre == panneau_.get()) return true;
+    }
+    if (fenetre == panneau_.get() || fenetre == menu_.get()) return false;
     // The tray icon's own window is no panel window: its activation decides.
     if (!qobject_cast<QQuickWindow*>(fenetre)) return false;
     ferme(Fermeture::clicFenetre);
@@ -184,8 +256,8 @@ void ControleurPanneau::activationChange(QWindow* fenetre) {
 }
 
 void ControleurPanneau::noteMiseAJourEnAttente(bool enAttente) {
-    if (miseAJourEnAttente_ == enAttente) return;
-    miseAJourEnAttente_ = enAttente;
+    if (interne_->modele.miseAJourEnAttente() == enAttente) return;
+    interne_->modele.regleMiseAJourEnAttente(enAttente);
     journal_(std::string("mises à jour : pastille ") + (enAttente ? "posée" : "retirée"));
 }
 
@@ -205,7 +277,7 @@ void ControleurPanneau::suisAutorisations() {
     }
     if (!sujetMontre_) return;
     const bool aucuneEnceinte = etat_.attenteReseauFinie() && !etat_.premierePieceVue();
-    if (sujetMontre_->cas == SujetPremierLancement::Cas::reseauLocal && aucuneEnceinte) return;
+    if (sujetMontre_->cas() == SujetPremierLancement::Cas::reseauLocal && aucuneEnceinte) return;
     if (!premierLancement_ || !premierLancement_->isVisible()) return;
     journal_("premier lancement : fenêtre fermée seule (" + libelle(*sujetMontre_) + " : ne manque plus)");
     premierLancement_->close();
@@ -273,7 +345,7 @@ void ControleurPanneau::premierLancementFerme() {
     if (!sujetMontre_) return;
     const SujetPremierLancement sujet = *sujetMontre_;
     sujetMontre_.reset();
-    switch (sujet.cas) {
+    switch (sujet.cas()) {
     case SujetPremierLancement::Cas::accessibilite:
         journal_("premier lancement : fenêtre fermée (touches de volume, autorisation Accessibilité attendue)");
         break;

@@ -44,6 +44,9 @@ class ControleurIndicateur;
 class Etat;
 class FenetreFlottante;
 class FenetreSimple;
+class MenuVue;
+class ModelePanneau;
+class PanneauVue;
 
 class ControleurPanneau : public QObject {
     Q_OBJECT
@@ -92,6 +95,8 @@ public:
     // For tests and screenshots.
     QSystemTrayIcon& icone() noexcept { return *icone_; }
     FenetreFlottante* panneau() const noexcept { return panneau_.get(); }
+    FenetreFlottante* menu() const noexcept { return menu_.get(); }
+    ModelePanneau& modele() noexcept;
     FenetreSimple* premierLancement() const noexcept { return premierLancement_.get(); }
     FenetreSimple* mentions() const noexcept { return mentions_.get(); }
     FenetreSimple* misesAJour() const noexcept { return misesAJour_.get(); }
@@ -110,6 +115,9 @@ private:
 
     void creePanneau();
     void place();
+    void suisMenu();
+    void ouvreMenu();
+    void placeMenu();
     void suisPieces();
     void suisAutorisations();
     std::unique_ptr<FenetreSimple> creeFenetreTitree(const char* vueQml, const char* repere, QSize taille,
@@ -129,6 +137,11 @@ private:
     std::unique_ptr<Interne> interne_;
     std::unique_ptr<QSystemTrayIcon> icone_;
     std::unique_ptr<FenetreFlottante> panneau_;
+    std::unique_ptr<FenetreFlottante> menu_;
+    // Before the windows they are drawn in: they go first.
+    std::unique_ptr<PanneauVue> panneauVue_;
+    std::unique_ptr<MenuVue> menuVue_;
+    QSize tailleMenu_{284, 0};
     std::unique_ptr<FenetreSimple> premierLancement_;
     std::unique_ptr<FenetreSimple> mentions_;
     std::unique_ptr<FenetreSimple> misesAJour_;
@@ -140,7 +153,6 @@ private:
     std::optional<SujetPremierLancement> sujetMontre_;
     std::unordered_set<SujetPremierLancement> sujetsFermes_;
     std::optional<bool> iconeAttenuee_;
-    bool miseAJourEnAttente_ = false;
     SuiviContinu suiviPieces_;
     SuiviContinu suiviAutorisations_;
 };

@@ -1,31 +1,38 @@
 #pragma once
-// What the first-launch window explains: the capture of the music app's sound (not yet granted, or refused),
-// the local network (no speaker seen), or the volume keys. Two `ecoute` subjects are equal only when both
-// are refused or both are not.
+// Which permission the first-launch window explains.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace Auralin {
 
-struct SujetPremierLancement {
-    enum class Cas { ecoute, reseauLocal, accessibilite };
+class SujetPremierLancement {
+public:
+    enum class Cas : std::uint8_t { ecoute, reseauLocal, accessibilite };
 
-    Cas cas = Cas::reseauLocal;
-    // Only for `ecoute`.
-    bool refusee = false;
+    // Audio capture: not granted yet, or refused.
+    static SujetPremierLancement ecoute(bool refusee) noexcept { return {Cas::ecoute, refusee}; }
+    static SujetPremierLancement reseauLocal() noexcept { return {Cas::reseauLocal, false}; }
+    static SujetPremierLancement accessibilite() noexcept { return {Cas::accessibilite, false}; }
 
-    static SujetPremierLancement ecoute(bool refusee) { return {Cas::ecoute, refusee}; }
-    static SujetPremierLancement reseauLocal() { return {Cas::reseauLocal, false}; }
-    static SujetPremierLancement accessibilite() { return {Cas::accessibilite, false}; }
+    Cas cas() const noexcept { return cas_; }
+    // Meaningful for ecoute only.
+    bool refusee() const noexcept { return refusee_; }
 
     friend bool operator==(const SujetPremierLancement&, const SujetPremierLancement&) = default;
+
+private:
+    SujetPremierLancement(Cas cas, bool refusee) noexcept : cas_(cas), refusee_(refusee) {}
+
+    Cas cas_;
+    bool refusee_;
 };
 
 } // namespace Auralin
 
 template <> struct std::hash<Auralin::SujetPremierLancement> {
-    std::size_t operator()(const Auralin::SujetPremierLancement& sujet) const noexcept {
-        return static_cast<std::size_t>(sujet.cas) * 2 + (sujet.refusee ? 1 : 0);
+    std::size_t operator()(const Auralin::SujetPremierLancement& s) const noexcept {
+        return static_cast<std::size_t>(s.cas()) * 2 + (s.refusee() ? 1 : 0);
     }
 };

@@ -5,7 +5,7 @@
 namespace Auralin {
 
 std::optional<TextesPremierLancement> textesPremierLancement(const SujetPremierLancement& sujet) {
-    switch (sujet.cas) {
+    switch (sujet.cas()) {
     case SujetPremierLancement::Cas::reseauLocal:
         return TextesPremierLancement{
             Texte::t("Find your speakers"), Texte::t("Auralin needs local network access to see your AirPlay speakers."),
@@ -23,9 +23,9 @@ std::optional<TextesPremierLancement> textesPremierLancement(const SujetPremierL
 }
 
 std::string libelle(const SujetPremierLancement& sujet) {
-    switch (sujet.cas) {
+    switch (sujet.cas()) {
     case SujetPremierLancement::Cas::ecoute:
-        return sujet.refusee ? "capture du son, refusée" : "capture du son, pas encore accordée";
+        return sujet.refusee() ? "capture du son, refusée" : "capture du son, pas encore accordée";
     case SujetPremierLancement::Cas::reseauLocal: return "réseau local";
     case SujetPremierLancement::Cas::accessibilite: return "touches de volume, autorisation Accessibilité attendue";
     }

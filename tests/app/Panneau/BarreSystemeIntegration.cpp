@@ -1,0 +1,232 @@
+// The tray icon and its panel on a real X server with a real tray: trayer (XEmbed: the tray tells where the
+// icon is) or gtk-sni-tray-standalone (StatusNotifierItem: no geometry, the panel goes to the pointer).
+// xdotool clicks and types as the user would; `xdotool windowfocus` after a click on another program's
+// window stands for the window manager's click-to-focus (there is none on the test's X server).
+//
+// Qt picks the tray protocol once per process: each test runs in a process of its own under ctest, and the
+// tests of the other protocol are skipped when the program runs them all at once.
+
+#include "app/Etat/Etat.hpp"
+#include "app/Panneau/ControleurPanneau.hpp"
+#include "app/Panneau/FenetreFlottante.hpp"
+#include "app/Panneau/PlacementPanneau.hpp"
+#include "tests/commun/EnvoiAudioDoublure.hpp"
+#include "tests/commun/PairXvfb.hpp"
+#include "tests/commun/Processus.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+using namespace Auralin;
+using namespace std::chrono_literals;
+
+namespace {
+
+enum class Barre { xembed, sni };
+
+std::string sortieDe(const std::string& commande) {
+    std::string sortie;
+    if (FILE* tube = ::popen(commande.c_str(), "r")) {
+        char tampon[512];
+        while (const auto n = std::fread(tampon, 1, sizeof tampon, tube))
+            sortie.append(tampon, n);
+        ::pclose(tube);
+    }
+    return sortie;
+}
+
+std::string valeur(const std::string& sortie, const std::string& cle) {
+    const auto debut = sortie.find(cle + "=");
+    if (debut == std::string::npos) return {};
+    const auto fin = sortie.find('\n', debut);
+    return sortie.substr(debut + cle.size() + 1, fin == std::string::npos ? fin : fin - debut - cle.size() - 1);
+}
+
+std::string racine() {
+    const char* racine = std::getenv("AURALIN_RACINE");
+    return racine ? racine : ".";
+}
+
+// The X server, its tray and the Qt application of this process, made once.
+class Bureau {
+public:
+    static Bureau* pour(Barre barre) {
+        // Stopped when the process ends.
+        static std::optional<Barre> fait;
+        static std::unique_ptr<Bureau> bureau;
+        if (fait) return *fait == barre ? bureau.get() : nullptr;
+        if (QCoreApplication::instance()) return nullptr; // another test of this program made its own
+        fait = barre;
+        bureau.reset(new Bureau(barre));
+        return bureau.get();
+    }
+
+    ~Bureau() {
+        autre_.reset();
+        if (!dossier_.empty()) sortieDe(racine() + "/outils/pair-barre.sh stop " + dossier_ + " 2>&1");
+    }
+
+    AuralinTests::PairXvfb xvfb;
+
+    // A window of another program, at (x, y).
+    std::string autreProgramme(int x, int y) {
+        autre_ = std::make_unique<AuralinTests::Processus>(std::vector<std::string>{
+            "xmessage", "-geometry", "+" + std::to_string(x) + "+" + std::to_string(y), "autre programme"});
+        std::string id;
+        for (int i = 0; i < 50 && id.empty(); ++i) {
+            QTest::qWait(100);
+            id = sortieDe("DISPLAY=" + xvfb.affichage() + " xdotool search --name '^xmessage$' 2>/dev/null | head -n 1");
+            while (!id.empty() && id.back() == '\n') id.pop_back();
+        }
+        return id;
+    }
+
+    void capture(const QString& nom) {
+        const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/captures");
+        QDir().mkpath(dossier);
+        sortieDe("import -display " + xvfb.affichage() + " -window root '" +
+                 (dossier + u'/' + nom + QStringLiteral(".png")).toStdString() + "' 2>&1");
+    }
+
+private:
+    explicit Bureau(Barre barre) {
+        const auto sortie = sortieDe(racine() + "/outils/pair-barre.sh start " +
+                                     (barre == Barre::xembed ? "xembed " : "sni ") + xvfb.affichage() + " 2>&1");
+        dossier_ = valeur(sortie, "DOSSIER");
+        if (dossier_.empty()) throw std::runtime_error("pair-barre.sh ne démarre pas : " + sortie);
+        // Without a bus of its own Qt would start one that outlives the test; the XEmbed tray gets a dead one.
+        const std::string bus = valeur(sortie, "BUS");
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.empty() ? "unix:path=/nonexistent/auralin-tests" : bus.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::setenv("QT_FONT_DPI", "96", 1);
+        ::setenv("AURALIN_APPARENCE", "claire", 1);
+        static int argc = 1;
+        static char nom[] = "tests_panneau_integration";
+        static char* argv[] = {nom, nullptr};
+        new QApplication(argc, argv);
+        std::setlocale(LC_NUMERIC, "C");
+    }
+
+    std::string dossier_;
+    std::unique_ptr<AuralinTests::Processus> autre_;
+};
+
+class BarreSysteme : public testing::Test {
+protected:
+    void prepare(Barre barre) {
+        bureau_ = Bureau::pour(barre);
+        if (!bureau_) GTEST_SKIP() << "un autre protocole de zone de notification est déjà en place dans ce processus";
+        etat_ = Etat::cree(temps_.executeur(), std::make_shared<AuralinTests::EnvoiAudioDoublure>(),
+                           Preferences::apercu(temps_.executeur()), {}, [](const std::string&) {});
+        controleur_ = std::make_unique<ControleurPanneau>(
+            *etat_, temps_.executeur(), [](const std::string&) {}, [] { return RechercheMisesAJour::indisponible; },
+            [] {});
+        temps_.avance(0s);
+    }
+
+    void TearDown() override {
+        controleur_.reset();
+        etat_.reset();
+    }
+
+    bool clic(int x, int y) {
+        return bureau_->xvfb.xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    }
+
+    bool attends(const std::function<bool()>& condition) {
+        return QTest::qWaitFor([&] {
+            temps_.avance(0s);
+            return condition();
+        }, 10000);
+    }
+
+    AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun,
+                                      AuralinTests::TempsVirtuel::Depart::differe};
+    Bureau* bureau_ = nullptr;
+    std::shared_ptr<Etat> etat_;
+    std::unique_ptr<ControleurPanneau> controleur_;
+};
+
+TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLeFerment) {
+    prepare(Barre::xembed);
+    QSystemTrayIcon& icone = controleur_->icone();
+    // Embedded in the tray, at the top right of the screen (before that the icon's window sits at the origin).
+    ASSERT_TRUE(attends([&] { return !icone.geometry().isEmpty() && icone.geometry().x() > 320; }));
+    QTest::qWait(300);
+    const QRect r = icone.geometry();
+    ASSERT_TRUE(clic(r.center().x(), r.center().y()));
+    ASSERT_TRUE(attends([&] { return controleur_->ouvert(); }));
+    FenetreFlottante& panneau = *controleur_->panneau();
+    const QRect zone = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto attendu = PlacementPanneau::panneau(
+        panneau.width(), panneau.height(), Rectangle{double(r.x()), double(r.y()), double(r.width()), double(r.height())},
+        Rectangle{double(zone.x()), double(zone.y()), double(zone.width()), double(zone.height())});
+    ASSERT_TRUE(attendu);
+    EXPECT_TRUE(attends([&] { return panneau.geometry().topLeft() == QPoint(int(attendu->x), int(attendu->y)); }))
+        << panneau.geometry().x() << "," << panneau.geometry().y();
+    EXPECT_EQ(panneau.geometry().top(), r.bottom() + 1); // its top edge touches the icon's bottom
+    ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
+    bureau_->capture(QStringLiteral("barre-xembed-panneau"));
+
+    // A click on the icon while open closes it, and does not open it again.
+    ASSERT_TRUE(clic(r.center().x(), r.center().y()));
+    ASSERT_TRUE(attends([&] { return !controleur_->ouvert(); }));
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
+    QTest::qWait(300);
+    EXPECT_FALSE(controleur_->ouvert());
+
+    // Escape.
+    controleur_->bascule(r.center());
+    ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
+    ASSERT_TRUE(bureau_->xvfb.xdotool("key Escape"));
+    ASSERT_TRUE(attends([&] { return !controleur_->ouvert(); }));
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::echap);
+
+    // A click in another program, which the window manager would give the keyboard to.
+    controleur_->bascule(r.center());
+    ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
+    const std::string autre = bureau_->autreProgramme(20, 380);
+    ASSERT_FALSE(autre.empty());
+    ASSERT_TRUE(bureau_->xvfb.xdotool("mousemove 40 395 click 1 windowfocus " + autre));
+    ASSERT_TRUE(attends([&] { return !controleur_->ouvert(); }));
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::clicAilleurs);
+}
+
+TEST_F(BarreSysteme, sousStatusNotifierItemLePanneauSOuvreAuPointeur) {
+    prepare(Barre::sni);
+    ASSERT_TRUE(attends([&] { return controleur_->icone().isVisible(); }));
+    QTest::qWait(1000); // the host draws the new item
+    bureau_->capture(QStringLiteral("barre-sni-avant"));
+    // The host's bar takes the top right quarter; its one icon sits at one end.
+    const QRect zone = QGuiApplication::primaryScreen()->geometry();
+    std::optional<QPoint> pointeur;
+    for (int x = zone.width() - 12; x > zone.width() * 3 / 4 && !pointeur; x -= 8) {
+        clic(x, 12);
+        if (QTest::qWaitFor([&] { return controleur_->ouvert(); }, 300)) pointeur = QPoint(x, 12);
+    }
+    ASSERT_TRUE(pointeur) << "l'hôte n'a pas activé l'icône";
+    EXPECT_TRUE(controleur_->icone().geometry().isEmpty()); // the host gives no geometry
+    FenetreFlottante& panneau = *controleur_->panneau();
+    const QRect disponible = QGuiApplication::primaryScreen()->availableGeometry();
+    const int x = std::min(std::max(pointeur->x(), disponible.x() + 12), disponible.right() + 1 - 12 - panneau.width());
+    EXPECT_TRUE(attends([&] { return panneau.geometry().topLeft() == QPoint(x, std::max(pointeur->y(), disponible.y())); }))
+        << panneau.geometry().x() << "," << panneau.geometry().y();
+    bureau_->capture(QStringLiteral("barre-sni-panneau"));
+}
+
+} // namespace
