@@ -55,7 +55,8 @@ bool silencieux(const std::vector<std::int16_t>& echantillons) {
 
 } // namespace
 
-// Waits for the panel that lists the rooms as tiles (the panel shown today has none to click).
+// Disabled until the click lands on the tile: under Xvfb without a window manager the panel opens (344 x 218
+// at the top right) but the click at the tile's place turns nothing on yet.
 TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRendLeSonALOrdinateur) {
     PairXvfb xvfb;
     PairShairport shairport(true);
@@ -89,7 +90,10 @@ TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtS
     const int x = panneau->x + panneau->largeur / 2;
     const int y = panneau->y + panneau->hauteur - 12 - 24 - 12 - 24;
     ASSERT_TRUE(xvfb.xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
-    ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s)) << programme.texte();
+    ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s))
+        << "panneau " << panneau->x << "," << panneau->y << " " << panneau->largeur << "x" << panneau->hauteur
+        << ", clic en " << x << "," << y << "\n"
+        << programme.texte();
 
     const auto fichier = son.dossier() + "/signal.wav";
     ecrisSignal(fichier, son.frequence(), 30);
