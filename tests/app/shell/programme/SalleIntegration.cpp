@@ -55,8 +55,8 @@ bool silencieux(const std::vector<std::int16_t>& echantillons) {
 
 } // namespace
 
-// Disabled until the click lands on the tile: under Xvfb without a window manager the panel opens (344 x 218
-// at the top right) but the click at the tile's place turns nothing on yet.
+// Disabled until the followed app is seen playing: the panel lists the rooms only while the now-playing
+// tracker says something plays, and paplay is no MPRIS player (the panel opens and shows "Nothing playing").
 TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRendLeSonALOrdinateur) {
     PairXvfb xvfb;
     PairShairport shairport(true);
@@ -67,13 +67,21 @@ TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtS
                                  "deviceid=" + avecDeuxPoints(prefixe)});
     PairSon son(ServeurSon::pulseaudio);
     BusSessionPrive busSession;
+    // Qt Quick draws with the software renderer: through Xvfb's GL the panel's window shows nothing.
     const std::map<std::string, std::string> bureau{{"DISPLAY", xvfb.affichage()},
                                                     {"QT_QPA_PLATFORM", "xcb"},
+                                                    {"QT_QUICK_BACKEND", "software"},
                                                     {"DBUS_SESSION_BUS_ADDRESS", busSession.adresse()}};
 
     ProgrammeLance programme({}, bureau);
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
+
+    const auto fichier = son.dossier() + "/signal.wav";
+    ecrisSignal(fichier, son.frequence(), 30);
+    AppMusique app(fichier, "spotify", "com.spotify.Client");
+    const auto client = son.clientQuiJoue("spotify");
+    ASSERT_TRUE(client);
 
     // A second launch asks the first to open its panel, then leaves.
     {
@@ -95,11 +103,6 @@ TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtS
         << ", clic en " << x << "," << y << "\n"
         << programme.texte();
 
-    const auto fichier = son.dossier() + "/signal.wav";
-    ecrisSignal(fichier, son.frequence(), 30);
-    AppMusique app(fichier, "spotify", "com.spotify.Client");
-    const auto client = son.clientQuiJoue("spotify");
-    ASSERT_TRUE(client);
     ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; }))
         << programme.texte();
     std::this_thread::sleep_for(1s);
