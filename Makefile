@@ -31,10 +31,11 @@ tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-run: build
-	@echo "Auralin has no program to run yet: the sender library and most application pieces are built, but not yet assembled into the program." >&2
-	@echo "See README.md for what works today; 'make test' runs what exists." >&2
-	@exit 1
+# The program, built without the test build's sanitizers, started in the user's desktop session.
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target auralin
+	@outils/lance-auralin.sh build/release/app/shell/programme/auralin
 
 bench: deps
 	cmake --preset bench

@@ -1,9 +1,8 @@
 #pragma once
-// Downloads of small files over https, with libcurl: nothing kept on disk (no cookies, no cache), https at
-// every redirect, TLS verified, the size capped both where it is announced and as the body comes (a chunked
-// body announces nothing). Each transfer runs on a thread of its own; the caller awaits it on its own
-// executor, and its time-outs are on the continuous clock. Destroying the session stops every transfer still
-// running and waits for their threads.
+// Downloads of small files awaited on the caller's executor: each transfer is one `requeteHttps` (https at
+// every hop, TLS verified, 2xx only, size capped) on a thread of its own, watched on the continuous clock
+// for tighter time-outs than the request's own. Destroying the session stops every transfer still running
+// and waits for their threads.
 
 #include "fondation/HorlogeContinue.hpp"
 

@@ -2,7 +2,7 @@
 // Our update engine: scheduled checks of a signed feed, the user's own checks, and the installation of a
 // verified artifact.
 //
-// A check fetches the feed over HTTPS (`telechargeHttps`), checks its Ed25519 signature against the
+// A check fetches the feed over HTTPS (`telechargeMiseAJour`), checks its Ed25519 signature against the
 // program's public key, and compares its version with the running one. A newer version found by the user's
 // check is shown at once (`ServicesMoteur::presente`); one found by a scheduled check is left to the
 // application (a badge) unless the delegate asks the engine to show it. Installing downloads the artifact,
@@ -42,7 +42,7 @@ struct ReglagesMoteur {
 };
 
 struct ServicesMoteur {
-    // Blocking: the body of an https address, at most `tailleMax` bytes (telechargeHttps in the program).
+    // Blocking: the body of an https address, at most `tailleMax` bytes (`telechargeMiseAJour` in the program).
     std::function<std::vector<std::uint8_t>(const std::string& adresse, std::size_t tailleMax)> telecharge;
     // Blocking: puts a verified artifact in place.
     std::function<ResultatInstallation(std::span<const std::uint8_t> artefact, const FluxMiseAJour& flux)>

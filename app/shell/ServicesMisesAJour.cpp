@@ -1,8 +1,11 @@
 #include "app/shell/ServicesMisesAJour.hpp"
 
 #include "app/shell/Chemins.hpp"
-#include "app/shell/TelechargementHttps.hpp"
+#include "app/shell/ErreurMiseAJour.hpp"
 #include "plateforme/DossierXdg.hpp"
+#include "plateforme/RequeteHttps.hpp"
+
+#include <curl/curl.h>
 
 #include <cstdlib>
 
@@ -19,10 +22,23 @@ std::string nomArtefact(const std::string& adresse) {
 
 } // namespace
 
+std::vector<std::uint8_t> telechargeMiseAJour(const std::string& adresse, std::size_t tailleMax,
+                                              const std::optional<std::filesystem::path>& autorite) {
+    AuralinPlateforme::OptionsRequeteHttps options;
+    options.tailleMaximale = tailleMax;
+    options.autoriteDeTest = autorite;
+    auto reponse = AuralinPlateforme::requeteHttps(adresse, options);
+    if (reponse.corps) return std::move(*reponse.corps);
+    using Genre = AuralinPlateforme::EchecHttps::Genre;
+    const auto& echec = *reponse.echec;
+    const bool http = echec.genre == Genre::statut || echec.genre == Genre::vide;
+    throw ErreurMiseAJour(echec.description, http ? "http" : "curl", echec.code);
+}
+
 ServicesMoteur servicesMisesAJour(std::function<void(const FluxMiseAJour*)> presente) {
     ServicesMoteur services;
     services.telecharge = [](const std::string& adresse, std::size_t tailleMax) {
-        return telechargeHttps(adresse, {tailleMax, std::nullopt});
+        return telechargeMiseAJour(adresse, tailleMax);
     };
     services.installe = [](std::span<const std::uint8_t> artefact, const FluxMiseAJour& flux) {
         std::error_code erreur;

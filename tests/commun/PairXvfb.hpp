@@ -42,6 +42,11 @@ public:
                    ("DISPLAY=" + affichage_ + " xdotool " + arguments + " >/dev/null 2>&1").c_str()) == 0;
     }
 
+    // What `xdotool ARGUMENTS` prints on the display; empty when it fails.
+    std::string sortieXdotool(const std::string& arguments) const {
+        return execute("DISPLAY=" + affichage_ + " xdotool " + arguments + " 2>/dev/null");
+    }
+
     // Stops the server now (the display goes away under its clients).
     void arrete() {
         if (dossier_.empty()) return;

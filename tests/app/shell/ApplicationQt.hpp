@@ -1,8 +1,11 @@
 #pragma once
 // A QApplication on Qt's offscreen platform for the tests of the program's Qt pieces, with a dead session-bus
-// address unless the test gives its own (Qt would otherwise start a bus daemon that outlives the test).
+// address unless the test gives its own (Qt would otherwise start a bus daemon that outlives the test), and
+// the interface in English whatever the locale the tests run under.
 
 #include <QApplication>
+
+#include "tests/commun/VariableEnvironnement.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@ private:
     char nom_[16] = "tests_shell";
     char* argv_[2] = {nom_, nullptr};
     std::optional<QApplication> application_;
+    VariableEnvironnement langue_{"LANGUAGE", "en"};
 };
 
 } // namespace AuralinTests

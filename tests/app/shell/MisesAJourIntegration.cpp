@@ -7,7 +7,7 @@
 #include "app/shell/FluxMiseAJour.hpp"
 #include "app/shell/MoteurMisesAJour.hpp"
 #include "app/shell/SignatureEd25519.hpp"
-#include "app/shell/TelechargementHttps.hpp"
+#include "app/shell/ServicesMisesAJour.hpp"
 #include "tests/app/shell/CleSignatureTest.hpp"
 #include "tests/app/shell/DossierTemporaire.hpp"
 #include "tests/commun/Processus.hpp"
@@ -46,7 +46,7 @@ public:
 
     std::string https(const std::string& chemin) const { return "https://127.0.0.1:" + https_ + "/" + chemin; }
     std::string http(const std::string& chemin) const { return "http://127.0.0.1:" + http_ + "/" + chemin; }
-    Auralin::OptionsTelechargement options(std::size_t tailleMax = 1 << 20) const { return {tailleMax, autorite_}; }
+    const std::filesystem::path& autorite() const { return autorite_; }
 
 private:
     static std::string racine() {
@@ -57,7 +57,7 @@ private:
     AuralinTests::Processus processus_;
     std::string https_;
     std::string http_;
-    std::string autorite_;
+    std::filesystem::path autorite_;
 };
 
 class MisesAJourIntegration : public testing::Test {
@@ -73,9 +73,12 @@ protected:
     }
 
     // The libcurl code or HTTP status of a refused download.
-    std::pair<std::string, long> refus(const std::string& adresse, const Auralin::OptionsTelechargement& options) {
+    // With the server's authority unless the test says otherwise (none: the system's).
+    std::pair<std::string, long> refus(const std::string& adresse, std::size_t tailleMax = 1 << 20,
+                                       bool autoriteDuServeur = true) {
         try {
-            Auralin::telechargeHttps(adresse, options);
+            Auralin::telechargeMiseAJour(adresse, tailleMax,
+                                         autoriteDuServeur ? std::optional(serveur_.autorite()) : std::nullopt);
         } catch (const Auralin::ErreurMiseAJour& erreur) {
             return {erreur.domaine(), erreur.code()};
         }
@@ -111,7 +114,7 @@ TEST_F(MisesAJourIntegration, unFluxEtUnArtefactSignesParLaCleSontPrisUnArtefact
     AuralinTests::TempsVirtuel temps;
     Auralin::ServicesMoteur services;
     services.telecharge = [this](const std::string& adresse, std::size_t tailleMax) {
-        return Auralin::telechargeHttps(adresse, serveur_.options(tailleMax));
+        return Auralin::telechargeMiseAJour(adresse, tailleMax, serveur_.autorite());
     };
     std::string installe;
     services.installe = [&](std::span<const std::uint8_t> artefact, const Auralin::FluxMiseAJour&) {
@@ -146,15 +149,15 @@ TEST_F(MisesAJourIntegration, unFluxEtUnArtefactSignesParLaCleSontPrisUnArtefact
 
 TEST_F(MisesAJourIntegration, seulHttpsAChaqueEtapeAvecLAutoriteDonneeUnStatut200EtUneTailleBornee) {
     publieVersion("le programme 0.2.0");
-    const auto corps = Auralin::telechargeHttps(serveur_.https("vers-https/flux.json"), serveur_.options());
+    const auto corps =
+        Auralin::telechargeMiseAJour(serveur_.https("vers-https/flux.json"), 1 << 20, serveur_.autorite());
     EXPECT_NO_THROW(Auralin::lisFluxSigne(corps, cle_.publique()));
 
     using Refus = std::pair<std::string, long>;
-    EXPECT_EQ(refus(serveur_.http("flux.json"), serveur_.options()), Refus("curl", CURLE_UNSUPPORTED_PROTOCOL));
-    EXPECT_EQ(refus(serveur_.https("vers-http/flux.json"), serveur_.options()),
-              Refus("curl", CURLE_UNSUPPORTED_PROTOCOL));
-    EXPECT_EQ(refus(serveur_.https("flux.json"), {1 << 20, std::nullopt}),
+    EXPECT_EQ(refus(serveur_.http("flux.json")), Refus("curl", CURLE_UNSUPPORTED_PROTOCOL));
+    EXPECT_EQ(refus(serveur_.https("vers-http/flux.json")), Refus("curl", CURLE_UNSUPPORTED_PROTOCOL));
+    EXPECT_EQ(refus(serveur_.https("flux.json"), 1 << 20, false),
               Refus("curl", CURLE_PEER_FAILED_VERIFICATION));
-    EXPECT_EQ(refus(serveur_.https("absent.json"), serveur_.options()), Refus("http", 404));
-    EXPECT_EQ(refus(serveur_.https("Auralin.AppImage"), serveur_.options(10)), Refus("curl", CURLE_FILESIZE_EXCEEDED));
+    EXPECT_EQ(refus(serveur_.https("absent.json")), Refus("http", 404));
+    EXPECT_EQ(refus(serveur_.https("Auralin.AppImage"), 10), Refus("curl", CURLE_FILESIZE_EXCEEDED));
 }

@@ -1,0 +1,91 @@
+// Auralin: a tray program that plays one music app's sound on AirPlay speakers.
+//
+// The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
+// the mask and the signals wait for the signalfd that Qt's loop reads (a signal set to "ignore" would never
+// reach it). Then Qt, the main executor over its loop, the sender library's threads, the single-instance
+// check, and the program.
+
+#include "app/Panneau/ContextePrincipalQt.hpp"
+#include "app/shell/Application.hpp"
+#include "app/shell/InstanceUnique.hpp"
+#include "app/shell/SignauxArret.hpp"
+
+#include <QApplication>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The sender library's own threads: its pump paces a block every 8 ms and must never wait for the UI.
+class ExecutionBibliotheque {
+public:
+    static constexpr int nombreFils = 2;
+
+    ExecutionBibliotheque() {
+        for (int i = 0; i < nombreFils; ++i)
+            fils_.emplace_back([this] {
+                contexte_.run();
+                std::lock_guard verrou(garde_);
+                ++finis_;
+                fin_.notify_all();
+            });
+    }
+
+    // Lets the library finish what its last stop started, for a few seconds at most, then stops it.
+    ~ExecutionBibliotheque() {
+        travail_.reset();
+        {
+            std::unique_lock verrou(garde_);
+            fin_.wait_for(verrou, std::chrono::seconds(5), [this] { return finis_ == nombreFils; });
+        }
+        contexte_.stop();
+        for (auto& fil : fils_)
+            fil.join();
+    }
+
+    asio::any_io_executor executeur() { return contexte_.get_executor(); }
+
+private:
+    asio::io_context contexte_;
+    asio::executor_work_guard<asio::io_context::executor_type> travail_{contexte_.get_executor()};
+    std::mutex garde_;
+    std::condition_variable fin_;
+    int finis_ = 0;
+    std::vector<std::thread> fils_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Auralin::bloqueSignaux();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Auralin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Qt took the locale from the environment: numbers written by the C library must keep their point.
+    std::setlocale(LC_NUMERIC, "C");
+
+    Auralin::ContextePrincipalQt principal;
+    int statut = 0;
+    {
+        ExecutionBibliotheque bibliotheque;
+        Auralin::Application* programme = nullptr;
+        const auto instance = Auralin::InstanceUnique::prends([&programme] {
+            if (programme != nullptr) programme->montrePanneau();
+        });
+        if (!instance) return 0;
+        Auralin::Application auralin(principal.executeur(), bibliotheque.executeur());
+        programme = &auralin;
+        auralin.lance();
+        statut = QApplication::exec();
+        programme = nullptr;
+    }
+    return statut;
+}
