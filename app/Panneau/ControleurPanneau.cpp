@@ -130,6 +130,8 @@ void ControleurPanneau::bascule(QPoint pointeur) {
 void ControleurPanneau::ouvre() {
     if (ouvert()) return;
     indicateur_->masque();
+    // What the panel shows of now playing is read afresh, the answer arriving while it is open.
+    etat_.actualiseEnEcoute();
     if (!panneau_) creePanneau();
     place();
     panneau_->presente();

@@ -6,38 +6,14 @@
 
 namespace Auralin {
 
-namespace {
-
-std::optional<AppSuivie> appSuivieDe(AppEnEcoute app) {
-    for (AppSuivie suivie : toutesLesApps)
-        if (appEnEcoute(suivie) == app) return suivie;
-    return std::nullopt;
-}
-
-// What the now-playing tracker publishes, a preview's override first.
-EtatEnEcoute enEcoute(const Etat& etat) {
-    return etat.enEcouteFactice().value_or(EtatEnEcoute::rienNeJoue());
-}
-
-// The local network as the user sees it: granted once a speaker was seen, probably refused when the wait
-// after launch ended without one, waited for until then.
-AutorisationReseauLocal reseauLocal(const Etat& etat) {
-    if (const auto& factices = etat.autorisationsFactices()) return factices->reseauLocal;
-    if (etat.premierePieceVue()) return AutorisationReseauLocal::accordee;
-    return etat.attenteReseauFinie() ? AutorisationReseauLocal::probablementRefusee
-                                     : AutorisationReseauLocal::enAttente;
-}
-
-} // namespace
-
 LecturesEnTete lecturesEnTete(const Etat& etat) {
     LecturesEnTete lectures;
     lectures.source = etat.source();
     lectures.modeSource = etat.modeSource();
-    lectures.enEcoute = enEcoute(etat);
-    if (const auto& source = lectures.enEcoute.source()) lectures.appEnEcoute = appSuivieDe(source->app);
+    lectures.enEcoute = etat.enEcoute();
+    lectures.appEnEcoute = etat.appEnEcoute();
     lectures.lectureEnCours = etat.lectureEnCours();
-    lectures.joueSurUnAutreAppareil = [&etat](AppSuivie app) { return etat.appsAilleurs().contains(app); };
+    lectures.joueSurUnAutreAppareil = [&etat](AppSuivie app) { return etat.joueSurUnAutreAppareil(app); };
     return lectures;
 }
 
@@ -49,7 +25,7 @@ LecturesPanneau lecturesPanneau(const Etat& etat) {
     lectures.capture = etat.capture();
     if (const auto& source = etat.source()) lectures.source = Texte::source(*source);
     lectures.statistiques = etat.statistiques();
-    lectures.reseauLocal = reseauLocal(etat);
+    lectures.reseauLocal = etat.autorisations().reseauLocal;
     return lectures;
 }
 

@@ -19,6 +19,10 @@ PanneauVue::PanneauVue(asio::any_io_executor principal, std::shared_ptr<Etat> et
     contenu_.actions.eteins = [this](const Etat::Id& id) {
         lance(principal_, [etat = etat_, id] { return etat->eteins(id); });
     };
+    contenu_.actions.pause = [this] { lance(principal_, [etat = etat_] { return etat->pauseLecture(); }); };
+    contenu_.actions.reprend = [this] { lance(principal_, [etat = etat_] { return etat->reprendLecture(); }); };
+    contenu_.actions.suivant = [this] { lance(principal_, [etat = etat_] { return etat->suivant(); }); };
+    contenu_.actions.regleVolume = [this](const Etat::Id& id, double niveau) { etat_->regleVolume(id, niveau); };
     montre([this] { contenu_.regle(lecturesPanneau(*etat_)); }, moteur, "PanneauVue",
            {{QStringLiteral("contenu"), QVariant::fromValue(&contenu_)},
             {QStringLiteral("modele"), QVariant::fromValue(&modele)}},
