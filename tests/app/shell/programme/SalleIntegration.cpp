@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -55,9 +57,9 @@ bool silencieux(const std::vector<std::int16_t>& echantillons) {
 
 } // namespace
 
-// Disabled until the followed app is seen playing: the panel lists the rooms only while the now-playing
-// tracker says something plays, and paplay is no MPRIS player (the panel opens and shows "Nothing playing").
-TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRendLeSonALOrdinateur) {
+// paplay stands for Spotify, which the user chose as the source in the menu at an earlier run: with nothing
+// saying it plays over MPRIS, the panel's header shows the chosen app and lists the rooms beneath it.
+TEST(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRendLeSonALOrdinateur) {
     PairXvfb xvfb;
     PairShairport shairport(true);
     BusSystemePrive busSysteme(shairport.valeur("BUS"));
@@ -68,10 +70,14 @@ TEST(ProgrammeSalle, DISABLED_UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtS
     PairSon son(ServeurSon::pulseaudio);
     BusSessionPrive busSession;
     // Qt Quick draws with the software renderer: through Xvfb's GL the panel's window shows nothing.
+    const auto reglages = son.dossier() + "/reglages";
+    std::filesystem::create_directories(reglages + "/auralin");
+    std::ofstream(reglages + "/auralin/preferences.json") << R"({"source": "com.spotify.client"})";
     const std::map<std::string, std::string> bureau{{"DISPLAY", xvfb.affichage()},
                                                     {"QT_QPA_PLATFORM", "xcb"},
                                                     {"QT_QUICK_BACKEND", "software"},
-                                                    {"DBUS_SESSION_BUS_ADDRESS", busSession.adresse()}};
+                                                    {"DBUS_SESSION_BUS_ADDRESS", busSession.adresse()},
+                                                    {"XDG_CONFIG_HOME", reglages}};
 
     ProgrammeLance programme({}, bureau);
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
