@@ -18,6 +18,7 @@
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -66,6 +67,10 @@ private:
 
 int main(int argc, char** argv) {
     Auralin::bloqueSignaux();
+    // A Wayland window cannot place itself, and the panel must drop from its icon: through Xwayland it can.
+    // Set before any thread exists, and only when the user chose no platform.
+    if (std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "xcb", 0);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Auralin"));
     QApplication::setQuitOnLastWindowClosed(false);
