@@ -78,7 +78,10 @@ void Etat::recoisEnceintes(std::vector<Enceinte> nouvelles) {
 
 void Etat::recoisEtats(AuralinAirPlay::EtatsEnceintes nouveaux) {
     const auto& avant = etats();
-    for (const auto& [id, etat] : nouveaux) {
+    for (const auto& entree : nouveaux) {
+        // Named, not bound: a lambda below captures the speaker.
+        const auto& id = entree.first;
+        const auto& etat = entree.second;
         const auto precedent = avant.find(id);
         if (precedent != avant.end() && precedent->second == etat) continue;
         note("pièce « " + nomDe(id) + " » : " + libelleJournal(etat));

@@ -40,7 +40,10 @@ void Etat::repriseAuLancement() {
         note("reprise au lancement : aucune pièce allumée en dernier");
     } else {
         std::vector<std::string> noms;
-        for (const auto& [id, piece] : dernieres) {
+        for (const auto& entree : dernieres) {
+            // Named, not bound: a lambda below captures the speaker.
+            const auto& id = entree.first;
+            const auto& piece = entree.second;
             if (!aReprendre().contains(id))
                 aReprendre.modifie([&](auto& attente) { attente.emplace(id, SuiviReprise{}); });
             noms.push_back(piece.nom);
@@ -107,7 +110,10 @@ void Etat::examineReprise() {
     repriseRetenuePour_.reset();
     const auto raison = raisonReprise();
     const auto enAttente = aReprendre();
-    for (const auto& [id, suivi] : enAttente) {
+    for (const auto& entree : enAttente) {
+        // Named, not bound: the lambdas below capture the speaker.
+        const auto& id = entree.first;
+        const auto& suivi = entree.second;
         if (reprisesEnCours_.contains(id) || suivi.attendReapparition) continue;
         if (const auto etat = etats().find(id);
             etat != etats().end() && activite(etat->second) != Activite::eteinte) {

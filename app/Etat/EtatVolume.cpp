@@ -129,7 +129,10 @@ asio::awaitable<void> Etat::envoieVolume(Id id) {
 
 void Etat::volumeVuEnPlace() {
     const auto demandes = volumesDemandes();
-    for (const auto& [id, voulu] : demandes) {
+    for (const auto& entree : demandes) {
+        // Named, not bound: a lambda below captures the speaker.
+        const auto& id = entree.first;
+        const auto voulu = entree.second;
         if (const auto reglage = reglagesVolume_.find(id);
             reglage != reglagesVolume_.end() && (reglage->second.occupe() || reglage->second.voulu != voulu))
             continue;
