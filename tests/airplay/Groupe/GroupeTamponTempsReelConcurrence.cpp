@@ -80,6 +80,10 @@ TEST(GroupeTamponTempsReelConcurrence, LesCommandesCroisentUnEcrivainSansJamaisL
         }
     });
 
+    // The commands must cross a writer that runs: on a busy machine its thread may start only after they end.
+    while (ecritures.load(std::memory_order_relaxed) == 0)
+        std::this_thread::yield();
+
     std::vector<float> recu(512 * 2);
     std::int64_t fautes = 0;
     for (int tour = 0; tour < 2000; ++tour) {
