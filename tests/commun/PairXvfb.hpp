@@ -54,12 +54,7 @@ public:
         dossier_.clear();
     }
 
-private:
-    static std::string script() {
-        const char* racine = std::getenv("AURALIN_RACINE");
-        return std::string(racine ? racine : ".") + "/outils/pair-xvfb.sh";
-    }
-
+    // What a shell command writes on its standard output.
     static std::string execute(const std::string& commande) {
         std::string sortie;
         if (FILE* tube = ::popen(commande.c_str(), "r")) {
@@ -70,6 +65,13 @@ private:
         }
         return sortie;
     }
+
+private:
+    static std::string script() {
+        const char* racine = std::getenv("AURALIN_RACINE");
+        return std::string(racine ? racine : ".") + "/outils/pair-xvfb.sh";
+    }
+
 
     static std::string valeur(const std::string& sortie, const std::string& cle) {
         const auto debut = sortie.find(cle + "=");

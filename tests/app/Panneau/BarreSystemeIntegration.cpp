@@ -42,17 +42,6 @@ namespace {
 
 enum class Barre { xembed, sni };
 
-std::string sortieDe(const std::string& commande) {
-    std::string sortie;
-    if (FILE* tube = ::popen(commande.c_str(), "r")) {
-        char tampon[512];
-        while (const auto n = std::fread(tampon, 1, sizeof tampon, tube))
-            sortie.append(tampon, n);
-        ::pclose(tube);
-    }
-    return sortie;
-}
-
 std::string valeur(const std::string& sortie, const std::string& cle) {
     const auto debut = sortie.find(cle + "=");
     if (debut == std::string::npos) return {};
@@ -81,7 +70,7 @@ public:
 
     ~Bureau() {
         autre_.reset();
-        if (!dossier_.empty()) sortieDe(racine() + "/outils/pair-barre.sh stop " + dossier_ + " 2>&1");
+        if (!dossier_.empty()) AuralinTests::PairXvfb::execute(racine() + "/outils/pair-barre.sh stop " + dossier_ + " 2>&1");
     }
 
     AuralinTests::PairXvfb xvfb;
@@ -93,7 +82,7 @@ public:
         std::string id;
         for (int i = 0; i < 50 && id.empty(); ++i) {
             QTest::qWait(100);
-            id = sortieDe("DISPLAY=" + xvfb.affichage() + " xdotool search --name '^xmessage$' 2>/dev/null | head -n 1");
+            id = AuralinTests::PairXvfb::execute("DISPLAY=" + xvfb.affichage() + " xdotool search --name '^xmessage$' 2>/dev/null | head -n 1");
             while (!id.empty() && id.back() == '\n') id.pop_back();
         }
         return id;
@@ -102,13 +91,13 @@ public:
     void capture(const QString& nom) {
         const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/captures");
         QDir().mkpath(dossier);
-        sortieDe("import -display " + xvfb.affichage() + " -window root '" +
+        AuralinTests::PairXvfb::execute("import -display " + xvfb.affichage() + " -window root '" +
                  (dossier + u'/' + nom + QStringLiteral(".png")).toStdString() + "' 2>&1");
     }
 
 private:
     explicit Bureau(Barre barre) {
-        const auto sortie = sortieDe(racine() + "/outils/pair-barre.sh start " +
+        const auto sortie = AuralinTests::PairXvfb::execute(racine() + "/outils/pair-barre.sh start " +
                                      (barre == Barre::xembed ? "xembed " : "sni ") + xvfb.affichage() + " 2>&1");
         dossier_ = valeur(sortie, "DOSSIER");
         if (dossier_.empty()) throw std::runtime_error("pair-barre.sh ne démarre pas : " + sortie);
