@@ -108,6 +108,7 @@ ControleurPanneau::~ControleurPanneau() {
     QObject::disconnect(qGuiApp, nullptr, this, nullptr);
     interne_->modele.disconnect(this);
     if (premierLancement_) premierLancement_->disconnect(this);
+    if (miseAJour_) miseAJour_->disconnect(this);
 }
 
 ModelePanneau& ControleurPanneau::modele() noexcept { return interne_->modele; }
@@ -176,9 +177,11 @@ void ControleurPanneau::place() {
 void ControleurPanneau::placeMenu() {
     if (!menu_ || !panneau_) return;
     const QRect f = panneau_->geometry();
+    std::optional<Rectangle> zone;
+    if (QScreen* ecran = panneau_->screen()) zone = rectangle(ecran->availableGeometry());
     const auto cadre = PlacementPanneau::menu(Rectangle{double(f.x()), double(f.y()), double(f.width()),
                                                         double(f.height())},
-                                              tailleMenu_.width(), tailleMenu_.height());
+                                              tailleMenu_.width(), tailleMenu_.height(), zone);
     if (!cadre) return;
     menu_->setGeometry(int(cadre->x), int(cadre->y), int(cadre->largeur), int(cadre->hauteur));
 }
@@ -395,6 +398,65 @@ void ControleurPanneau::montreMisesAJourIndisponibles() {
     ferme(Fermeture::geste);
     presenteFenetreTitree(*misesAJour_);
     journal_("mises à jour : fenêtre « pas encore disponibles » ouverte");
+}
+
+namespace {
+
+const char* libelle(EcranMiseAJour::Etape etape) {
+    switch (etape) {
+    case EcranMiseAJour::Etape::trouvee: return "nouvelle version";
+    case EcranMiseAJour::Etape::installation: return "installation";
+    case EcranMiseAJour::Etape::installee: return "installée";
+    case EcranMiseAJour::Etape::deposee: return "laissée dans un dossier";
+    case EcranMiseAJour::Etape::aJour: return "à jour";
+    case EcranMiseAJour::Etape::echec: return "échec";
+    }
+    return "";
+}
+
+} // namespace
+
+void ControleurPanneau::montreMiseAJour(const EcranMiseAJour& ecran, std::function<void(ReponseMiseAJour)> reponse) {
+    const QVariantMap proprietes{{"titre", qtexte(ecran.titre)},
+                                 {"message", qtexte(ecran.message)},
+                                 {"notes", qtexte(ecran.notes)},
+                                 {"titreNotes", qtexte(Texte::t("What’s new"))},
+                                 {"detail", qtexte(ecran.detail)},
+                                 {"principal", qtexte(ecran.principal)},
+                                 {"secondaire", qtexte(ecran.secondaire)},
+                                 {"occupe", ecran.occupe}};
+    reponseMiseAJour_ = std::move(reponse);
+    ++ecransMiseAJour_;
+    if (!miseAJour_) {
+        miseAJour_ = creeFenetreTitree("MiseAJourVue", "panneau.miseAJour", QSize(400, 347), proprietes);
+        // Out of sight by its close button, Escape or a button: the second answer ("Later" where it means
+        // something; the course ignores it elsewhere).
+        connect(miseAJour_.get(), &QWindow::visibleChanged, this, [this](bool visible) {
+            // A copy: the answer may show a new screen, which replaces the function being run.
+            if (auto reponse = reponseMiseAJour_; !visible && reponse) reponse(ReponseMiseAJour::secondaire);
+        });
+        QQuickItem* racine = vueDe(*miseAJour_);
+        connect(racine, SIGNAL(principale()), this, SLOT(boutonMiseAJourPrincipal()));
+        connect(racine, SIGNAL(secondaireChoisie()), miseAJour_.get(), SLOT(close()));
+        // Each step has its own texts, notes and buttons: the window takes the height of what it shows.
+        if (auto* hote = miseAJour_->findChild<VueHote*>())
+            connect(hote, &VueHote::tailleIdealeChange, miseAJour_.get(),
+                    [fenetre = miseAJour_.get()](QSize taille) { fenetre->fixeTaille(taille); });
+    } else {
+        QQuickItem* racine = vueDe(*miseAJour_);
+        for (auto it = proprietes.begin(); it != proprietes.end(); ++it)
+            racine->setProperty(it.key().toLatin1().constData(), it.value());
+    }
+    if (ouvert()) ferme(Fermeture::geste);
+    presenteFenetreTitree(*miseAJour_);
+    journal_(std::string("mises à jour : fenêtre « ") + libelle(ecran.etape) + " » ouverte");
+}
+
+void ControleurPanneau::boutonMiseAJourPrincipal() {
+    const int avant = ecransMiseAJour_;
+    if (auto reponse = reponseMiseAJour_) reponse(ReponseMiseAJour::principale);
+    // An answer that brought no new screen ends the window's business.
+    if (ecransMiseAJour_ == avant && miseAJour_) miseAJour_->close();
 }
 
 std::string ControleurPanneau::ressources() {

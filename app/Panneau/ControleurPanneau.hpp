@@ -1,7 +1,7 @@
 #pragma once
 // The one object through which the program shows the panel: the tray icon, the floating panel that drops from
-// it, the options menu over the panel, the three titled windows (first launch, acknowledgements, updates not
-// available) and the volume indicator. It decides when each opens and closes and where the panel goes; the
+// it, the options menu over the panel, the titled windows (first launch, acknowledgements, updates not
+// available, and the update engine's own window) and the volume indicator. It decides when each opens and closes and where the panel goes; the
 // windows' contents are the panel's QML views. Made once, on the Qt thread, after the state runs; lives as
 // long as the program.
 //
@@ -15,6 +15,7 @@
 // closes it too, and a click in the panel while the options menu is open only closes the menu. Escape closes
 // the menu first, then the panel. No popup grab: a grab would eat the first click in the other program.
 
+#include "app/Panneau/EcranMiseAJour.hpp"
 #include "app/Panneau/RechercheMisesAJour.hpp"
 #include "app/Panneau/SujetPremierLancement.hpp"
 #include "fondation/HorlogeContinue.hpp"
@@ -86,6 +87,9 @@ public:
     void montre(const SujetPremierLancement& sujet, bool demande);
     void montreMentions();
     void montreMisesAJourIndisponibles();
+    // Shows the update engine's window with `ecran`, in front; the same window follows the update's course.
+    // `reponse` hears its buttons; closing the window answers the second one.
+    void montreMiseAJour(const EcranMiseAJour& ecran, std::function<void(ReponseMiseAJour)> reponse);
 
     std::optional<Fermeture> derniereFermeture() const noexcept { return derniereFermeture_; }
 
@@ -100,6 +104,7 @@ public:
     FenetreSimple* premierLancement() const noexcept { return premierLancement_.get(); }
     FenetreSimple* mentions() const noexcept { return mentions_.get(); }
     FenetreSimple* misesAJour() const noexcept { return misesAJour_.get(); }
+    FenetreSimple* miseAJour() const noexcept { return miseAJour_.get(); }
     ControleurIndicateur& indicateur() noexcept { return *indicateur_; }
     std::optional<bool> iconeAttenuee() const noexcept { return iconeAttenuee_; }
 
@@ -109,6 +114,8 @@ protected:
 private Q_SLOTS:
     // The first-launch window's button.
     void actionPremierLancement();
+    // The update window's main button.
+    void boutonMiseAJourPrincipal();
 
 private:
     struct Interne;
@@ -145,6 +152,10 @@ private:
     std::unique_ptr<FenetreSimple> premierLancement_;
     std::unique_ptr<FenetreSimple> mentions_;
     std::unique_ptr<FenetreSimple> misesAJour_;
+    std::unique_ptr<FenetreSimple> miseAJour_;
+    std::function<void(ReponseMiseAJour)> reponseMiseAJour_;
+    // Counts the screens shown, so that a button whose answer brought no new screen closes the window.
+    int ecransMiseAJour_ = 0;
     std::unique_ptr<ControleurIndicateur> indicateur_;
     std::optional<QPoint> pointeur_;
     std::optional<Fermeture> derniereFermeture_;

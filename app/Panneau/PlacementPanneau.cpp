@@ -24,12 +24,14 @@ std::optional<Rectangle> panneau(double largeur, double hauteur, std::optional<R
     return Rectangle{x, sousIcone, largeur, hauteur};
 }
 
-std::optional<Rectangle> menu(const Rectangle& panneau, double largeur, double hauteur) {
+std::optional<Rectangle> menu(const Rectangle& panneau, double largeur, double hauteur,
+                              std::optional<Rectangle> zone) {
     if (!(hauteur > 0))
         return std::nullopt;
     const double x = panneau.droite() - 10 - largeur;
     const double espace = panneau.hauteur - 12 - 24 - 4 - hauteur;
-    const double haut = espace >= 0 ? panneau.y + espace : panneau.bas() - 8;
+    double haut = espace >= 0 ? panneau.y + espace : panneau.bas() - 8;
+    if (zone && haut + hauteur > zone->bas()) haut = std::max(zone->y, zone->bas() - hauteur);
     return Rectangle{x, haut, largeur, hauteur};
 }
 

@@ -23,7 +23,10 @@ std::optional<Rectangle> panneau(double largeur, double hauteur, std::optional<R
 
 // The options menu over the panel's bottom right corner: its right edge 10 points inside the panel's, its
 // bottom edge 40 points above the panel's bottom; a menu too tall for that hangs down from 8 points above the
-// panel's bottom edge. None while the menu's height is not known (not greater than 0).
-std::optional<Rectangle> menu(const Rectangle& panneau, double largeur, double hauteur);
+// panel's bottom edge. None while the menu's height is not known (not greater than 0). Given the usable area
+// of the screen, a hanging menu that would pass its bottom rises until it ends there (never above the area's
+// top): on a small screen its last rows, Quit among them, stay within reach.
+std::optional<Rectangle> menu(const Rectangle& panneau, double largeur, double hauteur,
+                              std::optional<Rectangle> zone = std::nullopt);
 
 } // namespace Auralin::PlacementPanneau

@@ -4,9 +4,11 @@
 #include "app/Etat/Preferences.hpp"
 #include "app/Etat/TextesFixes.hpp"
 #include "app/Panneau/ControleurPanneau.hpp"
+#include "app/Panneau/FenetreSimple.hpp"
 #include "app/shell/Construction.hpp"
 #include "app/shell/MenuBrut.hpp"
 #include "app/shell/MisesAJour.hpp"
+#include "app/shell/ParcoursMiseAJour.hpp"
 #include "app/shell/ReglagesMisesAJour.hpp"
 #include "app/shell/ServicesMisesAJour.hpp"
 #include "app/shell/SignauxArret.hpp"
@@ -88,13 +90,28 @@ void Application::creeMisesAJour() {
     reglages.versionCourante = versionProgramme();
     reglages.preferences = AuralinPlateforme::dossierXdg("XDG_CONFIG_HOME", ".config") / "auralin" /
                            "mises-a-jour.json";
-    auto presente = [this](const FluxMiseAJour* trouvee) {
-        journal_.ecris(trouvee ? "mises à jour : version " + trouvee->version + " trouvée"
-                               : std::string("mises à jour : Auralin est à jour"));
+    ParcoursMiseAJour::Actions actions;
+    actions.montre = [this](const EcranMiseAJour& ecran) {
+        if (panneau_)
+            panneau_->montreMiseAJour(ecran, [this](ReponseMiseAJour reponse) { parcoursMiseAJour_->repond(reponse); });
     };
+    actions.installe = [this] { return misesAJour_->moteur().installe(); };
+    actions.renonce = [this] { misesAJour_->moteur().renonce(); };
+    actions.relance = [this](const std::filesystem::path& programme) {
+        relance_ = programme;
+        demandeArret("Quitter", false);
+    };
+    actions.journal = [this](const std::string& ligne) { journal_.ecris(ligne); };
+    parcoursMiseAJour_ = std::make_unique<ParcoursMiseAJour>(principal_, reglages.versionCourante, std::move(actions));
+    auto services = servicesMisesAJour([this](const FluxMiseAJour* trouvee) {
+        if (trouvee)
+            parcoursMiseAJour_->trouvee(*trouvee);
+        else
+            parcoursMiseAJour_->aJour();
+    });
+    services.presenteEchec = [this](const ErreurMiseAJour& erreur) { parcoursMiseAJour_->echec(erreur); };
     misesAJour_ = std::make_unique<MisesAJour>(journal_, principal_, reglagesMisesAJourDeConstruction(),
-                                               std::move(reglages), servicesMisesAJour(std::move(presente)),
-                                               [this] { montrePanneau(); });
+                                               std::move(reglages), std::move(services), [this] { avanceMiseAJour(); });
 }
 
 void Application::lanceAvecEnvoi() {
@@ -128,6 +145,16 @@ void Application::demandeArret(std::string_view raison, bool parSignal) { arret_
 
 void Application::quitte() {
     QTimer::singleShot(0, [this] { demandeArret("Quitter", false); });
+}
+
+void Application::avanceMiseAJour() {
+    // The check's answer comes in the update window; one already open comes forward now. The panel stays
+    // closed: the user left it for this.
+    FenetreSimple* fenetre = panneau_ ? panneau_->miseAJour() : nullptr;
+    if (fenetre != nullptr && fenetre->isVisible()) {
+        fenetre->raise();
+        fenetre->requestActivate();
+    }
 }
 
 void Application::montrePanneau() {

@@ -10,7 +10,8 @@
 // is ready; when it cannot be made, only the fallback menu shows why, and Quit still stops in order.
 //
 // Lives on the Qt thread, whose event loop runs the main executor; the sender library runs on its own
-// executor. Closing every window never quits: only Quit or a signal does.
+// executor. Closing every window never quits: only Quit or a signal does. The update engine's windows are
+// the panel's; without a panel (the fallback) no user's check can be asked, so none is needed.
 
 #include "app/shell/ArretApplication.hpp"
 #include "app/shell/Journal.hpp"
@@ -22,6 +23,7 @@
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,6 +38,7 @@ class ControleurPanneau;
 class Etat;
 class MenuBrut;
 class MisesAJour;
+class ParcoursMiseAJour;
 class Preferences;
 class SignauxArret;
 
@@ -64,10 +67,15 @@ public:
 
     Journal& journal() noexcept { return journal_; }
 
+    // The new program to start in this one's place once the ordered stop is over (an installed update the
+    // user restarts into); absent otherwise.
+    const std::optional<std::filesystem::path>& relance() const noexcept { return relance_; }
+
 private:
     asio::awaitable<void> arreteEtat();
     void ecouteSignaux();
     void creeMisesAJour();
+    void avanceMiseAJour();
     void lanceAvecEnvoi();
     void lanceEnSecours(const std::string& description, const std::optional<std::string>& detail);
 
@@ -82,9 +90,12 @@ private:
     std::shared_ptr<Etat> etat_;
     std::unique_ptr<ControleurPanneau> panneau_;
     std::unique_ptr<MisesAJour> misesAJour_;
+    // After the engine it installs through: it goes first.
+    std::unique_ptr<ParcoursMiseAJour> parcoursMiseAJour_;
     std::unique_ptr<MenuBrut> menu_;
     std::unique_ptr<SignauxArret> signaux_;
     ArretApplication arret_;
+    std::optional<std::filesystem::path> relance_;
 };
 
 } // namespace Auralin

@@ -84,6 +84,10 @@ FluxMiseAJour lisContenuFlux(std::string_view contenu) {
         refuse("taille hors limites");
     flux.taille = taille.get<std::uint64_t>();
     flux.signature = signature(json);
+    if (json.contains("notes")) {
+        flux.notes = champ(json, "notes", nlohmann::json::value_t::string).get<std::string>();
+        if (flux.notes.size() > tailleMaxNotes) refuse("notes trop longues");
+    }
     return flux;
 }
 

@@ -3,7 +3,8 @@
 //
 //     {"contenu": "<the description, a JSON text>", "signature": "<Base64 of Ed25519 over contenu's bytes>"}
 //     description: {"version": "0.2.0", "versionAffichee": "0.2", "adresse": "https://…/Auralin.AppImage",
-//                   "taille": 12345678, "signature": "<Base64 of Ed25519 over the artifact's bytes>"}
+//                   "taille": 12345678, "signature": "<Base64 of Ed25519 over the artifact's bytes>",
+//                   "notes": "What is new, plain text (optional)"}
 //
 // The feed comes from the network: everything is checked before use, and anything else is refused with an
 // ErreurMiseAJour of domain "flux" (or "signature" when the envelope's signature does not match the key).
@@ -20,6 +21,8 @@ namespace Auralin {
 inline constexpr std::uint64_t tailleMaxArtefact = 512 * 1024 * 1024;
 // The largest feed.
 inline constexpr std::size_t tailleMaxFlux = 64 * 1024;
+// The longest notes the update window shows.
+inline constexpr std::size_t tailleMaxNotes = 8 * 1024;
 
 struct FluxMiseAJour {
     std::string version;         // dotted numbers, compared with `estPlusRecente`
@@ -27,6 +30,7 @@ struct FluxMiseAJour {
     std::string adresse;         // https
     std::uint64_t taille = 0;    // 1 to tailleMaxArtefact
     std::vector<std::uint8_t> signature; // 64 bytes
+    std::string notes;           // what is new, plain text; empty when the feed has none
 
     bool operator==(const FluxMiseAJour&) const = default;
 };

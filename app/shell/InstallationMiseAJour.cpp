@@ -76,7 +76,7 @@ ResultatInstallation installe(std::span<const std::uint8_t> artefact, const Cibl
         throw ErreurMiseAJour(std::string("mise à jour non écrite : ") + erreur.what(), "installation",
                               erreur.code().value());
     }
-    return {remplace, destination};
+    return {remplace, destination, cible.genre == CibleInstallation::Genre::paquet};
 }
 
 } // namespace Auralin

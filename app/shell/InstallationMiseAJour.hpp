@@ -29,6 +29,7 @@ bool possedeParDpkg(const std::filesystem::path& fichier);
 struct ResultatInstallation {
     bool remplace;                 // the program's copy was replaced
     std::filesystem::path chemin;  // the new program, or where the verified artifact waits
+    bool paquet = false;           // not replaced because a package manager owns the program's copy
 };
 
 // Writes the verified `artefact`: over the program's copy when the user owns it (atomically, executable),

@@ -113,6 +113,7 @@ asio::awaitable<void> MoteurMisesAJour::verifie(GenreVerification genre) {
     if (enCours_) co_return;
     if (auto refus = delegue_.refuseVerification(genre)) {
         delegue_.verificationFinie(genre, &*refus);
+        if (genre == GenreVerification::demandee && services_.presenteEchec) services_.presenteEchec(*refus);
         co_return;
     }
     enCours_ = true;
@@ -150,6 +151,8 @@ asio::awaitable<void> MoteurMisesAJour::verifie(GenreVerification genre) {
     enCours_ = false;
     if (erreur) delegue_.erreurMiseAJour(*erreur);
     delegue_.verificationFinie(genre, erreur ? &*erreur : nullptr);
+    // A scheduled check fails quietly: only the user's own check is answered.
+    if (erreur && genre == GenreVerification::demandee && services_.presenteEchec) services_.presenteEchec(*erreur);
 }
 
 asio::awaitable<ResultatInstallation> MoteurMisesAJour::installe() {

@@ -49,6 +49,8 @@ struct ServicesMoteur {
         installe;
     // The engine's own answer to the user: the newer version found, or null when the program is up to date.
     std::function<void(const FluxMiseAJour* trouvee)> presente;
+    // The same when the user's check failed (refused, or the feed could not be fetched or trusted).
+    std::function<void(const ErreurMiseAJour& erreur)> presenteEchec;
 };
 
 class MoteurMisesAJour {

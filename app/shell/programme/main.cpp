@@ -15,11 +15,18 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -79,6 +86,7 @@ int main(int argc, char** argv) {
 
     Auralin::ContextePrincipalQt principal;
     int statut = 0;
+    std::optional<std::filesystem::path> relance;
     {
         ExecutionBibliotheque bibliotheque;
         Auralin::Application* programme = nullptr;
@@ -91,6 +99,15 @@ int main(int argc, char** argv) {
         auralin.lance();
         statut = QApplication::exec();
         programme = nullptr;
+        relance = auralin.relance();
+    }
+    // An installed update: once everything has stopped in order and the single-instance name is free, the new
+    // program takes this process's place (our descriptors close on exec; the blocked signals stay blocked,
+    // as the new program wants them).
+    if (relance && statut == 0) {
+        ::execv(relance->c_str(), argv);
+        std::fprintf(stderr, "relance de %s impossible : %s\n", relance->c_str(), std::strerror(errno));
+        return 1;
     }
     return statut;
 }

@@ -50,6 +50,11 @@ TEST(PlacementPanneau, leMenuSePoseAuDessusDuBasDuPanneauOuPendEnDessous) {
     // Too tall by one: it hangs down from 8 above the panel's bottom edge.
     EXPECT_EQ(PlacementPanneau::menu(panneau, 284, 361), (Rectangle{1050, 428 - 8, 284, 361}));
     EXPECT_EQ(PlacementPanneau::menu(panneau, 284, 0), std::nullopt);
+    // On a small screen a hanging menu rises to end at the usable area's bottom, never above its top.
+    const Rectangle petitEcran{0, 0, 1366, 600};
+    EXPECT_EQ(PlacementPanneau::menu(panneau, 284, 361, petitEcran), (Rectangle{1050, 600 - 361, 284, 361}));
+    EXPECT_EQ(PlacementPanneau::menu(panneau, 284, 700, petitEcran), (Rectangle{1050, 0, 284, 700}));
+    EXPECT_EQ(PlacementPanneau::menu(panneau, 284, 150, petitEcran), (Rectangle{1050, 28 + 210, 284, 150}));
 }
 
 } // namespace

@@ -25,6 +25,10 @@ nlohmann::json description() {
 
 TEST(FluxMiseAJour, uneDescriptionIncompleteOuHorsLimitesEstRefuseeAvecSaRaison) {
     EXPECT_EQ(Auralin::lisContenuFlux(description().dump()).taille, 1234u);
+    EXPECT_EQ(Auralin::lisContenuFlux(description().dump()).notes, ""); // the notes are optional
+    auto avecNotes = description();
+    avecNotes["notes"] = "Deux pièces à la fois.";
+    EXPECT_EQ(Auralin::lisContenuFlux(avecNotes.dump()).notes, "Deux pièces à la fois.");
     const std::vector<std::pair<nlohmann::json, std::string>> cas{
         {{{"version", "0.2.0-beta"}}, "version illisible"},
         {{{"version", "1.2.3.4.5"}}, "version illisible"},
@@ -36,6 +40,8 @@ TEST(FluxMiseAJour, uneDescriptionIncompleteOuHorsLimitesEstRefuseeAvecSaRaison)
         {{{"taille", 1.5}}, "champ « taille » du mauvais type"},
         {{{"taille", Auralin::tailleMaxArtefact + 1}}, "taille hors limites"},
         {{{"signature", AuralinTests::base64(std::vector<std::uint8_t>(63, 9))}}, "signature illisible"},
+        {{{"notes", 3}}, "champ « notes » du mauvais type"},
+        {{{"notes", std::string(Auralin::tailleMaxNotes + 1, 'a')}}, "notes trop longues"},
     };
     for (const auto& [changement, raison] : cas) {
         auto json = description();

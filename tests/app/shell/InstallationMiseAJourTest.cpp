@@ -86,6 +86,8 @@ TEST(InstallationMiseAJour, lArtefactRemplaceLaCopieOuAttendDansLeDepot) {
     const auto laisse = Auralin::installe(octets, {Genre::paquet, "/usr/bin/auralin"}, dossier.chemin() / "depot",
                                           "Auralin-0.2.0.AppImage");
     EXPECT_FALSE(laisse.remplace);
+    EXPECT_TRUE(laisse.paquet); // the user is told to install it with the package manager
+    EXPECT_FALSE(remplace.paquet);
     EXPECT_EQ(laisse.chemin, dossier.chemin() / "depot" / "Auralin-0.2.0.AppImage");
     EXPECT_EQ(contenu(laisse.chemin), "nouveau");
 }

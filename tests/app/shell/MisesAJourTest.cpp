@@ -99,6 +99,9 @@ protected:
         services.presente = [this](const Auralin::FluxMiseAJour* trouvee) {
             presentees_.push_back(trouvee ? trouvee->version : "à jour");
         };
+        services.presenteEchec = [this](const Auralin::ErreurMiseAJour& erreur) {
+            presentees_.push_back("échec " + erreur.domaine());
+        };
         auto misesAJour = std::make_unique<MisesAJour>(journal_, temps_.executeur(), reglages, std::move(moteur),
                                                        std::move(services), [this] { ++activations_; });
         misesAJour->surEnAttente([this](bool oui) { badges_.push_back(oui); });
@@ -297,5 +300,10 @@ TEST_F(MisesAJourTest, unFluxSigneParUneAutreCleOuIllisibleEstRefuseAvecSaRaison
     EXPECT_THAT(lignes(), ElementsAre("mises à jour : erreur, le serveur a répondu 404 (http 404)",
                                       "mises à jour : vérification demandée finie, erreur : le serveur a répondu "
                                       "404 (http 404)"));
-    EXPECT_THAT(presentees_, IsEmpty());
+    // The user's check is answered with its failure; a scheduled one fails quietly, in the log only.
+    temps_.execute(misesAJour->moteur().verifie(Auralin::GenreVerification::planifiee));
+    EXPECT_THAT(lignes(), ElementsAre("mises à jour : erreur, le serveur a répondu 404 (http 404)",
+                                      "mises à jour : vérification automatique finie, erreur : le serveur a répondu "
+                                      "404 (http 404)"));
+    EXPECT_THAT(presentees_, ElementsAre("échec signature", "échec flux", "échec flux", "échec http"));
 }

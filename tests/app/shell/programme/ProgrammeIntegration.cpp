@@ -1,7 +1,9 @@
 // The program as a process, under a real X server: its start-up order, its orderly stop on a signal, a
-// second signal that only says when the exit would be forced, the fallback menu when the sender cannot
-// start, and one instance per session.
+// second signal that only says when the exit would be forced, Quit asked twice from the options menu, the
+// fallback menu when the sender cannot start, and one instance per session.
 
+#include "tests/app/shell/programme/BusSessionPrive.hpp"
+#include "tests/app/shell/programme/FenetresProgramme.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/PairXvfb.hpp"
 
@@ -72,6 +74,54 @@ TEST_F(Programme, demarreDansLOrdrePuisUnSignalLArreteEtUnSecondNeFaitQueDireQua
                     testing::EndsWith(" après le premier signal ; sortie forcée par un signal à partir de 60.00 s"));
     }
     EXPECT_EQ(std::count(lignes.begin(), lignes.end(), "=== Auralin quittée ==="), 1);
+}
+
+// The user clicks Quit in the options menu twice, the second click while the first one's stop runs: both
+// clicks reach the program while it is stopped (SIGSTOP), so it reads them together. One orderly stop, the
+// second request only logged, one end line, status 0.
+TEST_F(Programme, quitterDemandeDeuxFoisNeFaitQuUnArret) {
+    AuralinTests::BusSessionPrive bus;
+    auto environnement = bureau();
+    environnement["DBUS_SESSION_BUS_ADDRESS"] = bus.adresse();
+    environnement["QT_QUICK_BACKEND"] = "software";
+    ProgrammeLance programme({}, environnement);
+    ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
+    {
+        // A second launch asks the first to open its panel.
+        ProgrammeLance second({}, environnement);
+        EXPECT_EQ(second.attendsFin(), 0);
+    }
+    std::optional<AuralinTests::Fenetre> panneau;
+    ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
+        panneau = AuralinTests::fenetreDe(xvfb_, programme.pid());
+        return panneau && panneau->hauteur > 100;
+    })) << "le panneau ne s'ouvre pas";
+    // "···" ends the footer (24 high, 28 wide) inside the panel's 14-point side and 12-point bottom margins.
+    const int xPlus = panneau->x + panneau->largeur - 14 - 14;
+    const int yPlus = panneau->y + panneau->hauteur - 12 - 12;
+    ASSERT_TRUE(xvfb_.xdotool("mousemove " + std::to_string(xPlus) + " " + std::to_string(yPlus) + " click 1"));
+    // The options menu is 284 wide; Quit is its last row (24 high) above its 6-point margin.
+    std::optional<AuralinTests::Fenetre> menu;
+    ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
+        for (const auto& fenetre : AuralinTests::fenetresDe(xvfb_, programme.pid()))
+            if (fenetre.largeur == 284 && fenetre.hauteur > 100) menu = fenetre;
+        return menu.has_value();
+    })) << "le menu ne s'ouvre pas\n" << programme.texte();
+    const int xQuitter = menu->x + menu->largeur / 2;
+    const int yQuitter = menu->y + menu->hauteur - 6 - 12;
+
+    programme.signal(SIGSTOP);
+    // Apart by more than a double click's interval: two clicks, not one double click.
+    ASSERT_TRUE(xvfb_.xdotool("mousemove " + std::to_string(xQuitter) + " " + std::to_string(yQuitter) +
+                              " click 1 sleep 1 click 1"));
+    programme.signal(SIGCONT);
+    ASSERT_EQ(programme.attendsFin(), 0) << programme.texte();
+    const auto lignes = programme.lignes();
+    const auto ou = positions(lignes, {"arrêt propre (Quitter) : enceintes d'abord, puis capture",
+                                       "Quitter : arrêt déjà en cours depuis ", "=== Auralin quittée ==="});
+    EXPECT_TRUE(ou[0] >= 0 && ou[1] > ou[0] && ou[2] > ou[0]) << programme.texte();
+    EXPECT_EQ(std::count(lignes.begin(), lignes.end(), "arrêt propre (Quitter) : enceintes d'abord, puis capture"), 1);
+    EXPECT_EQ(std::count(lignes.begin(), lignes.end(), "=== Auralin quittée ==="), 1) << programme.texte();
 }
 
 TEST_F(Programme, unSecondLancementSArreteEtLaissePasserLePremier) {

@@ -5,6 +5,7 @@
 // puts the app back on its sink. Real time throughout: each wait only has a generous bound.
 
 #include "tests/app/shell/programme/BusSessionPrive.hpp"
+#include "tests/app/shell/programme/FenetresProgramme.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/AnnonceAvahi.hpp"
 #include "tests/commun/BusSystemePrive.hpp"
@@ -23,33 +24,6 @@ using namespace std::chrono_literals;
 using namespace AuralinTests;
 
 namespace {
-
-struct Fenetre {
-    int x = 0, y = 0, largeur = 0, hauteur = 0;
-};
-
-// The largest visible window of process `pid` on the display: the panel, once open.
-std::optional<Fenetre> fenetreDe(const PairXvfb& xvfb, pid_t pid) {
-    std::istringstream ids(xvfb.sortieXdotool("search --onlyvisible --pid " + std::to_string(pid)));
-    std::optional<Fenetre> plusGrande;
-    for (std::string id; ids >> id;) {
-        std::istringstream geometrie(xvfb.sortieXdotool("getwindowgeometry --shell " + id));
-        Fenetre fenetre;
-        for (std::string ligne; std::getline(geometrie, ligne);) {
-            const auto egal = ligne.find('=');
-            if (egal == std::string::npos) continue;
-            const auto cle = ligne.substr(0, egal);
-            const int valeur = std::atoi(ligne.c_str() + egal + 1);
-            if (cle == "X") fenetre.x = valeur;
-            if (cle == "Y") fenetre.y = valeur;
-            if (cle == "WIDTH") fenetre.largeur = valeur;
-            if (cle == "HEIGHT") fenetre.hauteur = valeur;
-        }
-        if (!plusGrande || fenetre.largeur * fenetre.hauteur > plusGrande->largeur * plusGrande->hauteur)
-            plusGrande = fenetre;
-    }
-    return plusGrande;
-}
 
 bool silencieux(const std::vector<std::int16_t>& echantillons) {
     return std::all_of(echantillons.begin(), echantillons.end(), [](std::int16_t x) { return x == 0; });
