@@ -5,6 +5,11 @@ add_library(auralin_options INTERFACE)
 target_include_directories(auralin_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(auralin_options INTERFACE -Wall -Wextra -Wpedantic
   $<$<BOOL:${AURALIN_WERROR}>:-Werror>)
+# In a unity source every file is an included one, and gcc then takes a coroutine frame's lambda for a
+# header's type without linkage.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(auralin_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(AURALIN_SANITIZERS)
   target_compile_options(auralin_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)

@@ -33,6 +33,12 @@ inline constexpr const char* deconnecte = "org.freedesktop.DBus.Error.Disconnect
 inline constexpr const char* signatureInattendue = "org.freedesktop.DBus.Error.InvalidSignature";
 } // namespace ErreursDBus
 
+// The bus daemon itself: its name is also its interface's, and the sender of its signals.
+namespace DaemonDBus {
+inline constexpr const char* nom = "org.freedesktop.DBus";
+inline constexpr const char* chemin = "/org/freedesktop/DBus";
+} // namespace DaemonDBus
+
 class BusSession {
 public:
     struct Appel {

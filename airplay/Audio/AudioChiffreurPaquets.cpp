@@ -10,12 +10,8 @@ namespace AuralinAirPlay {
 
 namespace {
 
-constexpr std::size_t octetsCle = AudioFormatAirPlay::octetsCle;
-constexpr std::size_t octetsEtiquette = AudioFormatAirPlay::octetsEtiquette;
-constexpr std::size_t octetsEnTete = AudioEnTeteRTP::taille;
-
 Octets cleAleatoire() {
-    Octets cle(octetsCle);
+    Octets cle(AudioFormatAirPlay::octetsCle);
     if (RAND_bytes(cle.data(), static_cast<int>(cle.size())) != 1)
         throw ErreurAirPlay::chiffrement("clé audio aléatoire impossible : " +
                                          ChaCha20Poly1305::texteErreur());
@@ -33,13 +29,13 @@ AudioChiffreurPaquets::~AudioChiffreurPaquets() {
 
 EchecAudio AudioChiffreurPaquets::scelle(const AudioEnTeteRTP& enTete, OctetsVue audio, Octets& paquet) {
     paquet.clear();
-    paquet.reserve(octetsEnTete + audio.size() + AudioFormatAirPlay::surcoutChiffrement);
+    paquet.reserve(AudioEnTeteRTP::taille + audio.size() + AudioFormatAirPlay::surcoutChiffrement);
     enTete.ajoute(paquet);
-    paquet.resize(octetsEnTete + audio.size() + octetsEtiquette);
+    paquet.resize(AudioEnTeteRTP::taille + audio.size() + AudioFormatAirPlay::octetsEtiquette);
     const std::span<std::uint8_t> vue(paquet);
     // Header bytes 4 to 11 are the timestamp and SSRC big-endian: the authenticated data, already written.
     if (!scelleur_.scelle(ChaCha20Poly1305::nonce(compteur_), vue.subspan(4, 8), audio,
-                          vue.subspan(octetsEnTete, audio.size()), vue.last<octetsEtiquette>()))
+                          vue.subspan(AudioEnTeteRTP::taille, audio.size()), vue.last<AudioFormatAirPlay::octetsEtiquette>()))
         return ErreurAirPlay::chiffrement("chiffrement d'un paquet audio impossible : " +
                                           ChaCha20Poly1305::texteErreur());
     ajoute(paquet, compteur_, OrdreOctets::petitBoutiste);

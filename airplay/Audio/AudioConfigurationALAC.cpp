@@ -13,7 +13,7 @@ namespace AuralinAirPlay {
 
 namespace {
 
-constexpr auto ordre = OrdreOctets::grosBoutiste;
+constexpr auto ordreALAC = OrdreOctets::grosBoutiste;
 constexpr std::uint32_t typeAlac = 0x616C6163; // "alac"
 // Size, type, version and flags, then the configuration.
 constexpr std::int64_t debutDansAtome = 12;
@@ -25,8 +25,8 @@ std::optional<std::int64_t> chercheAtome(OctetsVue cookie) {
     const auto fin = static_cast<std::int64_t>(cookie.size());
     std::int64_t position = 0;
     for (;;) {
-        const auto taille = lit<std::uint32_t>(cookie, position, ordre);
-        const auto type = lit<std::uint32_t>(cookie, position + 4, ordre);
+        const auto taille = lit<std::uint32_t>(cookie, position, ordreALAC);
+        const auto type = lit<std::uint32_t>(cookie, position + 4, ordreALAC);
         if (!taille || !type) return std::nullopt;
         if (*type == typeAlac && *taille >= tailleAtomeMinimale) {
             if (fin - position >= tailleAtomeMinimale) return position + debutDansAtome;
@@ -70,29 +70,29 @@ AudioConfigurationALAC AudioConfigurationALAC::depuisCookie(OctetsVue cookie) {
     }
     LecteurOctets lecteur(cookie.subspan(static_cast<std::size_t>(debut), taille));
     AudioConfigurationALAC c;
-    c.frameLength = lecteur.lit<std::uint32_t>(ordre);
-    c.compatibleVersion = lecteur.lit<std::uint8_t>(ordre);
-    c.bitDepth = lecteur.lit<std::uint8_t>(ordre);
-    c.pb = lecteur.lit<std::uint8_t>(ordre);
-    c.mb = lecteur.lit<std::uint8_t>(ordre);
-    c.kb = lecteur.lit<std::uint8_t>(ordre);
-    c.numChannels = lecteur.lit<std::uint8_t>(ordre);
-    c.maxRun = lecteur.lit<std::uint16_t>(ordre);
-    c.maxFrameBytes = lecteur.lit<std::uint32_t>(ordre);
-    c.avgBitRate = lecteur.lit<std::uint32_t>(ordre);
-    c.sampleRate = lecteur.lit<std::uint32_t>(ordre);
+    c.frameLength = lecteur.lit<std::uint32_t>(ordreALAC);
+    c.compatibleVersion = lecteur.lit<std::uint8_t>(ordreALAC);
+    c.bitDepth = lecteur.lit<std::uint8_t>(ordreALAC);
+    c.pb = lecteur.lit<std::uint8_t>(ordreALAC);
+    c.mb = lecteur.lit<std::uint8_t>(ordreALAC);
+    c.kb = lecteur.lit<std::uint8_t>(ordreALAC);
+    c.numChannels = lecteur.lit<std::uint8_t>(ordreALAC);
+    c.maxRun = lecteur.lit<std::uint16_t>(ordreALAC);
+    c.maxFrameBytes = lecteur.lit<std::uint32_t>(ordreALAC);
+    c.avgBitRate = lecteur.lit<std::uint32_t>(ordreALAC);
+    c.sampleRate = lecteur.lit<std::uint32_t>(ordreALAC);
     return c;
 }
 
 Octets AudioConfigurationALAC::cookie() const {
     Octets donnee;
     donnee.reserve(taille);
-    ajoute(donnee, frameLength, ordre);
-    for (const std::uint8_t octet : {compatibleVersion, bitDepth, pb, mb, kb, numChannels}) ajoute(donnee, octet, ordre);
-    ajoute(donnee, maxRun, ordre);
-    ajoute(donnee, maxFrameBytes, ordre);
-    ajoute(donnee, avgBitRate, ordre);
-    ajoute(donnee, sampleRate, ordre);
+    ajoute(donnee, frameLength, ordreALAC);
+    for (const std::uint8_t octet : {compatibleVersion, bitDepth, pb, mb, kb, numChannels}) ajoute(donnee, octet, ordreALAC);
+    ajoute(donnee, maxRun, ordreALAC);
+    ajoute(donnee, maxFrameBytes, ordreALAC);
+    ajoute(donnee, avgBitRate, ordreALAC);
+    ajoute(donnee, sampleRate, ordreALAC);
     return donnee;
 }
 

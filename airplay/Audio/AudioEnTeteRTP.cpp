@@ -8,7 +8,7 @@
 namespace AuralinAirPlay {
 
 namespace {
-constexpr auto ordre = OrdreOctets::grosBoutiste;
+constexpr auto ordreRTP = OrdreOctets::grosBoutiste;
 constexpr std::uint8_t bitMarqueur = 0x80;
 } // namespace
 
@@ -21,23 +21,23 @@ AudioEnTeteRTP AudioEnTeteRTP::lisant(OctetsVue paquet) {
     if (premier != octetVersion || (second & ~bitMarqueur) != typeCharge)
         throw ErreurAirPlay::messageIllisible(fmt::format("en-tête RTP inattendu : {:02x} {:02x}", premier, second));
     return {.marqueur = (second & bitMarqueur) != 0,
-            .numeroSequence = *lit<std::uint16_t>(paquet, 2, ordre),
-            .horodatage = *lit<std::uint32_t>(paquet, 4, ordre),
-            .ssrc = *lit<std::uint32_t>(paquet, 8, ordre)};
+            .numeroSequence = *lit<std::uint16_t>(paquet, 2, ordreRTP),
+            .horodatage = *lit<std::uint32_t>(paquet, 4, ordreRTP),
+            .ssrc = *lit<std::uint32_t>(paquet, 8, ordreRTP)};
 }
 
 void AudioEnTeteRTP::ajoute(Octets& donnee) const {
     donnee.push_back(octetVersion);
     donnee.push_back(marqueur ? static_cast<std::uint8_t>(typeCharge | bitMarqueur) : typeCharge);
-    AuralinAirPlay::ajoute(donnee, numeroSequence, ordre);
-    AuralinAirPlay::ajoute(donnee, horodatage, ordre);
-    AuralinAirPlay::ajoute(donnee, ssrc, ordre);
+    AuralinAirPlay::ajoute(donnee, numeroSequence, ordreRTP);
+    AuralinAirPlay::ajoute(donnee, horodatage, ordreRTP);
+    AuralinAirPlay::ajoute(donnee, ssrc, ordreRTP);
 }
 
 Octets AudioEnTeteRTP::donneesAuthentifiees() const {
     Octets donnee(8, 0);
-    ecrit(std::span(donnee), 0, horodatage, ordre);
-    ecrit(std::span(donnee), 4, ssrc, ordre);
+    ecrit(std::span(donnee), 0, horodatage, ordreRTP);
+    ecrit(std::span(donnee), 4, ssrc, ordreRTP);
     return donnee;
 }
 

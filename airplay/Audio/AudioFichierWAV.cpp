@@ -16,7 +16,7 @@ namespace AuralinAirPlay {
 
 namespace {
 
-constexpr auto ordre = OrdreOctets::petitBoutiste;
+constexpr auto ordreWAV = OrdreOctets::petitBoutiste;
 constexpr std::int64_t tailleEnTeteBloc = 8;
 constexpr std::int64_t tailleFmtMinimale = 16;
 constexpr std::uint16_t codePCM = 1;
@@ -37,14 +37,14 @@ struct FormatLu {
 // that decides which fault is reported first.
 FormatLu litFormat(OctetsVue donnee, std::int64_t corps, std::int64_t taille) {
     if (taille < tailleFmtMinimale) throw ErreurAirPlay::audio("bloc fmt du WAV trop court");
-    const auto code = *lit<std::uint16_t>(donnee, corps, ordre);
-    const auto canaux = *lit<std::uint16_t>(donnee, corps + 2, ordre);
-    const auto frequence = *lit<std::uint32_t>(donnee, corps + 4, ordre);
-    const auto bits = *lit<std::uint16_t>(donnee, corps + 14, ordre);
+    const auto code = *lit<std::uint16_t>(donnee, corps, ordreWAV);
+    const auto canaux = *lit<std::uint16_t>(donnee, corps + 2, ordreWAV);
+    const auto frequence = *lit<std::uint32_t>(donnee, corps + 4, ordreWAV);
+    const auto bits = *lit<std::uint16_t>(donnee, corps + 14, ordreWAV);
     if (code != codePCM) {
         // An extensible file names its real format in its sub-format, which may lie past the end of the file.
         const auto sousFormat =
-            code == codeExtensible ? lit<std::uint16_t>(donnee, corps + positionSousFormat, ordre) : std::optional(code);
+            code == codeExtensible ? lit<std::uint16_t>(donnee, corps + positionSousFormat, ordreWAV) : std::optional(code);
         if (code != codeExtensible || sousFormat != codePCM)
             throw ErreurAirPlay::audio("WAV codé en " + (sousFormat ? Auralin::texteEntier(*sousFormat) : std::string("?")) +
                                        ", seul le PCM entier est lu");
@@ -60,7 +60,7 @@ FormatLu litFormat(OctetsVue donnee, std::int64_t corps, std::int64_t taille) {
 std::vector<std::int16_t> litEchantillons(OctetsVue donnee, std::int64_t corps, std::int64_t taille) {
     std::vector<std::int16_t> echantillons(static_cast<std::size_t>(taille / 2));
     for (std::size_t i = 0; i < echantillons.size(); ++i)
-        echantillons[i] = *lit<std::int16_t>(donnee, corps + static_cast<std::int64_t>(2 * i), ordre);
+        echantillons[i] = *lit<std::int16_t>(donnee, corps + static_cast<std::int64_t>(2 * i), ordreWAV);
     return echantillons;
 }
 
@@ -100,7 +100,7 @@ AudioFichierWAV AudioFichierWAV::depuisDonnee(OctetsVue donnee) {
     // Chunks after both a format and the data are never looked at.
     for (std::int64_t p = 12; fin - p >= tailleEnTeteBloc && !(format && echantillons);) {
         const std::int64_t corps = p + tailleEnTeteBloc;
-        const std::int64_t taille = std::min<std::int64_t>(*lit<std::uint32_t>(donnee, p + 4, ordre), fin - corps);
+        const std::int64_t taille = std::min<std::int64_t>(*lit<std::uint32_t>(donnee, p + 4, ordreWAV), fin - corps);
         if (porte(donnee, p, "fmt "))
             format = litFormat(donnee, corps, taille);
         else if (porte(donnee, p, "data"))

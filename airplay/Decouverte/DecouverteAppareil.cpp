@@ -2,6 +2,7 @@
 
 #include "airplay/Decouverte/DecouverteTXT.hpp"
 #include "fondation/CasseASCII.hpp"
+#include "fondation/Contient.hpp"
 #include "fondation/Hachage.hpp"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 
 namespace AuralinAirPlay {
 namespace {
+
+using Auralin::contient;
 
 std::optional<std::string> valeur(const TexteTXT& txt, const std::string& cle) {
     const auto trouvee = txt.find(cle);
@@ -32,10 +35,6 @@ std::optional<std::string> nonVide(const TexteTXT& txt, const std::string& cle) 
 bool vrai(const TexteTXT& txt, const std::string& cle) {
     const auto texte = valeur(txt, cle);
     return texte && Auralin::egauxSansCasseASCII(*texte, "true");
-}
-
-bool contient(const std::vector<std::int64_t>& liste, std::int64_t valeur) {
-    return std::find(liste.begin(), liste.end(), valeur) != liste.end();
 }
 
 bool aBit(std::uint64_t mot, int bit) { return ((mot >> bit) & 1U) != 0; }

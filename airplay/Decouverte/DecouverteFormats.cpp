@@ -1,17 +1,15 @@
 #include "airplay/Decouverte/DecouverteFormats.hpp"
 
+#include "fondation/Contient.hpp"
 #include "fondation/Hachage.hpp"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
 namespace AuralinAirPlay {
 namespace {
 
-bool contient(const std::vector<std::int64_t>& liste, std::int64_t valeur) {
-    return std::find(liste.begin(), liste.end(), valeur) != liste.end();
-}
+using Auralin::contient;
 
 constexpr std::array<std::pair<DecouverteFormats::Source, std::string_view>, 3> nomsSources{{
     {DecouverteFormats::Source::info, "info"},
@@ -43,7 +41,7 @@ std::vector<DecouverteFormatAudio> DecouverteFormats::retenus() const {
 
 bool DecouverteFormats::accepte(DecouverteFormatAudio format) const {
     const auto formats = retenus();
-    return std::find(formats.begin(), formats.end(), format) != formats.end();
+    return contient(formats, format);
 }
 
 std::size_t DecouverteFormats::hache() const noexcept {

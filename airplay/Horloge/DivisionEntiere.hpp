@@ -22,4 +22,7 @@ constexpr DivisionPlancher divisePlancher(std::int64_t a, std::int64_t b) noexce
     return {q, r};
 }
 
+// The divisor of every conversion from nanoseconds to the clocks' units.
+inline constexpr std::int64_t nanosParSeconde = 1'000'000'000;
+
 } // namespace AuralinAirPlay

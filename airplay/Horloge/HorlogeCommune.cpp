@@ -14,8 +14,6 @@ using Auralin::Instant;
 
 namespace {
 
-constexpr std::int64_t nanosParSeconde = 1'000'000'000;
-
 // Clocks alive in the process: two speakers on two clocks never play together, so a second one is worth
 // a warning.
 struct Vivantes {

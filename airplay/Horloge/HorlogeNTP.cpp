@@ -11,7 +11,6 @@ namespace AuralinAirPlay {
 
 namespace {
 
-constexpr std::int64_t nanosParSeconde = 1'000'000'000;
 // Whole seconds of the era that starts on 2036-02-07T06:28:16Z, counted from the Unix epoch.
 constexpr std::uint64_t debutEre1 = (std::uint64_t{1} << 32) - HorlogeNTP::decalageUnix;
 

@@ -40,9 +40,9 @@ constexpr std::size_t tailleNoeud = sizeof(DictionnairePlist::value_type) + 4 * 
 // each object. Objects are read only between the signature and the table. A reference back into the
 // chain of containers being read is a cycle. What is allocated is charged against the memory budget before
 // it is: the root value, each container's slots for the count it declares, each text's or data's bytes.
-class Lecteur {
+class LecteurBinaire {
 public:
-    explicit Lecteur(OctetsVue octets)
+    explicit LecteurBinaire(OctetsVue octets)
         : octets_(octets),
           budget_(std::clamp(memoireParOctet * octets.size(), memoirePlancher, memoirePlafond)) {}
 
@@ -235,7 +235,7 @@ private:
 } // namespace
 
 ValeurPlist binaire(OctetsVue octets) {
-    return Lecteur(octets).lis();
+    return LecteurBinaire(octets).lis();
 }
 
 } // namespace AuralinAirPlay::LecturePlist

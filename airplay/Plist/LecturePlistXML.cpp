@@ -38,9 +38,9 @@ std::int64_t joursDepuis1970(std::int64_t annee, unsigned mois, unsigned jour) {
 // A small reader of the XML property-list form: a prologue (declaration, comments, document type without
 // an internal subset), one <plist> element holding one value, then only comments and blanks. Entities
 // are the five predefined ones and character references; the text must be UTF-8.
-class Lecteur {
+class LecteurXML {
 public:
-    explicit Lecteur(std::string_view texte) : texte_(texte) {}
+    explicit LecteurXML(std::string_view texte) : texte_(texte) {}
 
     ValeurPlist lis() {
         if (!Utf8::valide(texte_)) echoue();
@@ -308,7 +308,7 @@ private:
 } // namespace
 
 ValeurPlist xml(OctetsVue octets) {
-    return Lecteur(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size())).lis();
+    return LecteurXML(std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size())).lis();
 }
 
 } // namespace AuralinAirPlay::LecturePlist

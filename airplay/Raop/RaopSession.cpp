@@ -10,11 +10,6 @@ namespace AuralinAirPlay {
 using Auralin::Duree;
 using Auralin::HorlogeContinue;
 
-namespace {
-
-constexpr std::string_view categorie = "raop";
-
-} // namespace
 
 std::shared_ptr<RaopSession> RaopSession::cree(asio::any_io_executor executeur, RaopCible cible,
                                                std::shared_ptr<const HorlogeCommune> horloge,

@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -105,6 +106,8 @@ private:
     // Receivers play the first packets after RECORD or FLUSH as silence, whatever they hold (shairport-sync:
     // nine): the stream starts with that much of its own silence so that the group's first sample plays.
     static constexpr std::uint32_t paquetsDeTete = 9;
+    // The log category of every line of a session.
+    static constexpr std::string_view categorie = "raop";
     // A keep-alive's outcome: the answer's status, or the failure.
     using ResultatMaintien = std::variant<int, ErreurAirPlay>;
 

@@ -11,7 +11,6 @@ namespace AuralinAirPlay {
 
 namespace {
 
-constexpr std::string_view categorie = "raop";
 constexpr auto delaiAuRevoir = std::chrono::seconds(3);
 
 } // namespace

@@ -17,7 +17,6 @@ using Auralin::HorlogeContinue;
 
 namespace {
 
-constexpr std::string_view categorie = "raop";
 constexpr auto periodeFeedback = std::chrono::seconds(25);
 constexpr auto pasMaintien = std::chrono::seconds(1);
 

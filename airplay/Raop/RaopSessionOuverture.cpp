@@ -25,7 +25,6 @@ using Auralin::HorlogeContinue;
 
 namespace {
 
-constexpr std::string_view categorie = "raop";
 constexpr std::string_view etapeConnexion = "connexion";
 
 std::string hexadecimalMajuscule(std::uint64_t valeur) {

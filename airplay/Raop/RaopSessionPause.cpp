@@ -9,11 +9,6 @@
 
 namespace AuralinAirPlay {
 
-namespace {
-
-constexpr std::string_view categorie = "raop";
-
-} // namespace
 
 asio::awaitable<void> RaopSession::pause() {
     return aLAbri([](RaopSession& s) { return s.pauseALAbri(); });

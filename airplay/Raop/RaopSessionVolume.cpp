@@ -23,7 +23,6 @@ using Auralin::HorlogeContinue;
 
 namespace {
 
-constexpr std::string_view categorie = "raop";
 // What a speaker is given to apply a volume before a read-back counts, before the volume is set under a
 // silence, and before the connection goes at TEARDOWN.
 constexpr Duree delaiApplication = std::chrono::milliseconds(800);

@@ -28,7 +28,7 @@ namespace AuralinAirPlay {
 
 namespace {
 
-using Issue = std::variant<DatagrammeUDP, ErreurAirPlay>;
+using Reception = std::variant<DatagrammeUDP, ErreurAirPlay>;
 
 std::string textePort(std::uint16_t port) {
     return Auralin::texteEntier(port);
@@ -80,7 +80,7 @@ struct SocketUDP::Etat {
     mutable std::mutex garde;
     std::deque<DatagrammeUDP> file;
     std::size_t perdus = 0;
-    std::shared_ptr<Auralin::RepriseUnique<Issue>> lecteur;
+    std::shared_ptr<Auralin::RepriseUnique<Reception>> lecteur;
     bool fermee = false;
 
     // One datagram per completion: a flood gives way to the context's other handlers between datagrams
@@ -105,7 +105,7 @@ struct SocketUDP::Etat {
     }
 
     // The oldest queued datagram, or none after registering `reprise` as the one waiting reader.
-    std::optional<DatagrammeUDP> prendOuInscris(const std::shared_ptr<Auralin::RepriseUnique<Issue>>& reprise) {
+    std::optional<DatagrammeUDP> prendOuInscris(const std::shared_ptr<Auralin::RepriseUnique<Reception>>& reprise) {
         std::lock_guard verrou(garde);
         if (!file.empty()) {
             DatagrammeUDP premier = std::move(file.front());
@@ -208,12 +208,12 @@ bool SocketUDP::envoie(OctetsVue donnee, const AdresseUDP& vers) {
 asio::awaitable<DatagrammeUDP> SocketUDP::recois(std::optional<Auralin::Duree> delai) {
     if (co_await Auralin::estAnnulee()) throw ErreurAirPlay::annulee();
     auto etat = etat_;
-    auto reprise = std::make_shared<Auralin::RepriseUnique<Issue>>();
+    auto reprise = std::make_shared<Auralin::RepriseUnique<Reception>>();
     if (auto premier = etat->prendOuInscris(reprise)) co_return std::move(*premier);
     std::optional<Auralin::Instant> echeance;
     if (delai) echeance = Auralin::echeanceDans(*delai);
-    Issue issue = co_await attendsJusqua(reprise, etat->serie, echeance, Issue(ErreurAirPlay::delaiDepasse()),
-                                         Issue(ErreurAirPlay::annulee()));
+    Reception issue = co_await attendsJusqua(reprise, etat->serie, echeance, Reception(ErreurAirPlay::delaiDepasse()),
+                                         Reception(ErreurAirPlay::annulee()));
     {
         std::lock_guard verrou(etat->garde);
         if (etat->lecteur == reprise) etat->lecteur.reset();
@@ -223,7 +223,7 @@ asio::awaitable<DatagrammeUDP> SocketUDP::recois(std::optional<Auralin::Duree> d
 }
 
 void SocketUDP::ferme() {
-    std::shared_ptr<Auralin::RepriseUnique<Issue>> lecteur;
+    std::shared_ptr<Auralin::RepriseUnique<Reception>> lecteur;
     {
         std::lock_guard verrou(etat_->garde);
         if (etat_->fermee) return;

@@ -1,16 +1,11 @@
 #include "app/CaptureApp/IdentiteApp.hpp"
 
 #include "app/EnEcoute/TableIdentites.hpp"
-
-#include <algorithm>
+#include "fondation/Contient.hpp"
 
 namespace Auralin {
 
 namespace {
-
-bool contient(const std::vector<std::string>& liste, const std::string& identite) {
-    return std::find(liste.begin(), liste.end(), identite) != liste.end();
-}
 
 // A Flatpak's id is the id of the desktop entry it exports; the other two are declared as such.
 bool estUnProgrammeDe(const IdentitesApp& identites, const std::string& identite) {

@@ -12,9 +12,8 @@ namespace Auralin {
 namespace {
 
 using AuralinPlateforme::BusSession;
+namespace DaemonDBus = AuralinPlateforme::DaemonDBus;
 
-constexpr const char* busDBus = "org.freedesktop.DBus";
-constexpr const char* cheminDBus = "/org/freedesktop/DBus";
 // The bus daemon answers at once; beyond this it is gone, and the next change of owner tells again.
 constexpr Duree delaiBus = std::chrono::seconds(2);
 
@@ -43,7 +42,7 @@ struct PresenceLecteurs::Etat : std::enable_shared_from_this<Etat> {
     // The pid of `proprietaire` (a unique name), or none when it cannot be had.
     static asio::awaitable<std::optional<std::int32_t>> pidDe(std::shared_ptr<BusSession> bus,
                                                               std::string proprietaire) {
-        BusSession::Appel appel{busDBus, cheminDBus, busDBus, "GetConnectionUnixProcessID", {proprietaire}, "u"};
+        BusSession::Appel appel{DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "GetConnectionUnixProcessID", {proprietaire}, "u"};
         auto envoi = bus->appelle(std::move(appel), delaiBus);
         const auto reponse = co_await std::move(envoi);
         if (reponse.erreur) co_return std::nullopt;
@@ -81,7 +80,7 @@ struct PresenceLecteurs::Etat : std::enable_shared_from_this<Etat> {
             const auto nom = etat->noms[i].nom;
             const auto generation = etat->noms[i].generation;
             etat.reset();
-            BusSession::Appel appel{busDBus, cheminDBus, busDBus, "GetNameOwner", {nom}, "s"};
+            BusSession::Appel appel{DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "GetNameOwner", {nom}, "s"};
             auto envoi = bus->appelle(std::move(appel), delaiBus);
             const auto reponse = co_await std::move(envoi);
             std::optional<std::int32_t> pid;
@@ -143,10 +142,10 @@ PresenceLecteurs::PresenceLecteurs(std::shared_ptr<BusSession> bus, asio::any_io
     std::weak_ptr<Etat> faible = etat_;
     for (std::size_t i = 0; i < etat_->noms.size(); ++i)
         etat_->abonnements.push_back(etat_->bus->abonne(
-            {busDBus, cheminDBus, busDBus, "NameOwnerChanged", etat_->noms[i].nom, "sss"}, etat_->executeur,
+            {DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "NameOwnerChanged", etat_->noms[i].nom, "sss"}, etat_->executeur,
             [faible, i](BusSession::Signal signal) {
                 // Only the bus daemon tells who owns a name: another program's look-alike signal is dropped.
-                if (signal.emetteur != busDBus) return;
+                if (signal.emetteur != DaemonDBus::nom) return;
                 if (auto etat = faible.lock()) etat->proprietaireChange(i, *signal.valeurs[2].texte());
             }));
     // The subscriptions go to the bus before the reads: no change of owner falls between.

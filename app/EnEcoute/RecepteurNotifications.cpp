@@ -15,11 +15,11 @@ namespace Auralin {
 namespace {
 
 using AuralinPlateforme::BusSession;
+namespace DaemonDBus = AuralinPlateforme::DaemonDBus;
 using AuralinPlateforme::DictionnaireDBus;
 
 constexpr const char* interfaceLecteur = "org.mpris.MediaPlayer2.Player";
 constexpr const char* cheminMpris = "/org/mpris/MediaPlayer2";
-constexpr const char* busDBus = "org.freedesktop.DBus";
 // A player that takes longer to give its properties is read again at its next signal.
 constexpr Duree delaiLecture = std::chrono::seconds(2);
 
@@ -52,7 +52,7 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         lecteur.nom = nom;
         std::weak_ptr<Etat> faible = shared_from_this();
         lecteur.abonnements.push_back(bus->abonne(
-            {busDBus, "/org/freedesktop/DBus", busDBus, "NameOwnerChanged", nom, "sss"}, executeur,
+            {DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "NameOwnerChanged", nom, "sss"}, executeur,
             [faible, nom](BusSession::Signal signal) {
                 if (auto etat = faible.lock()) etat->changeProprietaire(nom, *signal.valeurs[2].texte());
             }));
@@ -70,7 +70,7 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         auto bus = etat->bus;
         const auto generation = etat->lecteurs[nom].generation;
         etat.reset();
-        BusSession::Appel appel{busDBus, "/org/freedesktop/DBus", busDBus, "GetNameOwner", {nom}, "s"};
+        BusSession::Appel appel{DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "GetNameOwner", {nom}, "s"};
         auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
         etat = faible.lock();
         if (!etat || !etat->actif || reponse.erreur) co_return;

@@ -1,5 +1,6 @@
 #include "airplay/Audio/AudioDecodeur.hpp"
 #include "airplay/Audio/AudioEncodeur.hpp"
+#include "tests/commun/LeveErreur.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +12,7 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-// Throws exactly this error.
-auto leve(ErreurAirPlay attendue) {
-    return testing::Throws<ErreurAirPlay>(testing::Eq(std::move(attendue)));
-}
+using AuralinTests::leve;
 
 // A stereo signal that is not periodic over a block, in exact 16-bit steps.
 std::vector<float> signal(std::size_t images) {

@@ -14,7 +14,7 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-std::int16_t motif(std::int64_t k) { return static_cast<std::int16_t>((k * 7919) % 65536 - 32768); }
+std::int16_t echantillonMotif(std::int64_t k) { return static_cast<std::int16_t>((k * 7919) % 65536 - 32768); }
 
 // Files written by Python's wave module (ecris_wav.py says how).
 std::filesystem::path fixture(std::string_view nom) {
@@ -82,7 +82,7 @@ TEST(AudioFichierWAV, FichiersDuModuleWaveDePython) {
         EXPECT_EQ(lu.format(), (FormatEntree{22050, canaux}));
         ASSERT_EQ(lu.images(), 200);
         EXPECT_DOUBLE_EQ(lu.duree(), 200.0 / 22050);
-        for (std::int64_t k = 0; k < 200 * canaux; ++k) ASSERT_EQ(lu.echantillons()[static_cast<std::size_t>(k)], motif(k));
+        for (std::int64_t k = 0; k < 200 * canaux; ++k) ASSERT_EQ(lu.echantillons()[static_cast<std::size_t>(k)], echantillonMotif(k));
     }
     try {
         (void)AudioFichierWAV::contenuDe(fixture("stereo-24bits.wav"));

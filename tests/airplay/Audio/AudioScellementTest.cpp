@@ -1,6 +1,7 @@
 #include "airplay/Audio/AudioChiffreurPaquets.hpp"
 #include "airplay/Audio/AudioDechiffreurPaquets.hpp"
 #include "airplay/Audio/AudioScelleur.hpp"
+#include "tests/commun/LeveErreur.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,10 +10,7 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-// Throws exactly this error.
-auto leve(ErreurAirPlay attendue) {
-    return testing::Throws<ErreurAirPlay>(testing::Eq(std::move(attendue)));
-}
+using AuralinTests::leve;
 
 Octets motif(std::size_t n) {
     Octets o(n);

@@ -25,7 +25,6 @@ using testing::HasSubstr;
 
 namespace {
 
-IdentifiantEnceinte id(const std::string& texte) { return IdentifiantEnceinte(texte); }
 
 std::vector<IdentifiantEnceinte> ids(std::initializer_list<std::string> textes) {
     return {textes.begin(), textes.end()};
@@ -50,17 +49,17 @@ protected:
     asio::io_context io;
 
     void retiens(GroupeMemoire& memoire, const std::string& enceinte, std::vector<IdentifiantEnceinte> membres) {
-        execute(io, memoire.retiens(id(enceinte), std::move(membres)));
+        execute(io, memoire.retiens(IdentifiantEnceinte(enceinte), std::move(membres)));
     }
     void oublie(GroupeMemoire& memoire, const std::string& enceinte) {
-        execute(io, memoire.oublie(id(enceinte)));
+        execute(io, memoire.oublie(IdentifiantEnceinte(enceinte)));
     }
 };
 
 TEST_F(GroupeMemoireTest, sansFichierLaListeEstVideEtLePremierRetiensCreeDossierEtFichierPrives) {
     GroupeMemoire memoire(fichier);
     EXPECT_TRUE(memoire.identifiants().empty());
-    EXPECT_TRUE(memoire.membres(id("A")).empty());
+    EXPECT_TRUE(memoire.membres(IdentifiantEnceinte("A")).empty());
     EXPECT_FALSE(fs::exists(dossier));
 
     retiens(memoire, "AA:BB:CC:DD:EE:FF", ids({"11:22", "33:44"}));
@@ -68,7 +67,7 @@ TEST_F(GroupeMemoireTest, sansFichierLaListeEstVideEtLePremierRetiensCreeDossier
     EXPECT_EQ(contenu(fichier), R"({"version":1,"enceintes":[{"id":"AA:BB:CC:DD:EE:FF","membres":["11:22","33:44"]}]})");
     EXPECT_EQ(droits(dossier), 0700u);
     EXPECT_EQ(droits(fichier), 0600u);
-    EXPECT_EQ(memoire.membres(id("AA:BB:CC:DD:EE:FF")), ids({"11:22", "33:44"}));
+    EXPECT_EQ(memoire.membres(IdentifiantEnceinte("AA:BB:CC:DD:EE:FF")), ids({"11:22", "33:44"}));
     // Only the file: no temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
 }
@@ -116,7 +115,7 @@ TEST_F(GroupeMemoireTest, retiensRemplaceSurPlaceOuAjouteEtEcritMemeSansChangeme
     retiens(memoire, "A", ids({"x", "y"}));
     retiens(memoire, "C", {});
     EXPECT_EQ(memoire.identifiants(), ids({"A", "B", "C"}));
-    EXPECT_EQ(memoire.membres(id("A")), ids({"x", "y"}));
+    EXPECT_EQ(memoire.membres(IdentifiantEnceinte("A")), ids({"x", "y"}));
     EXPECT_EQ(contenu(fichier), R"({"version":1,"enceintes":[{"id":"A","membres":["x","y"]},)"
                                 R"({"id":"B","membres":[]},{"id":"C","membres":[]}]})");
 
@@ -142,10 +141,10 @@ TEST_F(GroupeMemoireTest, desEntreesEnDoubleLuesSontMisesAJourParLaPremiereEtOub
     ecris(fichier, R"({"version":1,"enceintes":[{"id":"A","membres":["1"]},{"id":"B","membres":[]},)"
                    R"({"id":"A","membres":["2"]}]})");
     GroupeMemoire memoire(fichier);
-    EXPECT_EQ(memoire.membres(id("A")), ids({"1"}));
+    EXPECT_EQ(memoire.membres(IdentifiantEnceinte("A")), ids({"1"}));
 
     retiens(memoire, "A", ids({"3"}));
-    EXPECT_EQ(memoire.membres(id("A")), ids({"3"}));
+    EXPECT_EQ(memoire.membres(IdentifiantEnceinte("A")), ids({"3"}));
     EXPECT_EQ(memoire.identifiants(), ids({"A", "B", "A"}));
 
     oublie(memoire, "A");
@@ -176,7 +175,7 @@ TEST_F(GroupeMemoireTest, unEchecDEcritureEstJournaliseEtLaListeGardeLeChangemen
         EXPECT_THAT(journal, HasSubstr("[groupe] erreur : dernières enceintes non écrites (1) : " +
                                        std::string(c.cause) + " "))
             << c.nom;
-        EXPECT_EQ(memoire.membres(id("A")), ids({"B"})) << c.nom;
+        EXPECT_EQ(memoire.membres(IdentifiantEnceinte("A")), ids({"B"})) << c.nom;
     }
     // Nothing left behind by the failed rename: the folder holds only what stood in the file's place.
     EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);

@@ -8,8 +8,6 @@ using namespace AuralinTests;
 
 namespace {
 
-const auto salon = IdentifiantEnceinte("salon");
-
 TEST(GroupeMoteurAllumage, AllumePublieEtOuvreAvecLeContexteDuGroupe) {
     MoteurFactice banc;
     auto sortie = banc.sortie("G");

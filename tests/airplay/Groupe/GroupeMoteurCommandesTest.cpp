@@ -10,8 +10,6 @@ using namespace AuralinTests;
 
 namespace {
 
-const auto salon = IdentifiantEnceinte("salon");
-
 TEST(GroupeMoteurCommandes, FormatsAdmisParDemarre) {
     struct Cas {
         std::int64_t canaux;

@@ -37,6 +37,9 @@ private:
     Auralin::Flux<bool> etat_{false};
 };
 
+// The room most tests turn on.
+inline const auto salon = IdentifiantEnceinte("salon");
+
 // A speaker known by its name alone, which is also its id.
 inline Enceinte enceinteNommee(const std::string& nom) {
     return Enceinte{.id = IdentifiantEnceinte(nom),

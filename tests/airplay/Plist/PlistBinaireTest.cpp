@@ -3,6 +3,7 @@
 #include "airplay/Plist/LecturePlist.hpp"
 
 #include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ using namespace AuralinAirPlay;
 
 namespace {
 
+using AuralinTests::octets;
+
 using Tableau = ValeurPlist::Tableau;
 
 std::string racine() {
@@ -30,10 +33,6 @@ std::string racine() {
 Octets fichier(const std::string& nom) {
     std::ifstream entree(racine() + "/tests/airplay/Plist/donnees/" + nom, std::ios::binary);
     return Octets(std::istreambuf_iterator<char>(entree), {});
-}
-
-Octets octets(std::string_view t) {
-    return Octets(t.begin(), t.end());
 }
 
 // What Python's plistlib reads in `donnees`, as one canonical line (see donnees/lis-plist.py).

@@ -1,6 +1,7 @@
 #include "airplay/Raop/RaopMessages.hpp"
 
 #include "tests/commun/LocaleFrancaise.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-std::string texte(const Octets& octets) { return std::string(octets.begin(), octets.end()); }
+using AuralinTests::texte;
 
 const std::string fin = "a=rtpmap:96 AppleLossless\r\na=fmtp:96 352 0 16 40 10 14 2 255 0 0 44100\r\n";
 

@@ -13,7 +13,6 @@ using Consigne = Tests::EnceinteFactice::Consigne;
 
 namespace {
 
-constexpr std::size_t requetesOuverture = 7;
 
 asio::awaitable<void> attendsEtat(Auralin::Flux<RaopEtat>::Abonnement& etats, RaopEtat::Cas cas) {
     for (;;) {

@@ -1,6 +1,7 @@
 #include "airplay/Rtsp/LecteurMessagesRTSP.hpp"
 
 #include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-Octets octets(std::string_view texte) {
-    return Octets(texte.begin(), texte.end());
-}
+using AuralinTests::octets;
 
 std::string resume(const ReponseRTSP& r) {
     std::string texte = r.protocole + " " + std::to_string(r.statut) + " [" + r.raison + "]";

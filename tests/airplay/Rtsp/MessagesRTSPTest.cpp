@@ -3,6 +3,7 @@
 #include "airplay/Rtsp/RequeteRTSP.hpp"
 
 #include "airplay/Contrat/ErreurAirPlay.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,8 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-std::string texte(const Octets& o) {
-    return std::string(o.begin(), o.end());
-}
-Octets octets(std::string_view t) {
-    return Octets(t.begin(), t.end());
-}
+using AuralinTests::texte;
+using AuralinTests::octets;
 
 TEST(EntetesRTSP, RemplaceSansEgardALaCasseALaPlaceDuPremier) {
     EntetesRTSP entetes{{"Content-Type", "a"}, {"CSeq", "1"}, {"CONTENT-TYPE", "b"}, {"X", "2"}};

@@ -5,6 +5,7 @@
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -31,12 +32,8 @@ using Cas = ErreurAirPlay::Cas;
 
 namespace {
 
-Octets octets(std::string_view texte) {
-    return Octets(texte.begin(), texte.end());
-}
-std::string texte(const Octets& donnee) {
-    return std::string(donnee.begin(), donnee.end());
-}
+using AuralinTests::octets;
+using AuralinTests::texte;
 
 // A peer on 127.0.0.1 whose behaviour each test scripts.
 class Pair {

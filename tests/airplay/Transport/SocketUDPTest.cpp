@@ -4,6 +4,7 @@
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <asio/io_context.hpp>
 
@@ -25,12 +26,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Octets octets(std::string_view texte) {
-    return Octets(texte.begin(), texte.end());
-}
-std::string texte(const Octets& donnee) {
-    return std::string(donnee.begin(), donnee.end());
-}
+using AuralinTests::octets;
+using AuralinTests::texte;
 
 std::size_t descripteursOuverts() {
     return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),

@@ -52,7 +52,7 @@ private:
     }
 };
 
-struct Montage {
+struct MontageCapture {
     std::shared_ptr<AuralinTests::EnvoiAudioEnregistreur> envoi =
         std::make_shared<AuralinTests::EnvoiAudioEnregistreur>(1000);
     std::shared_ptr<PriseScriptee> prise = std::make_shared<PriseScriptee>();
@@ -70,7 +70,7 @@ template <typename Operation> ErreurCapture echec(Operation&& operation) {
 }
 
 TEST(Capture, PrepareLanceEtArreteDansLOrdre) {
-    Montage m;
+    MontageCapture m;
     EXPECT_EQ(m.capture.prepare({7, 9}), "48000 Hz, 2 canaux, 32 bits, entrelacé");
     EXPECT_EQ(m.capture.frequence(), 48000);
     EXPECT_EQ(m.capture.objets(), (std::set<std::uint32_t>{7, 9}));
@@ -105,7 +105,7 @@ TEST(Capture, ChaqueEtapeEnEchecDonneSonErreurEtLaisseLaPriseAArrete) {
           Cas{&PriseScriptee::statutLecture, ErreurCapture::agregat(6)},
           Cas{&PriseScriptee::statutDemarre, ErreurCapture::fonctionLecture(6)},
           Cas{&PriseScriptee::statutSaisis, ErreurCapture::demarrage(6)}}) {
-        Montage m;
+        MontageCapture m;
         (*m.prise).*statut = 6;
         const auto erreur = echec([&] {
             m.capture.prepare({1});
@@ -118,12 +118,12 @@ TEST(Capture, ChaqueEtapeEnEchecDonneSonErreurEtLaisseLaPriseAArrete) {
 }
 
 TEST(Capture, UnFormatAutreQueFloat32EstRefuseAvecCeQuIlLivre) {
-    Montage m;
+    MontageCapture m;
     m.prise->formatPuits = {true, false, 16, 2, 48000, true};
     EXPECT_EQ(echec([&] { m.capture.prepare({1}); }), ErreurCapture::formatRefuse(true, false, 16, 2, 48000));
     EXPECT_EQ(m.capture.frequence(), 0);
 
-    Montage sansCanal;
+    MontageCapture sansCanal;
     sansCanal.prise->formatLecture = {true, true, 32, 0, 48000, true};
     EXPECT_EQ(echec([&] { sansCanal.capture.prepare({1}); }), ErreurCapture::formatRefuse(true, true, 32, 0, 48000));
     sansCanal.capture.arrete();
@@ -131,7 +131,7 @@ TEST(Capture, UnFormatAutreQueFloat32EstRefuseAvecCeQuIlLivre) {
 }
 
 TEST(Capture, ChangerDeProcessusSansTapOuEnEchec) {
-    Montage m;
+    MontageCapture m;
     EXPECT_EQ(echec([&] { m.capture.changeProcessus({1}); }), ErreurCapture::pasDeTap());
     EXPECT_TRUE(m.capture.objets().empty());
     m.capture.prepare({1});
@@ -142,7 +142,7 @@ TEST(Capture, ChangerDeProcessusSansTapOuEnEchec) {
 }
 
 TEST(Capture, UneCaptureJamaisPrepareeNeToucheAucunService) {
-    Montage m;
+    MontageCapture m;
     m.capture.arrete();
     m.capture.arrete();
     EXPECT_TRUE(m.prise->appels.empty());

@@ -3,6 +3,7 @@
 #include "app/CaptureApp/IdentiteApp.hpp"
 #include "app/CaptureApp/LectureProcessus.hpp"
 #include "app/CaptureApp/SurveillanceProcessus.hpp"
+#include "tests/app/CaptureApp/SourceScriptee.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,13 @@ using AuralinPlateforme::EtatSon;
 
 namespace {
 
-class SourceScriptee final : public AuralinPlateforme::SourceEtatSon {
-public:
-    void demarre(Recepteur recepteur) override {
-        ++demarrages;
-        recepteur_ = std::move(recepteur);
-    }
-    void arrete() override { recepteur_ = {}; }
-    void envoie(std::optional<EtatSon> etat) {
-        if (recepteur_) recepteur_(std::move(etat));
-    }
-    int demarrages = 0;
-
-private:
-    Recepteur recepteur_;
-};
+using AuralinTests::SourceScriptee;
 
 EtatSon etat(std::vector<AuralinPlateforme::ClientPulse> clients, std::vector<AuralinPlateforme::FluxPulse> flux) {
     return {std::move(clients), std::move(flux), {}, "speakers"};
 }
 
-struct Montage {
+struct MontageSurveillance {
     asio::io_context principal;
     asio::io_context bloquant;
     std::shared_ptr<SourceScriptee> source = std::make_shared<SourceScriptee>();
@@ -65,7 +52,7 @@ struct Montage {
 };
 
 TEST(SurveillanceProcessus, LaPremiereListeArriveToujoursPuisSeulementLesChangements) {
-    Montage m;
+    MontageSurveillance m;
     m.surveillance.demarre();
     m.surveillance.demarre();
     m.tourne();
@@ -101,7 +88,7 @@ TEST(SurveillanceProcessus, LaPremiereListeArriveToujoursPuisSeulementLesChangem
 }
 
 TEST(SurveillanceProcessus, RienApresLArretEtUnRedemarragePublieDeNouveau) {
-    Montage m;
+    MontageSurveillance m;
     m.surveillance.demarre();
     m.tourne();
     const AuralinPlateforme::ClientPulse spotify{12, 0, "", "com.spotify.Client", ""};

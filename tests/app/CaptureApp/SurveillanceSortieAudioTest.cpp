@@ -3,6 +3,7 @@
 // of our capture sinks, told at each change.
 
 #include "app/CaptureApp/SurveillanceSortieAudio.hpp"
+#include "tests/app/CaptureApp/SourceScriptee.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,7 @@ using AuralinPlateforme::PuitsPulse;
 
 namespace {
 
-class SourceScriptee final : public AuralinPlateforme::SourceEtatSon {
-public:
-    void demarre(Recepteur recepteur) override { recepteur_ = std::move(recepteur); }
-    void arrete() override { recepteur_ = {}; }
-    void envoie(std::optional<EtatSon> etat) {
-        if (recepteur_) recepteur_(std::move(etat));
-    }
-
-private:
-    Recepteur recepteur_;
-};
+using AuralinTests::SourceScriptee;
 
 // Clients playing (or paused) one stream each, in order.
 EtatSon etat(const std::vector<std::pair<std::string, bool>>& joueurs) {
@@ -51,7 +42,7 @@ EtatSon avecPuits(EtatSon etat, const std::string& parDefaut) {
     return etat;
 }
 
-struct Montage {
+struct MontageSortieAudio {
     asio::io_context principal;
     asio::io_context bloquant;
     std::shared_ptr<SourceScriptee> source = std::make_shared<SourceScriptee>();
@@ -60,7 +51,7 @@ struct Montage {
 
     int changementsSortie = 0;
 
-    Montage() {
+    MontageSortieAudio() {
         sortie.surChangement = [this] { ++changements; };
         sortie.surChangementSortie = [this] { ++changementsSortie; };
     }
@@ -75,7 +66,7 @@ struct Montage {
 };
 
 TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
-    Montage m;
+    MontageSortieAudio m;
     m.sortie.demarre();
     m.sortie.demarre();
     m.tourne();
@@ -114,7 +105,7 @@ TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
 }
 
 TEST(SurveillanceSortieAudio, LesProcessusAuxiliairesComptentPourLeurApp) {
-    Montage m;
+    MontageSortieAudio m;
     m.sortie.demarre();
     m.tourne();
     m.source->envoie(etat({{"com.spotify.client.helper", true}, {"com.spotify.clientx", true}, {"", true}}));
@@ -149,7 +140,7 @@ TEST(SortieUtilisateur, LePuitsParDefautSaufLesNotres) {
 }
 
 TEST(SurveillanceSortieAudio, ChaqueChangementDeSortieEstDitAPart) {
-    Montage m;
+    MontageSortieAudio m;
     m.sortie.demarre();
     m.tourne();
     EXPECT_FALSE(m.sortie.sortieUtilisateur());

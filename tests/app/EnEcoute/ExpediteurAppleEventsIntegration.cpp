@@ -24,12 +24,12 @@
 using namespace Auralin;
 using namespace std::chrono_literals;
 using AuralinTests::LecteurFaux;
+using AuralinTests::nomFaux;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* nomFaux = "org.mpris.MediaPlayer2.auralinfaux";
 using Objet = LectureAE::Chemin::Objet;
 
 // The tracker's six reads of a full read, Spotify's and Music's artwork rows both.

@@ -13,6 +13,9 @@
 
 namespace AuralinTests {
 
+// The bus name the tests' scripted player takes unless a test needs another.
+inline constexpr const char* nomFaux = "org.mpris.MediaPlayer2.auralinfaux";
+
 class LecteurFaux {
 public:
     explicit LecteurFaux(const std::string& nom, bool imposteur = false)

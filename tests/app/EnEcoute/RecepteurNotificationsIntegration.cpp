@@ -16,11 +16,10 @@
 using namespace Auralin;
 using namespace std::chrono_literals;
 using AuralinTests::LecteurFaux;
+using AuralinTests::nomFaux;
 using nlohmann::json;
 
 namespace {
-
-constexpr const char* nomFaux = "org.mpris.MediaPlayer2.auralinfaux";
 
 class Notifications : public ::testing::Test {
 protected:

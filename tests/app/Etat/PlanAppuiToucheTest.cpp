@@ -19,7 +19,7 @@ std::string nomDe(const IdentifiantEnceinte& id) {
     return "Enceinte " + id.valeurBrute();
 }
 
-PieceTouches piece(const std::string& nom, std::optional<double> volume, bool allumee = true) {
+PieceTouches pieceTouches(const std::string& nom, std::optional<double> volume, bool allumee = true) {
     return {IdentifiantEnceinte(nom), nom, allumee, volume};
 }
 
@@ -112,7 +112,7 @@ TEST(PlanAppuiTouche, PasPlafondEtArrondi) {
         Salon salon;
         const char* noms[] = {"A", "B"};
         for (std::size_t i = 0; i < exemple.avant.size(); ++i)
-            salon.pieces.push_back(piece(noms[i], exemple.avant[i]));
+            salon.pieces.push_back(pieceTouches(noms[i], exemple.avant[i]));
         const auto plan = salon.appuie(exemple.touche, exemple.fin, exemple.repetition);
         EXPECT_EQ(salon.volumes(), exemple.apres) << exemple.ligne;
         EXPECT_EQ(plan.ligne, exemple.ligne);
@@ -125,7 +125,7 @@ TEST(PlanAppuiTouche, PasPlafondEtArrondi) {
 }
 
 TEST(PlanAppuiTouche, SansChangementAucunNiveauNEstEnvoyeMaisLAppuiCompte) {
-    Salon salon({piece("A", 1.0), piece("B", 0.5)});
+    Salon salon({pieceTouches("A", 1.0), pieceTouches("B", 0.5)});
     const auto plan = salon.appuie(ToucheVolume::plus);
     EXPECT_TRUE(plan.niveaux.empty());
     ASSERT_TRUE(plan.reglage);
@@ -134,7 +134,7 @@ TEST(PlanAppuiTouche, SansChangementAucunNiveauNEstEnvoyeMaisLAppuiCompte) {
 }
 
 TEST(PlanAppuiTouche, LeMuetGardeLesNiveauxQueLeMuetSuivantRend) {
-    Salon salon({piece("A", 0.4), piece("B", 0.7)});
+    Salon salon({pieceTouches("A", 0.4), pieceTouches("B", 0.7)});
     auto plan = salon.appuie(ToucheVolume::muet);
     EXPECT_EQ(plan.ligne, "touches de volume : muet : « A » 0.4000 → 0.0000, « B » 0.7000 → 0.0000");
     EXPECT_EQ(plan.niveaux, (std::vector<PlanAppuiTouche::Niveau>{{IdentifiantEnceinte("A"), 0.0, false},
@@ -156,7 +156,7 @@ TEST(PlanAppuiTouche, LeMuetGardeLesNiveauxQueLeMuetSuivantRend) {
 }
 
 TEST(PlanAppuiTouche, PlusApresLeMuetPartDesNiveauxGardes) {
-    Salon salon({piece("A", 0.4), piece("B", 0.7)});
+    Salon salon({pieceTouches("A", 0.4), pieceTouches("B", 0.7)});
     salon.appuie(ToucheVolume::muet);
     const auto plan = salon.appuie(ToucheVolume::plus);
     EXPECT_EQ(plan.ligne,
@@ -165,9 +165,9 @@ TEST(PlanAppuiTouche, PlusApresLeMuetPartDesNiveauxGardes) {
 }
 
 TEST(PlanAppuiTouche, UnePieceAllumeePendantLeMuetRendMuetToutEtGardeLePremierNiveau) {
-    Salon salon({piece("A", 0.4)});
+    Salon salon({pieceTouches("A", 0.4)});
     salon.appuie(ToucheVolume::muet);
-    salon.pieces.push_back(piece("B", 0.6));
+    salon.pieces.push_back(pieceTouches("B", 0.6));
     EXPECT_FALSE(muetTouches(salon.pieces, salon.refus, salon.niveauxAvantMuet));
     auto plan = salon.appuie(ToucheVolume::muet);
     EXPECT_EQ(plan.ligne, "touches de volume : muet de tout (1 pièce(s) déjà muette(s) gardent leur niveau "
@@ -181,7 +181,7 @@ TEST(PlanAppuiTouche, UnePieceAllumeePendantLeMuetRendMuetToutEtGardeLePremierNi
 }
 
 TEST(PlanAppuiTouche, LesNiveauxGardesDesPiecesQuiNeSontPlusCiblesSontOublies) {
-    Salon salon({piece("A", 0.4), piece("B", 0.6)});
+    Salon salon({pieceTouches("A", 0.4), pieceTouches("B", 0.6)});
     salon.appuie(ToucheVolume::muet);
     salon.pieces.pop_back();
     salon.appuie(ToucheVolume::muet);
@@ -190,10 +190,10 @@ TEST(PlanAppuiTouche, LesNiveauxGardesDesPiecesQuiNeSontPlusCiblesSontOublies) {
 }
 
 TEST(PlanAppuiTouche, LesPiecesSansVolumeOuQuiLOntRefuseNeSontPasCiblesEtSontNommees) {
-    Salon salon({piece("A", 0.5),
-                 piece("B", std::nullopt),
-                 piece("C", 0.5),
-                 piece("D", 0.5, false),
+    Salon salon({pieceTouches("A", 0.5),
+                 pieceTouches("B", std::nullopt),
+                 pieceTouches("C", 0.5),
+                 pieceTouches("D", 0.5, false),
                  {IdentifiantEnceinte("E"), std::nullopt, true, 0.3}});
     salon.refus.insert(IdentifiantEnceinte("C"));
     salon.refus.insert(IdentifiantEnceinte("E"));
@@ -205,7 +205,7 @@ TEST(PlanAppuiTouche, LesPiecesSansVolumeOuQuiLOntRefuseNeSontPasCiblesEtSontNom
 }
 
 TEST(PlanAppuiTouche, SansCibleSeulUneLigneEtRienNEstCompte) {
-    Salon salon({piece("A", std::nullopt), piece("B", 0.5, false)});
+    Salon salon({pieceTouches("A", std::nullopt), pieceTouches("B", 0.5, false)});
     const auto plan = salon.appuie(ToucheVolume::plus);
     EXPECT_EQ(plan.issue, Issue::sansCible);
     EXPECT_EQ(plan.ligne, "touches de volume : plus retenue alors qu'aucune pièce allumée ne se règle plus "
@@ -215,7 +215,7 @@ TEST(PlanAppuiTouche, SansCibleSeulUneLigneEtRienNEstCompte) {
 }
 
 TEST(PlanAppuiTouche, RienPendantLArret) {
-    const std::vector pieces{piece("A", 0.5)};
+    const std::vector pieces{pieceTouches("A", 0.5)};
     const auto plan =
         planifieAppuiTouche({ToucheVolume::plus, false, false}, true, pieces, {}, {}, nomDe, 1, date);
     EXPECT_EQ(plan.issue, Issue::ignore);
@@ -225,7 +225,7 @@ TEST(PlanAppuiTouche, RienPendantLArret) {
 class PlanAppuiToucheFrancais : public AuralinTests::LocaleFrancaise {};
 
 TEST_F(PlanAppuiToucheFrancais, LaLigneGardeLePointDecimal) {
-    Salon salon({piece("Cuisine", 0.25)});
+    Salon salon({pieceTouches("Cuisine", 0.25)});
     EXPECT_EQ(salon.appuie(ToucheVolume::plus).ligne,
               "touches de volume : + 1/16 : « Cuisine » 0.2500 → 0.3125");
 }

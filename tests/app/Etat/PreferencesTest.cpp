@@ -168,7 +168,7 @@ private:
 const IdentifiantEnceinte salon("SALON");
 const IdentifiantEnceinte cuisine("CUISINE");
 
-PieceRetenue piece(std::string nom, bool allumee, std::optional<double> volume = std::nullopt) {
+PieceRetenue pieceRetenue(std::string nom, bool allumee, std::optional<double> volume = std::nullopt) {
     return PieceRetenue{.nom = std::move(nom),
                         .volume = volume,
                         .allumee = allumee,
@@ -190,7 +190,7 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
         preferences->regleTouchesVolume(true);
         preferences->regleSource("com.spotify.client");
         preferences->noteCaptureAccordee();
-        preferences->enregistre(piece("Salon", true, 0.5), salon, false);
+        preferences->enregistre(pieceRetenue("Salon", true, 0.5), salon, false);
         preferences->enregistre(PieceRetenue{.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}, cuisine,
                                 false);
         attendsEcritures(*preferences);
@@ -212,7 +212,7 @@ TEST_F(PreferencesFichier, AllerRetourDansUnFichierPrive) {
     EXPECT_EQ(relues->source(), "com.spotify.client");
     EXPECT_TRUE(relues->captureAccordee());
     EXPECT_EQ(relues->pieces(),
-              (PiecesRetenues{{"SALON", piece("Salon", true, 0.5)},
+              (PiecesRetenues{{"SALON", pieceRetenue("Salon", true, 0.5)},
                               {"CUISINE", {.nom = "Cuisine", .vueLe = DateCalendrier{-3.5}}}}));
     EXPECT_EQ(relues->volumeDe(salon), 0.5);
     EXPECT_EQ(relues->nomDe(cuisine), "Cuisine");
@@ -334,7 +334,7 @@ TEST_F(PreferencesFichier, UnePieceIllisibleNeCouteRienAuxAutresEtResteSurLeDisq
     ASSERT_EQ(journal_.size(), 1u);
     EXPECT_NE(journal_[0].find("3 pièce(s) retenue(s) illisible(s)"), std::string::npos) << journal_[0];
 
-    preferences->enregistre(piece("Entrée", false), IdentifiantEnceinte("NOUVEAU"), false);
+    preferences->enregistre(pieceRetenue("Entrée", false), IdentifiantEnceinte("NOUVEAU"), false);
     attendsEcritures(*preferences);
     const auto pieces = piecesDuFichier();
     EXPECT_EQ(pieces.size(), 3u);
@@ -419,7 +419,7 @@ TEST_F(PreferencesFichier, UnDossierQuiRefuseLEcritureNeFaitRienPerdre) {
         }
         preferences->regleTouchesVolume(true);
         attendsEcritures(*preferences);
-        preferences->enregistre(piece("Salon", true, 0.3), salon, false);
+        preferences->enregistre(pieceRetenue("Salon", true, 0.3), salon, false);
         attendsEcritures(*preferences);
         EXPECT_TRUE(preferences->touchesVolume());
         EXPECT_TRUE(preferences->pieces().at("SALON").allumee);
@@ -455,7 +455,7 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     observe();
 
     for (int i = 0; i < 10; ++i) {
-        preferences->enregistre(piece("Pièce " + std::to_string(i), false, i / 10.0),
+        preferences->enregistre(pieceRetenue("Pièce " + std::to_string(i), false, i / 10.0),
                                 IdentifiantEnceinte(std::to_string(i)), true);
         temps_.avance(99ms);
     }
@@ -468,7 +468,7 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     EXPECT_EQ(piecesDuFichier().size(), 10u);
 
     // An equal record changes nothing, immediate or not.
-    preferences->enregistre(piece("Pièce 3", false, 0.3), IdentifiantEnceinte("3"), false);
+    preferences->enregistre(pieceRetenue("Pièce 3", false, 0.3), IdentifiantEnceinte("3"), false);
     temps_.avance(5s);
     attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 0);
@@ -476,9 +476,9 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
 
     // An immediate record during a burst writes everything at once and ends the wait.
     const auto rafale = temps_.maintenant();
-    preferences->enregistre(piece("Pièce 0", true, 0.0), IdentifiantEnceinte("0"), true);
+    preferences->enregistre(pieceRetenue("Pièce 0", true, 0.0), IdentifiantEnceinte("0"), true);
     temps_.avance(500ms);
-    preferences->enregistre(piece("Salon", true), salon, false);
+    preferences->enregistre(pieceRetenue("Salon", true), salon, false);
     attendsEcritures(*preferences);
     EXPECT_EQ(renommages.nombre(), 1);
     EXPECT_TRUE(piecesDuFichier().at("0").at("allumee").get<bool>());
@@ -487,7 +487,7 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     EXPECT_EQ(renommages.nombre(), 0);
 
     // The quit stores a grouped change less than a second old, and the wait then writes nothing more.
-    preferences->enregistre(piece("Pièce 1", true, 0.1), IdentifiantEnceinte("1"), true);
+    preferences->enregistre(pieceRetenue("Pièce 1", true, 0.1), IdentifiantEnceinte("1"), true);
     temps_.avance(200ms);
     ecrisEnAttente(*preferences);
     EXPECT_EQ(renommages.nombre(), 1);
@@ -499,7 +499,7 @@ TEST_F(PreferencesFichier, EcrituresRegroupeesUneSecondeApresLaPremiereModificat
     EXPECT_EQ(renommages.nombre(), 0);
 
     // Gone before its second ends: the wait ends without writing.
-    preferences->enregistre(piece("Pièce 2", true), IdentifiantEnceinte("2"), true);
+    preferences->enregistre(pieceRetenue("Pièce 2", true), IdentifiantEnceinte("2"), true);
     suivi_ = {};
     preferences.reset();
     temps_.avance(2s);
@@ -555,9 +555,9 @@ TEST_F(PreferencesFichier, DeuxEcrituresRapprocheesArriventDansLOrdre) {
 
 TEST_F(PreferencesFichier, DernieresPiecesParNomEtOubli) {
     auto preferences = ouvre();
-    preferences->enregistre(piece("Cuisine", true), cuisine, false);
-    preferences->enregistre(piece("bureau", true), IdentifiantEnceinte("BUREAU"), false);
-    preferences->enregistre(piece("Atelier", false), IdentifiantEnceinte("ATELIER"), false);
+    preferences->enregistre(pieceRetenue("Cuisine", true), cuisine, false);
+    preferences->enregistre(pieceRetenue("bureau", true), IdentifiantEnceinte("BUREAU"), false);
+    preferences->enregistre(pieceRetenue("Atelier", false), IdentifiantEnceinte("ATELIER"), false);
     std::vector<std::string> noms;
     for (const auto& [id, retenue] : preferences->dernieresPieces())
         noms.push_back(id.valeurBrute() + ":" + retenue.nom);
@@ -576,7 +576,7 @@ TEST_F(PreferencesFichier, DernieresPiecesParNomEtOubli) {
 TEST_F(PreferencesFichier, LesApercusNeTouchentJamaisAuFichier) {
     auto apercu = Preferences::apercu(temps_.executeur());
     apercu->regleTouchesVolume(true);
-    apercu->enregistre(piece("Salon", true), salon, true);
+    apercu->enregistre(pieceRetenue("Salon", true), salon, true);
     ecrisEnAttente(*apercu);
     temps_.avance(2s);
     EXPECT_FALSE(std::filesystem::exists(dossier()));
