@@ -170,6 +170,28 @@ TEST_F(EtatReprise, UneAutreErreurSortDeLaRepriseEtResteMontree) {
     EXPECT_EQ(etat->erreursRetenues().at(salon), ErreurAirPlay::occupee());
 }
 
+// Nothing plays, so every room waits. Numbers are read by value and case is set aside; names that differ
+// only in case keep the order of the waiting list.
+TEST_F(EtatReprise, LaListeSuitLesNomsEtGardeLOrdreDesNomsEgauxSansLaCasse) {
+    preferences->regleReprendDernieresPieces(true);
+    const std::vector<std::pair<std::string, std::string>> pieces{
+        {"A", "pièce 10"}, {"B", "Cuisine"}, {"C", "Pièce 2"}, {"D", "cuisine"}, {"E", "CUISINE"}};
+    for (const auto& [id, nom] : pieces)
+        retiens(Id(id), nom);
+    cree();
+    lance();
+
+    std::vector<std::string> cuisines;
+    for (const auto& [id, suivi] : etat->aReprendre())
+        if (const auto nom = etat->nomDe(id); nom != "Pièce 2" && nom != "pièce 10") cuisines.push_back(nom);
+    std::vector<std::string> noms;
+    for (const auto& ligne : etat->etatReprise())
+        noms.push_back(ligne.nom);
+    auto attendus = cuisines;
+    attendus.insert(attendus.end(), {"Pièce 2", "pièce 10"});
+    EXPECT_EQ(noms, attendus);
+}
+
 TEST_F(EtatReprise, DecocherLOptionPendantUnEssaiLAbandonne) {
     auto porte = envoi->retiens(Operation::allume);
     lanceAvecMusiqueQuiJoue();
