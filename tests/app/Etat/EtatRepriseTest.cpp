@@ -1,7 +1,7 @@
 // Turning the last rooms back on after launch, on virtual time: only once the followed app really plays, with
 // a back-off between attempts, a wait for a speaker that is away, and an end 600 s after launch.
 
-#include "tests/app/Etat/BancSuiviEtat.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include <chrono>
 
@@ -12,7 +12,7 @@ using AuralinAirPlay::ErreurAirPlay;
 namespace AuralinTests {
 namespace {
 
-class EtatReprise : public BancSuiviEtat {
+class EtatReprise : public BancEtat {
 protected:
     const Id salon{"SALON"};
     using Operation = EnvoiAudioDoublure::Operation;
@@ -50,7 +50,7 @@ TEST_F(EtatReprise, AuLancementSelonLOptionEtLesPiecesRetenues) {
     };
     for (const auto& c : cas) {
         quitte();
-        son = std::make_shared<EtatSonFactice>();
+        son = std::make_shared<SonScripte>();
         preferences = Auralin::Preferences::cree(temps.executeur(), Auralin::MagasinReglages::memoire());
         preferences->regleReprendDernieresPieces(c.option);
         const char* noms[] = {"Salon", "Cuisine", "Bureau"};
