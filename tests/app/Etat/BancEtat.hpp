@@ -69,8 +69,6 @@ protected:
     // while the context lives, and it runs a little for those last hops.
     void TearDown() override {
         quitte();
-        temps.contexte().restart();
-        temps.contexte().run_for(std::chrono::milliseconds(50));
         etat.reset();
         preferences.reset();
         envoi.reset();
