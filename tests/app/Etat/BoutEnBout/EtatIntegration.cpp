@@ -11,6 +11,7 @@
 #include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
 #include "tests/app/Etat/BoutEnBout/CuisineShairport.hpp"
 #include "tests/commun/Boucle.hpp"
+#include "tests/commun/VariableEnvironnement.hpp"
 
 #include <asio/io_context.hpp>
 
@@ -37,6 +38,8 @@ TEST(EtatBoutEnBout, LaPieceApparaitSAllumeSEteintEtResteRetenue) {
     const auto dossier = std::filesystem::temp_directory_path() / ("auralin-etat-bout-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dossier);
     const auto fichier = dossier / "preferences.json";
+    // The login item of the run lands here, never in the machine's own autostart folder.
+    VariableEnvironnement configuration("XDG_CONFIG_HOME", dossier.string());
 
     std::vector<std::string> lignes;
     auto journal = [&](const std::string& ligne) { lignes.push_back(ligne); };
