@@ -61,13 +61,16 @@ icu::UnicodeString plie(std::string_view texte) {
 } // namespace
 
 int compareNaturellement(std::string_view a, std::string_view b) {
-    // Secondary strength sets case and width aside; the tertiary pass only breaks the ties it leaves.
-    thread_local const auto secondaire = collateur(icu::Collator::SECONDARY);
+    // The identical pass only breaks the ties that the secondary one leaves.
+    if (const int ordre = compareNaturellementSansDepartage(a, b); ordre != 0) return ordre;
     thread_local const auto complet = collateur(icu::Collator::IDENTICAL);
-    const auto ua = enUnicode(a);
-    const auto ub = enUnicode(b);
-    if (const int ordre = compare(secondaire.get(), ua, ub); ordre != 0) return ordre;
-    return compare(complet.get(), ua, ub);
+    return compare(complet.get(), enUnicode(a), enUnicode(b));
+}
+
+int compareNaturellementSansDepartage(std::string_view a, std::string_view b) {
+    // Secondary strength sets case and width aside.
+    thread_local const auto secondaire = collateur(icu::Collator::SECONDARY);
+    return compare(secondaire.get(), enUnicode(a), enUnicode(b));
 }
 
 bool egauxSansCasseNiAccents(std::string_view a, std::string_view b) { return plie(a) == plie(b); }

@@ -11,6 +11,10 @@ namespace AuralinPlateforme {
 // case or width still get a fixed order, so only identical texts compare equal. Negative, zero or positive.
 int compareNaturellement(std::string_view a, std::string_view b);
 
+// The same order without that fixed order of last resort: names that differ only in case or width compare
+// equal, so that a stable sort keeps them as they were given.
+int compareNaturellementSansDepartage(std::string_view a, std::string_view b);
+
 // Equal once letter case and diacritics are set aside, whatever the locale ("Cafe" and "CAFÉ"); nothing
 // else is relaxed.
 bool egauxSansCasseNiAccents(std::string_view a, std::string_view b);

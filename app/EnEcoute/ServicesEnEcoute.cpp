@@ -7,16 +7,21 @@
 #include "fondation/Tache.hpp"
 
 #include <cerrno>
+#include <utility>
 #include <signal.h>
 
 namespace Auralin {
 
 namespace {
 
-// Stops the notifications when the tracker lets go, even while their first reading is under way.
+// Stops the notifications when the tracker lets go, even while their first reading is under way. Never
+// copied: a copy's end would stop them while the tracker still holds its handle.
 struct ArretNotifications {
-    std::shared_ptr<RecepteurNotifications> recepteur;
+    explicit ArretNotifications(std::shared_ptr<RecepteurNotifications> r) : recepteur(std::move(r)) {}
+    ArretNotifications(const ArretNotifications&) = delete;
+    ArretNotifications& operator=(const ArretNotifications&) = delete;
     ~ArretNotifications() { recepteur->arrete(); }
+    std::shared_ptr<RecepteurNotifications> recepteur;
 };
 
 } // namespace
@@ -38,7 +43,7 @@ ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusS
     services.ecouteNotifications = [bus, executeur, table](std::function<void(InfoLecteur)> transmet) {
         auto recepteur = std::make_shared<RecepteurNotifications>(bus, executeur, table, std::move(transmet));
         lance(executeur, [recepteur]() -> asio::awaitable<void> { co_await recepteur->demarre(); });
-        return std::shared_ptr<void>(std::make_shared<ArretNotifications>(ArretNotifications{recepteur}));
+        return std::shared_ptr<void>(std::make_shared<ArretNotifications>(recepteur));
     };
     services.suisLecteurs = [bus, executeur, table](PresenceLecteurs::Changement change,
                                                     std::function<void()> pret) {

@@ -270,8 +270,9 @@ std::vector<Etat::LigneReprise> Etat::etatReprise() const {
     std::vector<LigneReprise> lignes;
     for (const auto& [id, suivi] : aReprendre())
         lignes.push_back({nomDe(id), suivi.attendReapparition, suivi.essais});
+    // Rooms whose names differ only in case stay in the order of the waiting list.
     std::stable_sort(lignes.begin(), lignes.end(), [](const LigneReprise& a, const LigneReprise& b) {
-        return AuralinPlateforme::compareNaturellement(a.nom, b.nom) < 0;
+        return AuralinPlateforme::compareNaturellementSansDepartage(a.nom, b.nom) < 0;
     });
     return lignes;
 }

@@ -1,7 +1,7 @@
 // Open at login on the central state, over a login item the test sets: the reconciliation at launch of the
 // wish, the value last applied and the system's status, the toggle, and refused requests.
 
-#include "tests/app/Etat/BancEtatVolume.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -14,17 +14,11 @@ using Auralin::ErreurOuverture;
 using Auralin::EtatOuverture;
 using AuralinPlateforme::StatutDemarrage;
 
-class EtatOuvertureAuDemarrage : public BancEtatVolume {
+class EtatOuvertureAuDemarrage : public BancEtat {
 protected:
     // Runs until the state has logged `n` lines about open at login.
     void attendsLignes(std::size_t n) {
-        attendsQue([&] { return lignesOuverture().size() >= n; });
-    }
-    std::vector<std::string> lignesOuverture() const {
-        std::vector<std::string> choisies;
-        for (const auto& ligne : lignes)
-            if (ligne.starts_with("ouverture au démarrage : ")) choisies.push_back(ligne);
-        return choisies;
+        EXPECT_TRUE(jusqua([&] { return lignesOuverture.size() >= n; }));
     }
 };
 
@@ -120,18 +114,18 @@ TEST_F(EtatOuvertureAuDemarrage, AuLancementLeSouhaitLaValeurAppliqueeEtLeSystem
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        lignes.clear();
+        lignesOuverture.clear();
         element = std::make_shared<Auralin::Tests::ElementDemarrageFactice>();
         element->statutSysteme = c.statut;
         element->echec = c.echec;
         cree(c.reglages);
         etat->lanceOuverture();
         attendsLignes(c.lignes.size());
-        attendsQue([&] { return etat->ouverture() == c.ouverture; });
+        EXPECT_TRUE(jusqua([&] { return etat->ouverture() == c.ouverture; }));
         std::vector<std::string> attendues;
         for (const auto& ligne : c.lignes)
             attendues.push_back(prefixe + ligne);
-        EXPECT_EQ(lignesOuverture(), attendues);
+        EXPECT_EQ(lignesOuverture, attendues);
         EXPECT_EQ(preferences->ouvertureAuDemarrage(), c.voulue);
         EXPECT_EQ(preferences->ouvertureAppliquee(), c.appliquee);
         EXPECT_EQ(element->inscriptions, c.inscriptions);
@@ -145,7 +139,7 @@ TEST_F(EtatOuvertureAuDemarrage, LaCaseCocheeInscritEtDecocheeRetire) {
     etat->regleOuvertureAuDemarrage(false);
     etat->regleOuvertureAuDemarrage(true);
     attendsLignes(3);
-    EXPECT_EQ(lignesOuverture().back(), "ouverture au démarrage : inscrite, le système dit « inscrite »");
+    EXPECT_EQ(lignesOuverture.back(), "ouverture au démarrage : inscrite, le système dit « inscrite »");
     EXPECT_EQ(etat->ouverture(), EtatOuverture::active());
     EXPECT_EQ(element->inscriptions, 2);
     EXPECT_EQ(element->retraits, 1);
@@ -174,7 +168,7 @@ TEST_F(EtatOuvertureAuDemarrage, PendantLArretOuEnApercuLeSystemeNEstPasTouche) 
     temps.avance(1s);
     EXPECT_FALSE(preferences->ouvertureAuDemarrage());
     EXPECT_EQ(element->inscriptions + element->retraits + element->lectures, 0);
-    EXPECT_TRUE(lignesOuverture().empty());
+    EXPECT_TRUE(lignesOuverture.empty());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Turning the last rooms back on after launch, on virtual time: only once the followed app really plays, with
 // a back-off between attempts, a wait for a speaker that is away, and an end 600 s after launch.
 
-#include "tests/app/Etat/BancSuiviEtat.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include <chrono>
 
@@ -12,7 +12,7 @@ using AuralinAirPlay::ErreurAirPlay;
 namespace AuralinTests {
 namespace {
 
-class EtatReprise : public BancSuiviEtat {
+class EtatReprise : public BancEtat {
 protected:
     const Id salon{"SALON"};
     using Operation = EnvoiAudioDoublure::Operation;
@@ -50,7 +50,7 @@ TEST_F(EtatReprise, AuLancementSelonLOptionEtLesPiecesRetenues) {
     };
     for (const auto& c : cas) {
         quitte();
-        son = std::make_shared<EtatSonFactice>();
+        son = std::make_shared<SonScripte>();
         preferences = Auralin::Preferences::cree(temps.executeur(), Auralin::MagasinReglages::memoire());
         preferences->regleReprendDernieresPieces(c.option);
         const char* noms[] = {"Salon", "Cuisine", "Bureau"};
@@ -168,6 +168,28 @@ TEST_F(EtatReprise, UneAutreErreurSortDeLaRepriseEtResteMontree) {
         << journal();
     EXPECT_TRUE(etat->aReprendre().empty());
     EXPECT_EQ(etat->erreursRetenues().at(salon), ErreurAirPlay::occupee());
+}
+
+// Nothing plays, so every room waits. Numbers are read by value and case is set aside; names that differ
+// only in case keep the order of the waiting list.
+TEST_F(EtatReprise, LaListeSuitLesNomsEtGardeLOrdreDesNomsEgauxSansLaCasse) {
+    preferences->regleReprendDernieresPieces(true);
+    const std::vector<std::pair<std::string, std::string>> pieces{
+        {"A", "pièce 10"}, {"B", "Cuisine"}, {"C", "Pièce 2"}, {"D", "cuisine"}, {"E", "CUISINE"}};
+    for (const auto& [id, nom] : pieces)
+        retiens(Id(id), nom);
+    cree();
+    lance();
+
+    std::vector<std::string> cuisines;
+    for (const auto& [id, suivi] : etat->aReprendre())
+        if (const auto nom = etat->nomDe(id); nom != "Pièce 2" && nom != "pièce 10") cuisines.push_back(nom);
+    std::vector<std::string> noms;
+    for (const auto& ligne : etat->etatReprise())
+        noms.push_back(ligne.nom);
+    auto attendus = cuisines;
+    attendus.insert(attendus.end(), {"Pièce 2", "pièce 10"});
+    EXPECT_EQ(noms, attendus);
 }
 
 TEST_F(EtatReprise, DecocherLOptionPendantUnEssaiLAbandonne) {

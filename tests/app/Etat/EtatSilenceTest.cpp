@@ -1,7 +1,7 @@
 // Releasing the rooms after a long silence, on virtual time: what counts as silence and why, what restarts
 // the count, and the release itself.
 
-#include "tests/app/Etat/BancSuiviEtat.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include "fondation/Tache.hpp"
 
@@ -14,7 +14,7 @@ using AuralinAirPlay::EtatEnceinte;
 namespace AuralinTests {
 namespace {
 
-class EtatSilence : public BancSuiviEtat {
+class EtatSilence : public BancEtat {
 protected:
     const Id salon{"SALON"};
     const Id cuisine{"CUISINE"};
@@ -47,7 +47,7 @@ TEST_F(EtatSilence, PourquoiLaSourceSeTait) {
     for (const auto& c : cas) {
         quitte();
         lignes.clear();
-        son = std::make_shared<EtatSonFactice>();
+        son = std::make_shared<SonScripte>();
         lanceSalonAllume("Playing");
         if (c.dit) {
             clients({{2, "rhythmbox"}});

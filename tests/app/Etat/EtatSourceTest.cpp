@@ -2,7 +2,7 @@
 // to start wins, the forced choice, apps playing on another device, the player commands and what the log
 // tells of what plays.
 
-#include "tests/app/Etat/BancSuiviEtat.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include "fondation/Tache.hpp"
 
@@ -15,7 +15,7 @@ using Auralin::SourceCapture;
 namespace AuralinTests {
 namespace {
 
-class EtatSource : public BancSuiviEtat {
+class EtatSource : public BancEtat {
 protected:
     const SourceCapture spotify = SourceCapture::app(AppSuivie::spotify);
     const SourceCapture musique = SourceCapture::app(AppSuivie::musique);

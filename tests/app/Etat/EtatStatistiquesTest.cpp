@@ -1,7 +1,7 @@
 // The sender's statistics on the central state: polled once a second only while a room is on or connecting,
 // copied with the resend rate, published only when they change, and dropped once quitting has begun.
 
-#include "tests/app/Etat/BancEtatVolume.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include "fondation/Observation.hpp"
 #include "fondation/RepriseUnique.hpp"
@@ -26,10 +26,10 @@ GroupeCompteursEnceinte compteurs(std::int64_t envoyes, std::int64_t servies) {
     return c;
 }
 
-class EtatStatistiques : public BancEtatVolume {
+class EtatStatistiques : public BancEtat {
 protected:
     void SetUp() override {
-        BancEtatVolume::SetUp();
+        BancEtat::SetUp();
         lisStatistiques = [this]() -> asio::awaitable<Etat::CompteursEnceintes> {
             instantsLectures.push_back(temps.ecoule());
             if (porte) {
@@ -40,8 +40,8 @@ protected:
             co_return reponse;
         };
         cree();
-        enceinte(salon, "Salon", EtatEnceinte::eteinte());
-        enceinte(cuisine, "Cuisine", std::nullopt);
+        vue(salon, "Salon", EtatEnceinte::eteinte());
+        vue(cuisine, "Cuisine", std::nullopt);
     }
     // Counts the publications of `statistiques` from now on.
     void suisPublications() {

@@ -239,7 +239,7 @@ TEST_F(Etat, SansPieceVueEnDixSecondesUnAvertissementDitPourquoi) {
         SCOPED_TRACE(c.vue);
         lignes.clear();
         nouvellesLignes();
-        auto& e = lance();
+        auto& e = lance(nlohmann::json::object());
         if (c.vue) {
             envoi->publieEnceintes({enceinte("s", "Salon")});
             temps.executePrets();

@@ -2,7 +2,7 @@
 // not, the listener's refusals and abandons, the heartbeat, the re-check of the display, the skip of a
 // speaker that refused a volume, and what a press does to the rooms.
 
-#include "tests/app/Etat/BancEtatVolume.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include <chrono>
 
@@ -16,13 +16,13 @@ using Auralin::ProblemeTouches;
 using Auralin::RefusTouches;
 using Auralin::ToucheVolume;
 
-class EtatTouches : public BancEtatVolume {
+class EtatTouches : public BancEtat {
 protected:
     // The option on, a room playing at 0.25, the followed app playing.
     void SetUp() override {
-        BancEtatVolume::SetUp();
+        BancEtat::SetUp();
         cree({{"touchesVolume", true}});
-        enceinte(salon, "Salon", EtatEnceinte::allumee(0.25));
+        vue(salon, "Salon", EtatEnceinte::allumee(0.25));
         etat->lectureEnCours.regle(true);
     }
     // A key pressed, repeated `repetitions` times while held, then released, as the source reports it.
@@ -226,7 +226,7 @@ TEST_F(EtatTouches, LeMuetSurviveAUnChangementDePieces) {
     EXPECT_EQ(preferences->volumeDe(salon), 0.25);
     EXPECT_TRUE(etat->muetTouches());
 
-    enceinte(cuisine, "Cuisine", EtatEnceinte::allumee(0.5));
+    vue(cuisine, "Cuisine", EtatEnceinte::allumee(0.5));
     EXPECT_FALSE(etat->muetTouches());
     nouvellesLignes();
     appuie(ToucheVolume::muet);

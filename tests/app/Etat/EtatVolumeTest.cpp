@@ -1,7 +1,7 @@
 // The rooms' volume on the central state: the pacing of levels towards the sender on virtual time, the
 // confirmation by the speaker's state, levels kept for a room that is off, refusals and bad levels.
 
-#include "tests/app/Etat/BancEtatVolume.hpp"
+#include "tests/app/Etat/BancEtat.hpp"
 
 #include <chrono>
 #include <cmath>
@@ -13,12 +13,12 @@ namespace {
 using namespace std::chrono_literals;
 using Auralin::CompteursVolume;
 
-class EtatVolume : public BancEtatVolume {
+class EtatVolume : public BancEtat {
 protected:
     void SetUp() override {
-        BancEtatVolume::SetUp();
+        BancEtat::SetUp();
         cree();
-        enceinte(salon, "Salon", EtatEnceinte::allumee(0.5));
+        vue(salon, "Salon", EtatEnceinte::allumee(0.5));
     }
     // One level handed to the sender: when (from the test's start), for which room, which level.
     struct Envoi {
@@ -81,7 +81,7 @@ TEST_F(EtatVolume, LesSouhaitsRapprochesPartentEspacesEtLeDernierGagne) {
 // the start of the one running.
 TEST_F(EtatVolume, UnSouhaitPendantUnEnvoiAttendSaFin) {
     const Id bureau("bureau");
-    enceinte(bureau, "Bureau", EtatEnceinte::allumee(0.5));
+    vue(bureau, "Bureau", EtatEnceinte::allumee(0.5));
     const struct {
         const Id& piece;
         Auralin::Duree reponse;
@@ -125,7 +125,7 @@ TEST_F(EtatVolume, LeNiveauDemandeResteJusquAuNiveauVuEnPlace) {
 
 TEST_F(EtatVolume, UnePieceEteinteGardeLeNiveauPourSonProchainAllumage) {
     const Id cuisine("cuisine");
-    enceinte(cuisine, "Cuisine", EtatEnceinte::eteinte());
+    vue(cuisine, "Cuisine", EtatEnceinte::eteinte());
     etat->regleVolume(cuisine, 0.35);
     temps.avance(1s);
     EXPECT_EQ(envois(cuisine), std::vector<double>{});

@@ -1,5 +1,7 @@
 #pragma once
-// A sound server whose clients the test states: what the state's audio-process watch reads in tests.
+// A sound server whose clients the test states, read by the state's audio-process watch in place of the
+// server. As the server's own source, it hands its current state at the start, then each state the test
+// publishes.
 
 #include "plateforme/EtatSon.hpp"
 
@@ -10,11 +12,20 @@
 
 namespace AuralinTests {
 
-// The sound server's clients as the test says, handed over when the test says.
 class SonScripte final : public AuralinPlateforme::SourceEtatSon {
 public:
-    void demarre(Recepteur recepteur) override { recepteur_ = std::move(recepteur); }
+    void demarre(Recepteur recepteur) override {
+        recepteur_ = std::move(recepteur);
+        recepteur_(etat_);
+    }
     void arrete() override { recepteur_ = {}; }
+    bool demarree() const { return static_cast<bool>(recepteur_); }
+
+    // The new state goes to the watch at once, which posts what changed to its owner's executor.
+    void publie(AuralinPlateforme::EtatSon etat) {
+        etat_ = std::move(etat);
+        if (recepteur_) recepteur_(etat_);
+    }
     // One playing client per (pid, program).
     void publie(const std::vector<std::pair<std::int32_t, std::string>>& clients) {
         AuralinPlateforme::EtatSon etat;
@@ -24,12 +35,12 @@ public:
             etat.flux.push_back({index + 100, index, 0, false, binaire});
             ++index;
         }
-        if (recepteur_) recepteur_(std::move(etat));
+        publie(std::move(etat));
     }
-    bool demarree() const { return static_cast<bool>(recepteur_); }
 
 private:
     Recepteur recepteur_;
+    AuralinPlateforme::EtatSon etat_;
 };
 
 } // namespace AuralinTests

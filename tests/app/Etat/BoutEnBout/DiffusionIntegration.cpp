@@ -12,10 +12,8 @@
 #include "fondation/FileGlobale.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
-#include "tests/commun/AnnonceAvahi.hpp"
+#include "tests/app/Etat/BoutEnBout/CuisineShairport.hpp"
 #include "tests/commun/Boucle.hpp"
-#include "tests/commun/BusSystemePrive.hpp"
-#include "tests/commun/PairShairport.hpp"
 #include "tests/commun/PairSon.hpp"
 
 #include <asio/io_context.hpp>
@@ -44,13 +42,9 @@ std::optional<std::size_t> position(const std::vector<std::int16_t>& signal, con
 }
 
 TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSortieALArret) {
-    PairShairport shairport(true);
-    BusSystemePrive bus(shairport.valeur("BUS"));
-    const auto prefixe = prefixeRaop();
-    ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
-    const auto idShairport = avecDeuxPoints(prefixe);
-    auto annonce = avahiPublish({"Cuisine", "_airplay._tcp", std::to_string(shairport.port()),
-                                 "deviceid=" + idShairport});
+    CuisineShairport recepteur(true);
+    ASSERT_TRUE(recepteur.vue()) << "shairport-sync's AirPlay 1 service not seen";
+    const auto idShairport = recepteur.id();
     PairSon serveur(ServeurSon::pulseaudio);
     const auto fichier = serveur.dossier() + "/signal.wav";
     const auto signal = ecrisSignal(fichier, serveur.frequence(), 30);
@@ -105,7 +99,7 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
     EXPECT_EQ(puitsApres, "speakers");
     EXPECT_TRUE(serveur.puitsDeCapture().empty());
 
-    const auto joue = shairport.echantillonsJoues();
+    const auto joue = recepteur.shairport.echantillonsJoues();
     // The receiver's own start is not digital silence (a least significant bit here and there): the sound
     // starts at the first sample of some size, the signal being at a quarter of full scale.
     const auto premier =

@@ -9,10 +9,9 @@
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
 #include "tests/app/Etat/SonScripte.hpp"
 #include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
-#include "tests/commun/AnnonceAvahi.hpp"
+#include "tests/app/Etat/BoutEnBout/CuisineShairport.hpp"
 #include "tests/commun/Boucle.hpp"
-#include "tests/commun/BusSystemePrive.hpp"
-#include "tests/commun/PairShairport.hpp"
+#include "tests/commun/VariableEnvironnement.hpp"
 
 #include <asio/io_context.hpp>
 
@@ -32,30 +31,15 @@ using namespace AuralinTests;
 
 namespace {
 
-std::optional<Auralin::Piece> pieceDe(const Auralin::Etat& etat, const AuralinAirPlay::IdentifiantEnceinte& id) {
-    const auto pieces = etat.pieces();
-    const auto trouvee =
-        std::find_if(pieces.begin(), pieces.end(), [&](const Auralin::Piece& piece) { return piece.id == id; });
-    if (trouvee == pieces.end()) return std::nullopt;
-    return *trouvee;
-}
-
-bool dans(const Auralin::Etat& etat, const AuralinAirPlay::IdentifiantEnceinte& id, Auralin::EtatPiece::Cas cas) {
-    const auto piece = pieceDe(etat, id);
-    return piece && piece->vue && piece->etat.cas() == cas;
-}
-
 TEST(EtatBoutEnBout, LaPieceApparaitSAllumeSEteintEtResteRetenue) {
-    PairShairport shairport;
-    BusSystemePrive bus(shairport.valeur("BUS"));
-    const auto prefixe = prefixeRaop();
-    ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
-    const auto idShairport = avecDeuxPoints(prefixe);
-    auto annonce = avahiPublish({"Cuisine", "_airplay._tcp", std::to_string(shairport.port()),
-                                 "deviceid=" + idShairport});
+    CuisineShairport recepteur;
+    ASSERT_TRUE(recepteur.vue()) << "shairport-sync's AirPlay 1 service not seen";
+    const auto idShairport = recepteur.id();
     const auto dossier = std::filesystem::temp_directory_path() / ("auralin-etat-bout-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dossier);
     const auto fichier = dossier / "preferences.json";
+    // The login item of the run lands here, never in the machine's own autostart folder.
+    VariableEnvironnement configuration("XDG_CONFIG_HOME", dossier.string());
 
     std::vector<std::string> lignes;
     auto journal = [&](const std::string& ligne) { lignes.push_back(ligne); };
