@@ -4,52 +4,17 @@
 // shairport-sync plays it while the speakers' sink stays silent; SIGTERM then stops everything in order and
 // puts the app back on its sink. Real time throughout: each wait only has a generous bound.
 
-#include "tests/app/shell/programme/BusSessionPrive.hpp"
+#include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
-#include "tests/commun/AnnonceAvahi.hpp"
-#include "tests/commun/BusSystemePrive.hpp"
-#include "tests/commun/PairShairport.hpp"
-#include "tests/commun/PairSon.hpp"
-#include "tests/commun/PairXvfb.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using namespace std::chrono_literals;
 using namespace AuralinTests;
 
 namespace {
-
-struct Fenetre {
-    int x = 0, y = 0, largeur = 0, hauteur = 0;
-};
-
-// The largest visible window of process `pid` on the display: the panel, once open.
-std::optional<Fenetre> fenetreDe(const PairXvfb& xvfb, pid_t pid) {
-    std::istringstream ids(xvfb.sortieXdotool("search --onlyvisible --pid " + std::to_string(pid)));
-    std::optional<Fenetre> plusGrande;
-    for (std::string id; ids >> id;) {
-        std::istringstream geometrie(xvfb.sortieXdotool("getwindowgeometry --shell " + id));
-        Fenetre fenetre;
-        for (std::string ligne; std::getline(geometrie, ligne);) {
-            const auto egal = ligne.find('=');
-            if (egal == std::string::npos) continue;
-            const auto cle = ligne.substr(0, egal);
-            const int valeur = std::atoi(ligne.c_str() + egal + 1);
-            if (cle == "X") fenetre.x = valeur;
-            if (cle == "Y") fenetre.y = valeur;
-            if (cle == "WIDTH") fenetre.largeur = valeur;
-            if (cle == "HEIGHT") fenetre.hauteur = valeur;
-        }
-        if (!plusGrande || fenetre.largeur * fenetre.hauteur > plusGrande->largeur * plusGrande->hauteur)
-            plusGrande = fenetre;
-    }
-    return plusGrande;
-}
 
 bool silencieux(const std::vector<std::int16_t>& echantillons) {
     return std::all_of(echantillons.begin(), echantillons.end(), [](std::int16_t x) { return x == 0; });
@@ -60,26 +25,10 @@ bool silencieux(const std::vector<std::int16_t>& echantillons) {
 // paplay stands for Spotify, which the user chose as the source in the menu at an earlier run: with nothing
 // saying it plays over MPRIS, the panel's header shows the chosen app and lists the rooms beneath it.
 TEST(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRendLeSonALOrdinateur) {
-    PairXvfb xvfb;
-    PairShairport shairport(true);
-    BusSystemePrive busSysteme(shairport.valeur("BUS"));
-    const auto prefixe = prefixeRaop();
-    ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
-    auto annonce = avahiPublish({"Cuisine", "_airplay._tcp", std::to_string(shairport.port()),
-                                 "deviceid=" + avecDeuxPoints(prefixe)});
-    PairSon son(ServeurSon::pulseaudio);
-    BusSessionPrive busSession;
-    // Qt Quick draws with the software renderer: through Xvfb's GL the panel's window shows nothing.
-    const auto reglages = son.dossier() + "/reglages";
-    std::filesystem::create_directories(reglages + "/auralin");
-    std::ofstream(reglages + "/auralin/preferences.json") << R"({"source": "com.spotify.client"})";
-    const std::map<std::string, std::string> bureau{{"DISPLAY", xvfb.affichage()},
-                                                    {"QT_QPA_PLATFORM", "xcb"},
-                                                    {"QT_QUICK_BACKEND", "software"},
-                                                    {"DBUS_SESSION_BUS_ADDRESS", busSession.adresse()},
-                                                    {"XDG_CONFIG_HOME", reglages}};
+    BureauSalles bureau({"Cuisine"});
+    const auto& son = bureau.son();
 
-    ProgrammeLance programme({}, bureau);
+    ProgrammeLance programme({}, bureau.environnement());
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
 
@@ -91,22 +40,18 @@ TEST(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRen
 
     // A second launch asks the first to open its panel, then leaves.
     {
-        ProgrammeLance second({}, bureau);
+        ProgrammeLance second({}, bureau.environnement());
         EXPECT_EQ(second.attendsFin(), 0);
     }
-    std::optional<Fenetre> panneau;
+    std::optional<BureauSalles::Fenetre> panneau;
     ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
-        panneau = fenetreDe(xvfb, programme.pid());
+        panneau = bureau.fenetreDe(programme.pid());
         return panneau && panneau->hauteur > 100;
     })) << "le panneau ne s'ouvre pas";
-    // The only tile sits above the footer (24) and its spacing (12), inside the bottom margin (12); a tile
-    // is 48 high.
-    const int x = panneau->x + panneau->largeur / 2;
-    const int y = panneau->y + panneau->hauteur - 12 - 24 - 12 - 24;
-    ASSERT_TRUE(xvfb.xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+    ASSERT_TRUE(bureau.cliqueTuile(*panneau, 0));
     ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s))
         << "panneau " << panneau->x << "," << panneau->y << " " << panneau->largeur << "x" << panneau->hauteur
-        << ", clic en " << x << "," << y << "\n"
+        << "\n"
         << programme.texte();
 
     ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; }))
@@ -125,7 +70,7 @@ TEST(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRen
     EXPECT_TRUE(ProgrammeLance::attends(10s, [&] { return son.puitsDuClient(*client) == "speakers"; }));
     EXPECT_TRUE(son.puitsDeCapture().empty());
 
-    const auto joue = shairport.echantillonsJoues();
+    const auto joue = bureau.shairport().echantillonsJoues();
     EXPECT_TRUE(std::any_of(joue.begin(), joue.end(), [](std::int16_t x) { return x >= 256 || x <= -256; }))
         << joue.size() << " échantillons joués par shairport-sync, tous silencieux";
 }
