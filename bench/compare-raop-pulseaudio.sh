@@ -52,17 +52,20 @@ ticks() { sed -e 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 sox -D -n -r 44100 -b 16 -c 2 "$travail/flux.wav" synth "$duree" sine 110-1760 pinknoise vol 0.5
 sox -D "$travail/flux.wav" "$travail/flux-long.wav" repeat 2
 
-# Auralin: the counters of bench_Programme's run, as "cpu joue".
+# Auralin: the counters of bench_Programme's run, as "cpu played-seconds sound-server-cpu".
 mesure_auralin() {
   AURALIN_BANC_COEUR=$coeur AURALIN_BANC_SIGNAL="$travail/flux-long.wav" \
     "$banc" --benchmark_filter="BM_EnDiffusion/pieces:1/secondes:$duree/panneau:0" --benchmark_format=json >"$travail/auralin.json" \
     2>"$travail/auralin.log" || echec "bench_Programme a échoué : $(tail -n 5 "$travail/auralin.log")"
   /usr/bin/python3 - "$travail/auralin.json" <<'FIN'
 import json, sys
-resultat = json.load(open(sys.argv[1]))["benchmarks"][0]
+resultats = json.load(open(sys.argv[1]))["benchmarks"]
+if not resultats:
+    sys.exit("bench_Programme ne mesure pas cette durée (DUREE=60, ou l'ajouter à ses Args)")
+resultat = resultats[0]
 if resultat.get("error_occurred"):
     sys.exit("bench_Programme : " + resultat.get("error_message", ""))
-print(f'{resultat["cpu_ms_par_s_audio"]:.2f} {resultat["joue_s"]:.1f}')
+print(f'{resultat["cpu_ms_par_s_audio"]:.2f} {resultat["joue_s"]:.1f} {resultat["serveur_son_ms_par_s_audio"]:.2f}')
 FIN
 }
 
@@ -108,25 +111,29 @@ FIN
 
 mediane() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "Cœur $coeur ; machine : $(nproc) cœurs, charge $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Ce qui tourne ailleurs (le plus gourmand) :"
-ps -eo pcpu,psr,comm --sort=-pcpu | head -n 8
+echo "Cœur $coeur ; machine : $(getconf _NPROCESSORS_ONLN) cœurs, charge $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Ce qui tourne par ailleurs (le plus gourmand, avec son cœur) :"
+ps -eo pcpu,psr,comm --sort=-pcpu | awk '$3 != "ps"' | head -n 10
 auralin=()
+serveur=()
 pulse=()
 for ((r = 1; r <= repetitions; r++)); do
   # Not in a command substitution: its subshell would leave the peers to the trap of no one.
   mesure_auralin >"$travail/a"
   mesure_pulseaudio >"$travail/p"
-  read -r a joue_a <"$travail/a"
+  read -r a joue_a serveur_a <"$travail/a"
   read -r p joue_p <"$travail/p"
-  echo "essai $r : Auralin $a ms/s ($joue_a s jouées), PulseAudio $p ms/s ($joue_p s jouées)"
+  echo "essai $r : Auralin $a ms/s ($joue_a s jouées ; son serveur de son, qui alimente sa capture : $serveur_a ms/s)," \
+    "PulseAudio $p ms/s ($joue_p s jouées)"
   auralin+=("$a")
+  serveur+=("$serveur_a")
   pulse+=("$p")
 done
 ma=$(mediane "${auralin[@]}")
 mp=$(mediane "${pulse[@]}")
 echo "Médiane sur $repetitions essais, CPU par seconde d'audio :"
-echo "  Auralin, une pièce ALAC (le processus)            : $ma ms"
-echo "  PulseAudio, module-raop-sink (démon + paplay)     : $mp ms"
-awk -v a="$ma" -v p="$mp" 'BEGIN { printf "  Auralin / PulseAudio                             : %.2f\n", a / p }'
+echo "  Auralin, une pièce ALAC (le processus)          : $ma ms"
+echo "    (hors compte : le serveur de son d'Auralin     : $(mediane "${serveur[@]}") ms)"
+echo "  PulseAudio, module-raop-sink (démon + paplay)   : $mp ms"
+awk -v a="$ma" -v p="$mp" 'BEGIN { printf "  Auralin / PulseAudio                            : %.2f\n", a / p }'
 echo "Charge à la fin : $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -96,6 +96,8 @@ public:
 private:
     static PairShairport::Options options(std::size_t recepteurs) {
         PairShairport::Options options;
+        // Full scale whatever level the room is given: what it plays shows whether the app's sound arrived.
+        options.volumeFixe = true;
         options.recepteurs = static_cast<int>(recepteurs);
         return options;
     }
