@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -66,9 +67,9 @@ long residenteKo(pid_t pid) {
     return 0;
 }
 
-// User and system time of the process, in clock ticks.
-long tempsProcesseur(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User and system time of a process or thread, from its `stat` file in /proc, in clock ticks.
+long tempsProcesseur(const std::filesystem::path& fichierStat) {
+    std::ifstream stat(fichierStat);
     std::string texte((std::istreambuf_iterator<char>(stat)), {});
     if (texte.empty()) return 0;
     std::istringstream champs(texte.substr(texte.rfind(')') + 2));
@@ -82,6 +83,29 @@ long tempsProcesseur(pid_t pid) {
         }
     }
     return utime + stime;
+}
+
+long tempsProcesseur(pid_t pid) {
+    return tempsProcesseur("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The same per thread, by the thread's rank among the process's threads in the order they were made (0: the
+// main thread) and its name: where the process's time goes.
+std::map<std::string, long> tempsParFil(pid_t pid) {
+    std::map<pid_t, std::filesystem::path> fils;
+    std::error_code erreur;
+    for (const auto& fil : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erreur))
+        fils[static_cast<pid_t>(std::stol(fil.path().filename().string()))] = fil.path();
+    std::map<std::string, long> temps;
+    int rang = 0;
+    for (const auto& [id, chemin] : fils) {
+        std::ifstream fichierNom(chemin / "comm");
+        std::string nom;
+        std::getline(fichierNom, nom);
+        std::replace(nom.begin(), nom.end(), ' ', '_');
+        temps[std::to_string(rang++) + ":" + nom] = tempsProcesseur(chemin / "stat");
+    }
+    return temps;
 }
 
 double secondes(long ticks) {
@@ -217,6 +241,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
         };
         const auto debut = std::chrono::steady_clock::now();
         const long avant = tempsProcesseur(programme.pid());
+        const auto avantParFil = tempsParFil(programme.pid());
         const long avantServeur = tempsProcesseur(serveur);
         const double jouAvant = joue();
         long residenteMax = 0;
@@ -225,9 +250,14 @@ void BM_EnDiffusion(benchmark::State& etat) {
             residenteMax = std::max(residenteMax, residenteKo(programme.pid()));
         }
         const long apres = tempsProcesseur(programme.pid());
+        const auto apresParFil = tempsParFil(programme.pid());
         const long apresServeur = tempsProcesseur(serveur);
         const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         etat.counters["cpu_ms_par_s_audio"] = 1000.0 * secondes(apres - avant) / ecoule;
+        // Threads made or ended meanwhile are in the total only.
+        for (const auto& [nom, temps] : apresParFil)
+            if (const auto avantFil = avantParFil.find(nom); avantFil != avantParFil.end() && temps > avantFil->second)
+                etat.counters["fil:" + nom] = 1000.0 * secondes(temps - avantFil->second) / ecoule;
         etat.counters["serveur_son_ms_par_s_audio"] = 1000.0 * secondes(apresServeur - avantServeur) / ecoule;
         // Seconds of audio each receiver played meanwhile, on average: the stretch itself when nothing drops.
         etat.counters["joue_s"] = joue() - jouAvant;
