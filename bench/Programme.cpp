@@ -44,12 +44,15 @@ long msLocales() {
     const std::time_t secondes = std::chrono::system_clock::to_time_t(maintenant);
     std::tm local{};
     ::localtime_r(&secondes, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(maintenant.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(maintenant.time_since_epoch()).count() % 1000;
     return ((local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec) * 1000L + ms;
 }
 long msLocales(const std::string& ligne) {
-    return ((std::stol(ligne.substr(0, 2)) * 60L + std::stol(ligne.substr(3, 2))) * 60L + std::stol(ligne.substr(6, 2))) *
-               1000L + std::stol(ligne.substr(9, 3));
+    return ((std::stol(ligne.substr(0, 2)) * 60L + std::stol(ligne.substr(3, 2))) * 60L +
+            std::stol(ligne.substr(6, 2))) *
+               1000L +
+           std::stol(ligne.substr(9, 3));
 }
 
 // The raw line of the application log that starts with `message`, time included.
@@ -94,7 +97,8 @@ long tempsProcesseur(pid_t pid) {
 std::map<std::string, long> tempsParFil(pid_t pid) {
     std::map<pid_t, std::filesystem::path> fils;
     std::error_code erreur;
-    for (const auto& fil : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erreur))
+    for (const auto& fil :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erreur))
         fils[static_cast<pid_t>(std::stol(fil.path().filename().string()))] = fil.path();
     std::map<std::string, long> temps;
     int rang = 0;
@@ -196,7 +200,10 @@ void BM_EnDiffusion(benchmark::State& etat) {
             AuralinTests::ecrisSignal(fichier, 44100, static_cast<double>(duree.count()) + 60.0);
         AuralinTests::AppMusique app(fichier, "spotify", "com.spotify.Client");
         const auto client = son.clientQuiJoue("spotify");
-        { ProgrammeLance second(devant(), bureau.environnement()); second.attendsFin(); }
+        {
+            ProgrammeLance second(devant(), bureau.environnement());
+            second.attendsFin();
+        }
         std::optional<AuralinTests::BureauSalles::Fenetre> panneau;
         const auto panneauOuvert = [&] {
             return ProgrammeLance::attends(20s, [&] {
@@ -206,14 +213,14 @@ void BM_EnDiffusion(benchmark::State& etat) {
         };
         bool allumees = client.has_value();
         for (int rang = pieces - 1; allumees && rang >= 0; --rang) {
-            allumees = panneauOuvert() && bureau.cliqueTuile(*panneau, rang) &&
-                       ProgrammeLance::attends(60s, [&] {
-                           const auto lignes = programme.lignes();
-                           return std::count_if(lignes.begin(), lignes.end(), [](const std::string& ligne) {
-                                      return ligne.starts_with("allume « ") && ligne.find(" : prête en ") !=
-                                                                                     std::string::npos;
-                                  }) == pieces - rang;
-                       });
+            allumees =
+                panneauOuvert() && bureau.cliqueTuile(*panneau, rang) && ProgrammeLance::attends(60s, [&] {
+                    const auto lignes = programme.lignes();
+                    return std::count_if(lignes.begin(), lignes.end(), [](const std::string& ligne) {
+                               return ligne.starts_with("allume « ") &&
+                                      ligne.find(" : prête en ") != std::string::npos;
+                           }) == pieces - rang;
+                });
         }
         if (!allumees || !panneauOuvert() ||
             !ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; })) {
@@ -235,8 +242,9 @@ void BM_EnDiffusion(benchmark::State& etat) {
         const auto joue = [&] {
             std::uintmax_t octets = 0;
             for (int k = 1; k <= pieces; ++k)
-                octets += std::filesystem::file_size(k == 1 ? bureau.shairport().sortie()
-                                                            : bureau.shairport().valeur("SORTIE" + std::to_string(k)));
+                octets += std::filesystem::file_size(
+                    k == 1 ? bureau.shairport().sortie()
+                           : bureau.shairport().valeur("SORTIE" + std::to_string(k)));
             return static_cast<double>(octets) / 4.0 / 44100.0 / pieces;
         };
         const auto debut = std::chrono::steady_clock::now();
@@ -256,7 +264,8 @@ void BM_EnDiffusion(benchmark::State& etat) {
         etat.counters["cpu_ms_par_s_audio"] = 1000.0 * secondes(apres - avant) / ecoule;
         // Threads made or ended meanwhile are in the total only.
         for (const auto& [nom, temps] : apresParFil)
-            if (const auto avantFil = avantParFil.find(nom); avantFil != avantParFil.end() && temps > avantFil->second)
+            if (const auto avantFil = avantParFil.find(nom);
+                avantFil != avantParFil.end() && temps > avantFil->second)
                 etat.counters["fil:" + nom] = 1000.0 * secondes(temps - avantFil->second) / ecoule;
         etat.counters["serveur_son_ms_par_s_audio"] = 1000.0 * secondes(apresServeur - avantServeur) / ecoule;
         // Seconds of audio each receiver played meanwhile, on average: the stretch itself when nothing drops.

@@ -29,7 +29,8 @@ inline std::string prefixeRaop(const std::string& nom = {}) {
         for (auto espace = nomVu.find("\\032"); espace != std::string::npos; espace = nomVu.find("\\032"))
             nomVu.replace(espace, 4, " ");
         if (!nom.empty() && nomVu != nom) continue;
-        const auto fin = std::find_if(service.begin(), service.end(), [](char c) { return !std::isxdigit(c); });
+        const auto fin =
+            std::find_if(service.begin(), service.end(), [](char c) { return !std::isxdigit(c); });
         return std::string(service.begin(), fin);
     }
     return {};

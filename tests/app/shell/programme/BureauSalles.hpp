@@ -35,7 +35,8 @@ public:
 
     // One receiver per name in `pieces`, announced under that name.
     explicit BureauSalles(const std::vector<std::string>& pieces)
-        : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")), son_(ServeurSon::pulseaudio) {
+        : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")),
+          son_(ServeurSon::pulseaudio) {
         for (std::size_t k = 1; k <= pieces.size(); ++k) {
             const auto prefixe = prefixeRaop(PairShairport::nom(static_cast<int>(k)));
             if (prefixe.size() != 12) throw std::runtime_error("service AirPlay 1 de shairport-sync non vu");
