@@ -1,7 +1,13 @@
 // The whole program as a process under Xvfb, with no speaker and no sound server: the time from its start to
 // "prête" (every component made, the tray icon among them), then, at rest, its resident memory and the CPU
-// it uses (nothing plays: any CPU here is polling).
+// it uses (nothing plays: any CPU here is polling). Then streaming, in a whole desktop with real receivers:
+// paplay plays as the followed app, the panel is open and its tiles turn the rooms on; over a stretch of
+// audio, the process's CPU per second of audio (capture to every room) and its resident memory.
+//
+// AURALIN_BANC_COEUR=N runs the program on core N alone; AURALIN_BANC_SIGNAL=FILE plays that 44.1 kHz
+// stereo WAV file (long enough for the stretch and the set-up) instead of a generated signal.
 
+#include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/PairXvfb.hpp"
 
@@ -9,12 +15,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using AuralinTests::ProgrammeLance;
@@ -34,12 +44,15 @@ long msLocales() {
     const std::time_t secondes = std::chrono::system_clock::to_time_t(maintenant);
     std::tm local{};
     ::localtime_r(&secondes, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(maintenant.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(maintenant.time_since_epoch()).count() % 1000;
     return ((local.tm_hour * 60L + local.tm_min) * 60L + local.tm_sec) * 1000L + ms;
 }
 long msLocales(const std::string& ligne) {
-    return ((std::stol(ligne.substr(0, 2)) * 60L + std::stol(ligne.substr(3, 2))) * 60L + std::stol(ligne.substr(6, 2))) *
-               1000L + std::stol(ligne.substr(9, 3));
+    return ((std::stol(ligne.substr(0, 2)) * 60L + std::stol(ligne.substr(3, 2))) * 60L +
+            std::stol(ligne.substr(6, 2))) *
+               1000L +
+           std::stol(ligne.substr(9, 3));
 }
 
 // The raw line of the application log that starts with `message`, time included.
@@ -57,10 +70,11 @@ long residenteKo(pid_t pid) {
     return 0;
 }
 
-// User and system time of the process, in clock ticks.
-long tempsProcesseur(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+// User and system time of a process or thread, from its `stat` file in /proc, in clock ticks.
+long tempsProcesseur(const std::filesystem::path& fichierStat) {
+    std::ifstream stat(fichierStat);
     std::string texte((std::istreambuf_iterator<char>(stat)), {});
+    if (texte.empty()) return 0;
     std::istringstream champs(texte.substr(texte.rfind(')') + 2));
     std::string champ;
     long utime = 0, stime = 0;
@@ -72,6 +86,50 @@ long tempsProcesseur(pid_t pid) {
         }
     }
     return utime + stime;
+}
+
+long tempsProcesseur(pid_t pid) {
+    return tempsProcesseur("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The same per thread, by the thread's rank among the process's threads in the order they were made (0: the
+// main thread) and its name: where the process's time goes.
+std::map<std::string, long> tempsParFil(pid_t pid) {
+    std::map<pid_t, std::filesystem::path> fils;
+    std::error_code erreur;
+    for (const auto& fil :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erreur))
+        fils[static_cast<pid_t>(std::stol(fil.path().filename().string()))] = fil.path();
+    std::map<std::string, long> temps;
+    int rang = 0;
+    for (const auto& [id, chemin] : fils) {
+        std::ifstream fichierNom(chemin / "comm");
+        std::string nom;
+        std::getline(fichierNom, nom);
+        std::replace(nom.begin(), nom.end(), ' ', '_');
+        temps[std::to_string(rang++) + ":" + nom] = tempsProcesseur(chemin / "stat");
+    }
+    return temps;
+}
+
+double secondes(long ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The sound server's pid, from its peer's record of what it started.
+pid_t pidServeurSon(const AuralinTests::PairSon& son) {
+    std::ifstream pids(son.dossier() + "/pids");
+    pid_t pid = 0;
+    std::string nom;
+    while (pids >> pid >> nom)
+        if (nom == "pulseaudio") return pid;
+    return 0;
+}
+
+// The command that runs the program: on the core the caller chose, or wherever the benchmark runs.
+std::vector<std::string> devant() {
+    if (const char* coeur = std::getenv("AURALIN_BANC_COEUR")) return {"taskset", "-c", coeur};
+    return {};
 }
 
 void preparePairs() {
@@ -118,5 +176,116 @@ void BM_AuRepos(benchmark::State& etat) {
     }
 }
 BENCHMARK(BM_AuRepos)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The panel's tiles are clicked from the top one down: a room being turned on may grow its tile, and the
+// tiles below it stay where they were counted from.
+void BM_EnDiffusion(benchmark::State& etat) {
+    preparePairs();
+    const auto pieces = static_cast<int>(etat.range(0));
+    const auto duree = std::chrono::seconds(etat.range(1));
+    const bool panneauOuvertPendant = etat.range(2) != 0;
+    const std::vector<std::string> noms{"Cuisine", "Salon", "Bureau", "Chambre"};
+    for (auto _ : etat) {
+        AuralinTests::BureauSalles bureau({noms.begin(), noms.begin() + pieces});
+        const auto& son = bureau.son();
+        ProgrammeLance programme(devant(), bureau.environnement());
+        if (!programme.attendsLigne("pièces vues (" + std::to_string(pieces) + ") : ", 60s)) {
+            etat.SkipWithError("les pièces ne sont pas vues");
+            break;
+        }
+        std::string fichier = son.dossier() + "/signal.wav";
+        if (const char* signal = std::getenv("AURALIN_BANC_SIGNAL"))
+            fichier = signal;
+        else
+            AuralinTests::ecrisSignal(fichier, 44100, static_cast<double>(duree.count()) + 60.0);
+        AuralinTests::AppMusique app(fichier, "spotify", "com.spotify.Client");
+        const auto client = son.clientQuiJoue("spotify");
+        {
+            ProgrammeLance second(devant(), bureau.environnement());
+            second.attendsFin();
+        }
+        std::optional<AuralinTests::Fenetre> panneau;
+        const auto panneauOuvert = [&] {
+            return ProgrammeLance::attends(20s, [&] {
+                panneau = bureau.fenetreDe(programme.pid());
+                return panneau && panneau->hauteur > 100;
+            });
+        };
+        bool allumees = client.has_value();
+        for (int rang = pieces - 1; allumees && rang >= 0; --rang) {
+            allumees =
+                panneauOuvert() && bureau.cliqueTuile(*panneau, rang) && ProgrammeLance::attends(60s, [&] {
+                    const auto lignes = programme.lignes();
+                    return std::count_if(lignes.begin(), lignes.end(), [](const std::string& ligne) {
+                               return ligne.starts_with("allume « ") &&
+                                      ligne.find(" : prête en ") != std::string::npos;
+                           }) == pieces - rang;
+                });
+        }
+        if (!allumees || !panneauOuvert() ||
+            !ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; })) {
+            etat.SkipWithError(("les pièces ne s'allument pas :\n" + programme.texte()).c_str());
+            break;
+        }
+        // Closed as a user leaves it: Escape, which it takes while it has the keyboard.
+        if (!panneauOuvertPendant &&
+            !(bureau.xvfb().xdotool("key Escape") && ProgrammeLance::attends(10s, [&] {
+                  const auto fenetre = bureau.fenetreDe(programme.pid());
+                  return !fenetre || fenetre->hauteur <= 100;
+              }))) {
+            etat.SkipWithError("le panneau ne se ferme pas");
+            break;
+        }
+        std::this_thread::sleep_for(3s);
+
+        const auto serveur = pidServeurSon(son);
+        const auto joue = [&] {
+            std::uintmax_t octets = 0;
+            for (int k = 1; k <= pieces; ++k)
+                octets += std::filesystem::file_size(
+                    k == 1 ? bureau.shairport().sortie()
+                           : bureau.shairport().valeur("SORTIE" + std::to_string(k)));
+            return static_cast<double>(octets) / 4.0 / 44100.0 / pieces;
+        };
+        const auto debut = std::chrono::steady_clock::now();
+        const long avant = tempsProcesseur(programme.pid());
+        const auto avantParFil = tempsParFil(programme.pid());
+        const long avantServeur = tempsProcesseur(serveur);
+        const double jouAvant = joue();
+        long residenteMax = 0;
+        while (std::chrono::steady_clock::now() - debut < duree) {
+            std::this_thread::sleep_for(1s);
+            residenteMax = std::max(residenteMax, residenteKo(programme.pid()));
+        }
+        const long apres = tempsProcesseur(programme.pid());
+        const auto apresParFil = tempsParFil(programme.pid());
+        const long apresServeur = tempsProcesseur(serveur);
+        const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+        etat.counters["cpu_ms_par_s_audio"] = 1000.0 * secondes(apres - avant) / ecoule;
+        // Threads made or ended meanwhile are in the total only.
+        for (const auto& [nom, temps] : apresParFil)
+            if (const auto avantFil = avantParFil.find(nom);
+                avantFil != avantParFil.end() && temps > avantFil->second)
+                etat.counters["fil:" + nom] = 1000.0 * secondes(temps - avantFil->second) / ecoule;
+        etat.counters["serveur_son_ms_par_s_audio"] = 1000.0 * secondes(apresServeur - avantServeur) / ecoule;
+        // Seconds of audio each receiver played meanwhile, on average: the stretch itself when nothing drops.
+        etat.counters["joue_s"] = joue() - jouAvant;
+        etat.counters["duree_s"] = ecoule;
+        etat.counters["rss_Mo"] = static_cast<double>(residenteKo(programme.pid())) / 1024.0;
+        etat.counters["rss_max_Mo"] = static_cast<double>(residenteMax) / 1024.0;
+        programme.signal(SIGTERM);
+        programme.attendsFin(60s);
+    }
+}
+// Arguments: rooms, seconds measured, whether the panel stays open meanwhile. Two rooms with the panel open
+// and closed; one ALAC room over a minute with the panel closed, as the comparison with PulseAudio's own
+// AirPlay sender measures it (bench/compare-raop-pulseaudio.sh).
+BENCHMARK(BM_EnDiffusion)
+    ->ArgNames({"pieces", "secondes", "panneau"})
+    ->Args({2, 20, 1})
+    ->Args({2, 20, 0})
+    ->Args({1, 60, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

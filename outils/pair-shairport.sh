@@ -3,12 +3,14 @@
 # avahi-daemon on a private system bus, all three inside a new network namespace that holds only `lo`, so
 # that no packet leaves the machine and no daemon of the host is touched.
 #
-#   pair-shairport.sh start [volume-fixe] [mot-de-passe=TEXTE] [interruption]
+#   pair-shairport.sh start [volume-fixe] [mot-de-passe=TEXTE] [interruption] [recepteurs=N]
 #                             starts everything, waits until the receiver listens, and prints
 #                             NETNS=…  DOSSIER=…  PORT=…  SORTIE=…  JOURNAL=…  BUS=…  (one per line)
 #                             (volume-fixe: it plays at full scale whatever volume it is sent;
 #                             mot-de-passe=TEXTE: senders must give that password, letters and digits only;
-#                             interruption: a second sender takes the receiver from the one playing)
+#                             interruption: a second sender takes the receiver from the one playing;
+#                             recepteurs=N: N receivers (1 to 9) in the same namespace, the Kth beyond the
+#                             first named "Auralin Test K" and printed as PORTK=…  SORTIEK=…  JOURNALK=…)
 #   pair-shairport.sh stop DOSSIER
 #                             stops what `start` started there, by pid, removes the namespace and the folder;
 #                             does nothing when it is already stopped
@@ -21,15 +23,42 @@ source "$(dirname "$0")/espace-avahi.sh"
 
 readonly PORT=5000
 
-ecoute() { ip netns exec "$(cat "$DOSSIER/netns")" bash -c "exec 3<>/dev/tcp/127.0.0.1/$PORT"; }
+ecoute() { ip netns exec "$(cat "$DOSSIER/netns")" bash -c "exec 3<>/dev/tcp/127.0.0.1/$1"; }
+
+# The Kth receiver: its own name, RTSP port and UDP ports, output and log (the first keeps the plain names).
+demarre_recepteur() { # k volume-fixe mot-de-passe interruption
+  local k=$1 VOLUME_FIXE=$2 MOT_DE_PASSE=$3 INTERRUPTION=$4 suffixe="" nom="Auralin Test"
+  [ "$k" -gt 1 ] && { suffixe=$k; nom="Auralin Test $k"; }
+  local port=$((PORT + k - 1)) config="$DOSSIER/shairport-sync$suffixe.conf"
+  cat >"$config" <<FIN
+general = {
+  name = "$nom";
+  output_backend = "stdout";
+  mdns_backend = "avahi";
+  port = $port;
+  udp_port_base = $((6001 + 10 * (k - 1)));
+  udp_port_range = 10;
+  ignore_volume_control = "$VOLUME_FIXE";
+$([ -n "$MOT_DE_PASSE" ] && echo "  password = \"$MOT_DE_PASSE\";")
+};
+sessioncontrol = { session_timeout = 20; allow_session_interruption = "$INTERRUPTION"; };
+// Its metadata pipe would otherwise be made in /tmp, shared with the host.
+metadata = { enabled = "no"; pipe_name = "$DOSSIER/metadata$suffixe"; };
+diagnostics = { log_verbosity = 2; log_output_to = "stderr"; };
+FIN
+  lance shairport-sync "$DOSSIER/sortie$suffixe.pcm" "$DOSSIER/shairport$suffixe.log" \
+    shairport-sync -c "$config" -u
+  attends 100 ecoute "$port" || echec_journal "shairport-sync n'écoute pas sur le port $port" "$DOSSIER/shairport$suffixe.log"
+}
 
 demarre() {
-  local VOLUME_FIXE=no MOT_DE_PASSE="" INTERRUPTION=no option
+  local VOLUME_FIXE=no MOT_DE_PASSE="" INTERRUPTION=no RECEPTEURS=1 option
   for option in "$@"; do
     case "$option" in
       volume-fixe) VOLUME_FIXE=yes ;;
       mot-de-passe=*) MOT_DE_PASSE=${option#mot-de-passe=} ;;
       interruption) INTERRUPTION=yes ;;
+      recepteurs=[1-9]) RECEPTEURS=${option#recepteurs=} ;;
       *) echo "option inconnue : $option" >&2; exit 2 ;;
     esac
   done
@@ -43,25 +72,10 @@ demarre() {
   demarre_bus
   demarre_avahi
 
-  cat >"$DOSSIER/shairport-sync.conf" <<FIN
-general = {
-  name = "Auralin Test";
-  output_backend = "stdout";
-  mdns_backend = "avahi";
-  port = $PORT;
-  udp_port_base = 6001;
-  udp_port_range = 10;
-  ignore_volume_control = "$VOLUME_FIXE";
-$([ -n "$MOT_DE_PASSE" ] && echo "  password = \"$MOT_DE_PASSE\";")
-};
-sessioncontrol = { session_timeout = 20; allow_session_interruption = "$INTERRUPTION"; };
-// Its metadata pipe would otherwise be made in /tmp, shared with the host.
-metadata = { enabled = "no"; pipe_name = "$DOSSIER/metadata"; };
-diagnostics = { log_verbosity = 2; log_output_to = "stderr"; };
-FIN
-  lance shairport-sync "$DOSSIER/sortie.pcm" "$DOSSIER/shairport.log" \
-    shairport-sync -c "$DOSSIER/shairport-sync.conf" -u
-  attends 100 ecoute || echec_journal "shairport-sync n'écoute pas sur le port $PORT" "$DOSSIER/shairport.log"
+  local k
+  for ((k = 1; k <= RECEPTEURS; k++)); do
+    demarre_recepteur "$k" "$VOLUME_FIXE" "$MOT_DE_PASSE" "$INTERRUPTION"
+  done
 
   trap - EXIT
   cat <<FIN
@@ -72,6 +86,13 @@ SORTIE=$DOSSIER/sortie.pcm
 JOURNAL=$DOSSIER/shairport.log
 BUS=$DBUS_SYSTEM_BUS_ADDRESS
 FIN
+  for ((k = 2; k <= RECEPTEURS; k++)); do
+    cat <<FIN
+PORT$k=$((PORT + k - 1))
+SORTIE$k=$DOSSIER/sortie$k.pcm
+JOURNAL$k=$DOSSIER/shairport$k.log
+FIN
+  done
   echo "pour arrêter : $0 stop $DOSSIER" >&2
 }
 

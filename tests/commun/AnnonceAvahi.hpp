@@ -13,15 +13,25 @@
 namespace AuralinTests {
 
 // The hardware address that prefixes shairport-sync's AirPlay 1 service name ("AABBCCDDEEFF@name"); it
-// changes between runs, so it is read from the daemon. Empty when the service is not seen.
-inline std::string prefixeRaop() {
+// changes between runs, so it is read from the daemon. `nom`: the receiver's name, when several are
+// announced; empty: the first seen. Empty when the service is not seen.
+inline std::string prefixeRaop(const std::string& nom = {}) {
     Processus navigation({"timeout", "30", "avahi-browse", "-p", "_raop._tcp"});
     for (auto ligne = navigation.ligne(); !ligne.empty(); ligne = navigation.ligne()) {
-        // "+;lo;IPv4;AABBCCDDEEFF\064Auralin\032Test;…": the name escaped, the at sign written \064.
+        // "+;lo;IPv4;AABBCCDDEEFF\064Auralin\032Test;…": the name escaped, the at sign written \064, a space
+        // \032.
         if (!ligne.starts_with("+;")) continue;
-        const auto nom = ligne.substr(ligne.find(';', ligne.find(';', 2) + 1) + 1);
-        const auto fin = std::find_if(nom.begin(), nom.end(), [](char c) { return !std::isxdigit(c); });
-        return std::string(nom.begin(), fin);
+        const auto debut = ligne.find(';', ligne.find(';', 2) + 1) + 1;
+        const auto service = ligne.substr(debut, ligne.find(';', debut) - debut);
+        const auto arobase = service.find("\\064");
+        if (arobase == std::string::npos) continue;
+        std::string nomVu = service.substr(arobase + 4);
+        for (auto espace = nomVu.find("\\032"); espace != std::string::npos; espace = nomVu.find("\\032"))
+            nomVu.replace(espace, 4, " ");
+        if (!nom.empty() && nomVu != nom) continue;
+        const auto fin =
+            std::find_if(service.begin(), service.end(), [](char c) { return !std::isxdigit(c); });
+        return std::string(service.begin(), fin);
     }
     return {};
 }
@@ -29,8 +39,10 @@ inline std::string prefixeRaop() {
 // "AABBCCDDEEFF" written as a device id, "AA:BB:CC:DD:EE:FF".
 inline std::string avecDeuxPoints(const std::string& hexa) {
     std::string texte;
-    for (std::size_t i = 0; i < hexa.size(); i += 2)
-        texte += (i > 0 ? ":" : "") + hexa.substr(i, 2);
+    for (std::size_t i = 0; i < hexa.size(); i += 2) {
+        if (i > 0) texte += ':';
+        texte.append(hexa, i, 2);
+    }
     return texte;
 }
 

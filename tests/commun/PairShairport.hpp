@@ -23,6 +23,8 @@ public:
         std::string motDePasse;
         // A second sender takes the receiver from the one playing instead of being turned away.
         bool interruptionPermise = false;
+        // Receivers in the namespace (1 to 9), the kth beyond the first named "Auralin Test k".
+        int recepteurs = 1;
     };
 
     explicit PairShairport(bool volumeFixe = false)
@@ -30,6 +32,11 @@ public:
     explicit PairShairport(const Options& options) : PairEnEspace("pair-shairport.sh", arguments(options)) {}
 
     std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(valeur("PORT"))); }
+    // The kth receiver's name and port (k from 1).
+    static std::string nom(int k) { return k == 1 ? "Auralin Test" : "Auralin Test " + std::to_string(k); }
+    std::uint16_t port(int k) const {
+        return static_cast<std::uint16_t>(std::stoi(valeur(k == 1 ? "PORT" : "PORT" + std::to_string(k))));
+    }
     // Its stderr at log verbosity 2: every RTSP request and response it handled.
     std::string journal() const { return valeur("JOURNAL"); }
     std::string texteJournal() const {
@@ -52,6 +59,7 @@ private:
         std::string texte = options.volumeFixe ? "volume-fixe" : "";
         if (!options.motDePasse.empty()) texte += " mot-de-passe=" + options.motDePasse;
         if (options.interruptionPermise) texte += " interruption";
+        if (options.recepteurs != 1) texte += " recepteurs=" + std::to_string(options.recepteurs);
         return texte;
     }
 };

@@ -4,21 +4,13 @@
 // shairport-sync plays it while the speakers' sink stays silent; SIGTERM then stops everything in order and
 // puts the app back on its sink. Real time throughout: each wait only has a generous bound.
 
-#include "tests/app/shell/programme/BusSessionPrive.hpp"
-#include "tests/app/shell/programme/FenetresProgramme.hpp"
+#include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
-#include "tests/commun/AnnonceAvahi.hpp"
-#include "tests/commun/BusSystemePrive.hpp"
-#include "tests/commun/PairShairport.hpp"
-#include "tests/commun/PairSon.hpp"
-#include "tests/commun/PairXvfb.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace std::chrono_literals;
 using namespace AuralinTests;
@@ -29,55 +21,27 @@ bool silencieux(const std::vector<std::int16_t>& echantillons) {
     return std::all_of(echantillons.begin(), echantillons.end(), [](std::int16_t x) { return x == 0; });
 }
 
-// The whole desktop: shairport-sync's room announced as "Cuisine", PulseAudio, both buses, and Spotify chosen
-// as the source at an earlier run.
+// The whole desktop with shairport-sync's room announced as "Cuisine", and Spotify chosen as the source at an
+// earlier run.
 class ProgrammeSalle : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(prefixe_.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
-        std::filesystem::create_directories(reglages_ + "/auralin");
-        std::ofstream(reglages_ + "/auralin/preferences.json") << R"({"source": "com.spotify.client"})";
-    }
-
-    // Qt Quick draws with the software renderer: through Xvfb's GL the panel's window shows nothing.
-    std::map<std::string, std::string> bureau() const {
-        return {{"DISPLAY", xvfb_.affichage()},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"QT_QUICK_BACKEND", "software"},
-                {"DBUS_SESSION_BUS_ADDRESS", busSession_.adresse()},
-                {"XDG_CONFIG_HOME", reglages_}};
-    }
-
     // A second launch asks the first to open its panel, then leaves; the test clicks the only room's tile.
     void cliqueLaTuile(ProgrammeLance& programme) {
         {
-            ProgrammeLance second({}, bureau());
+            ProgrammeLance second({}, bureau_.environnement());
             EXPECT_EQ(second.attendsFin(), 0);
         }
         std::optional<Fenetre> panneau;
         ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
-            panneau = fenetreDe(xvfb_, programme.pid());
+            panneau = bureau_.fenetreDe(programme.pid());
             return panneau && panneau->hauteur > 100;
         })) << "le panneau ne s'ouvre pas";
-        // The only tile sits above the footer (24) and its spacing (12), inside the bottom margin (12); a
-        // tile is 48 high.
-        const int x = panneau->x + panneau->largeur / 2;
-        const int y = panneau->y + panneau->hauteur - 12 - 24 - 12 - 24;
-        ASSERT_TRUE(xvfb_.xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+        ASSERT_TRUE(bureau_.cliqueTuile(*panneau, 0));
         clic_ = "panneau " + std::to_string(panneau->x) + "," + std::to_string(panneau->y) + " " +
-                std::to_string(panneau->largeur) + "x" + std::to_string(panneau->hauteur) + ", clic en " +
-                std::to_string(x) + "," + std::to_string(y) + "\n";
+                std::to_string(panneau->largeur) + "x" + std::to_string(panneau->hauteur) + "\n";
     }
 
-    PairXvfb xvfb_;
-    PairShairport shairport_{true};
-    BusSystemePrive busSysteme_{shairport_.valeur("BUS")};
-    std::string prefixe_ = prefixeRaop();
-    Processus annonce_ = avahiPublish({"Cuisine", "_airplay._tcp", std::to_string(shairport_.port()),
-                                       "deviceid=" + avecDeuxPoints(prefixe_)});
-    PairSon son_{ServeurSon::pulseaudio};
-    BusSessionPrive busSession_;
-    std::string reglages_ = son_.dossier() + "/reglages";
+    BureauSalles bureau_{{"Cuisine"}};
     std::string clic_;
 };
 
@@ -86,23 +50,24 @@ protected:
 // paplay stands for Spotify, which the user chose as the source in the menu at an earlier run: with nothing
 // saying it plays over MPRIS, the panel's header shows the chosen app and lists the rooms beneath it.
 TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermRendLeSonALOrdinateur) {
-    ProgrammeLance programme({}, bureau());
+    const auto& son = bureau_.son();
+    ProgrammeLance programme({}, bureau_.environnement());
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
 
-    const auto fichier = son_.dossier() + "/signal.wav";
-    ecrisSignal(fichier, son_.frequence(), 30);
+    const auto fichier = son.dossier() + "/signal.wav";
+    ecrisSignal(fichier, son.frequence(), 30);
     AppMusique app(fichier, "spotify", "com.spotify.Client");
-    const auto client = son_.clientQuiJoue("spotify");
+    const auto client = son.clientQuiJoue("spotify");
     ASSERT_TRUE(client);
 
     cliqueLaTuile(programme);
     ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s)) << clic_ << programme.texte();
 
-    ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son_.puitsDuClient(*client) != "speakers"; }))
+    ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; }))
         << programme.texte();
     std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(silencieux(son_.ecouteMoniteur("speakers"))) << "le son de l'app sort encore de l'ordinateur";
+    EXPECT_TRUE(silencieux(son.ecouteMoniteur("speakers"))) << "le son de l'app sort encore de l'ordinateur";
     std::this_thread::sleep_for(3s);
 
     programme.signal(SIGTERM);
@@ -112,10 +77,10 @@ TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermR
                                  "arrêt propre (signal SIGTERM) : enceintes d'abord, puis capture");
     ASSERT_NE(arret, lignes.end()) << programme.texte();
     EXPECT_EQ(lignes.back(), "=== Auralin quittée ===") << programme.texte();
-    EXPECT_TRUE(ProgrammeLance::attends(10s, [&] { return son_.puitsDuClient(*client) == "speakers"; }));
-    EXPECT_TRUE(son_.puitsDeCapture().empty());
+    EXPECT_TRUE(ProgrammeLance::attends(10s, [&] { return son.puitsDuClient(*client) == "speakers"; }));
+    EXPECT_TRUE(son.puitsDeCapture().empty());
 
-    const auto joue = shairport_.echantillonsJoues();
+    const auto joue = bureau_.shairport().echantillonsJoues();
     EXPECT_TRUE(std::any_of(joue.begin(), joue.end(), [](std::int16_t x) { return x >= 256 || x <= -256; }))
         << joue.size() << " échantillons joués par shairport-sync, tous silencieux";
 }
@@ -125,12 +90,15 @@ TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermR
 // lid is closed right then; the bound is counted on the clock that runs through sleep). On waking, the stop
 // is past its bound: the program says so and exits at once with status 1, leaving the room as it is.
 TEST_F(ProgrammeSalle, UnArretQuiDepasseSaBorneFinitEnSortieForceeAvecLeStatut1) {
-    ProgrammeLance programme({}, bureau());
+    ProgrammeLance programme({}, bureau_.environnement());
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
 
+    // The pair's daemons, one "pid name" line each.
     std::string pidShairport;
-    std::ifstream(shairport_.valeur("DOSSIER") + "/pids") >> pidShairport;
+    std::ifstream pids(bureau_.shairport().valeur("DOSSIER") + "/pids");
+    for (std::string pid, nom; pids >> pid >> nom;)
+        if (nom == "shairport-sync") pidShairport = pid;
     ASSERT_FALSE(pidShairport.empty());
     ::kill(std::stoi(pidShairport), SIGSTOP);
     cliqueLaTuile(programme);
