@@ -11,7 +11,7 @@ using namespace Auralin;
 
 namespace {
 
-std::vector<ElementMenu> enAnglais(const LecturesMenu& lectures) {
+std::vector<ElementMenu> elementsEnAnglais(const LecturesMenu& lectures) {
     return Texte::enLangue(Langue::anglais, [&] { return elementsMenu(lectures); });
 }
 
@@ -52,7 +52,7 @@ TEST(ElementsMenu, uneSeuleSourceCocheeEtAucuneLigneCachee) {
     for (const auto& [mode, cochee] : cas) {
         LecturesMenu lectures;
         lectures.modeSource = mode;
-        const auto elements = enAnglais(lectures);
+        const auto elements = elementsEnAnglais(lectures);
         ASSERT_EQ(elements.size(), 14u);
         for (const auto& element : elements) {
             if (!element.repere.starts_with("panneau.menu.source.")) continue;
@@ -67,7 +67,7 @@ TEST(ElementsMenu, notesEtPastille) {
     lectures.problemeTouches = ProblemeTouches::ecouteRefusee;
     lectures.miseAJour = true;
     lectures.touches = true;
-    const auto elements = enAnglais(lectures);
+    const auto elements = elementsEnAnglais(lectures);
     EXPECT_TRUE(ligne(elements, "panneau.menu.ouvrirAuDemarrage").cochee);
     EXPECT_EQ(ligne(elements, "panneau.menu.ouvrirAuDemarrage").note, "The system couldn’t change this setting");
     EXPECT_TRUE(ligne(elements, "panneau.menu.touchesVolume").note);
@@ -76,7 +76,7 @@ TEST(ElementsMenu, notesEtPastille) {
 
     lectures.problemeTouches.reset();
     lectures.miseAJour = false;
-    const auto apres = enAnglais(lectures);
+    const auto apres = elementsEnAnglais(lectures);
     EXPECT_FALSE(ligne(apres, "panneau.menu.touchesVolume").note);
     EXPECT_FALSE(ligne(apres, "panneau.menu.misesAJour").pastille);
 }

@@ -25,24 +25,24 @@ MorceauEnEcoute piste() {
     return {"Titre", "Artiste", std::nullopt, PochetteEnEcoute(PochetteEnEcoute::Octets{1, 2, 3}, std::nullopt)};
 }
 
-EnTete enAnglais(const LecturesEnTete& lectures) {
+EnTete enTeteEnAnglais(const LecturesEnTete& lectures) {
     return Texte::enLangue(Langue::anglais, [&] { return EnTete::de(lectures); });
 }
 
 TEST(EnTete, uneAppForceeQuiNeJouePasPasseAvantLAppQuiJoue) {
     auto lectures = joue(source(AppEnEcoute::musique, LectureEnEcoute::joue, piste()), AppSuivie::musique);
     lectures.modeSource = ModeSource::forcee(SourceCapture::app(AppSuivie::spotify));
-    EXPECT_EQ(enAnglais(lectures), EnTete::sourceSeule({AppSuivie::spotify, "Spotify", "Not playing"}));
+    EXPECT_EQ(enTeteEnAnglais(lectures), EnTete::sourceSeule({AppSuivie::spotify, "Spotify", "Not playing"}));
 
     // Forced to the app that plays: its track.
     lectures.modeSource = ModeSource::forcee(SourceCapture::app(AppSuivie::musique));
-    ASSERT_TRUE(enAnglais(lectures).enMorceau());
-    EXPECT_EQ(enAnglais(lectures).enMorceau()->titre, "Titre");
+    ASSERT_TRUE(enTeteEnAnglais(lectures).enMorceau());
+    EXPECT_EQ(enTeteEnAnglais(lectures).enMorceau()->titre, "Titre");
 }
 
 TEST(EnTete, lesChampsDuMorceau) {
     // No title: the app's name, and nothing else of the track.
-    const auto sansTitre = enAnglais(joue(
+    const auto sansTitre = enTeteEnAnglais(joue(
         source(AppEnEcoute::spotify, LectureEnEcoute::joue, MorceauEnEcoute{}), AppSuivie::spotify));
     ASSERT_TRUE(sansTitre.enMorceau());
     EXPECT_EQ(sansTitre.enMorceau()->titre, "Spotify");
@@ -52,7 +52,7 @@ TEST(EnTete, lesChampsDuMorceau) {
     // Artwork known only by its address is no artwork to draw.
     MorceauEnEcoute adresseSeule = piste();
     adresseSeule.pochette = PochetteEnEcoute(std::nullopt, "https://exemple.org/a.jpg");
-    EXPECT_FALSE(enAnglais(joue(source(AppEnEcoute::spotify, LectureEnEcoute::joue, adresseSeule),
+    EXPECT_FALSE(enTeteEnAnglais(joue(source(AppEnEcoute::spotify, LectureEnEcoute::joue, adresseSeule),
                                 AppSuivie::spotify))
                      .enMorceau()
                      ->pochette);
@@ -60,14 +60,14 @@ TEST(EnTete, lesChampsDuMorceau) {
     // Paused: neither playing nor elsewhere, whatever the app says of other devices.
     auto enPause = joue(source(AppEnEcoute::spotify, LectureEnEcoute::enPause, piste()), AppSuivie::spotify);
     enPause.joueSurUnAutreAppareil = [](AppSuivie) { return true; };
-    const auto morceau = *enAnglais(enPause).enMorceau();
+    const auto morceau = *enTeteEnAnglais(enPause).enMorceau();
     EXPECT_FALSE(morceau.joue);
     EXPECT_FALSE(morceau.ailleurs);
     EXPECT_TRUE(morceau.pochette);
     EXPECT_EQ(morceau.artiste, "Artiste");
 
     enPause.enEcoute = EtatEnEcoute::depuis(source(AppEnEcoute::spotify, LectureEnEcoute::joue, piste()));
-    EXPECT_TRUE(enAnglais(enPause).enMorceau()->ailleurs);
+    EXPECT_TRUE(enTeteEnAnglais(enPause).enMorceau()->ailleurs);
 }
 
 TEST(EnTete, lesCommandesSelonLePilotage) {
@@ -76,7 +76,7 @@ TEST(EnTete, lesCommandesSelonLePilotage) {
                                                              {PilotageEnEcoute::refuse, false},
                                                              {PilotageEnEcoute::impossible, false}};
     for (const auto& [pilotage, commandes] : cas)
-        EXPECT_EQ(enAnglais(joue(source(AppEnEcoute::spotify, LectureEnEcoute::joue, piste(), pilotage),
+        EXPECT_EQ(enTeteEnAnglais(joue(source(AppEnEcoute::spotify, LectureEnEcoute::joue, piste(), pilotage),
                                  AppSuivie::spotify))
                       .enMorceau()
                       ->commandes,
@@ -89,10 +89,10 @@ TEST(EnTete, unProcessusChoisiParSonNumeroEstUnLecteurDeTest) {
         auto lectures = joue(source(AppEnEcoute::spotify, LectureEnEcoute::joue, piste()), AppSuivie::spotify);
         lectures.source = SourceCapture::processus(4242);
         lectures.lectureEnCours = lecture;
-        EXPECT_EQ(enAnglais(lectures),
+        EXPECT_EQ(enTeteEnAnglais(lectures),
                   EnTete::sourceSeule({std::nullopt, "Test player", lecture ? "Play" : "Not playing"}));
     }
-    EXPECT_TRUE(enAnglais({}).estRienNeJoue());
+    EXPECT_TRUE(enTeteEnAnglais({}).estRienNeJoue());
 }
 
 TEST(ReglesPanneau, lePied) {
