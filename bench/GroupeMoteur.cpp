@@ -1,13 +1,23 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
-// (10 ms runs of 48 kHz float stereo, in real time) and sending to 1, 2 and 4 outputs, PCM or ALAC, that only
-// count their blocks, and once paused. Reports the process CPU time per second of audio, the library thread's
-// wake-ups and the process's allocations per block, each block's pacing error (hand-over instant less send
-// instant), and the resident memory at the end of the run (its peak too) — the target with four rooms is 40 MB
-// at most. The feeder alone is measured too: what the engine costs is the difference.
+// (10 ms runs of 48 kHz float stereo, a sweep and a tone, in real time) and sending to 1, 2 and 4 outputs, PCM
+// or ALAC, that only count their blocks, and once paused. Reports per second of audio the CPU time of the
+// library's thread (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's thread and
+// of the whole process; the library thread's wake-ups and the process's allocations per block, each block's
+// pacing error (hand-over instant less send instant), and the resident memory at the end of the run (its peak
+// too) — the target with four rooms is 40 MB at most.
+//
+// Two floors frame the engine's figure: the feeder alone, and a thread of the library's kind that only wakes
+// at each block's send instant (`BM_CadenceSeule`), which is what waking once per block costs on this machine
+// whatever the engine does. The engine's own cost is its thread's time less that floor and the audio work
+// (bench/AudioProducteurBlocs).
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
 #include "bench/Attente.hpp"
 #include "bench/CompteurAllocations.hpp"
+#include "bench/SignalBalaye.hpp"
+
+#include "fondation/Sommeil.hpp"
+#include "fondation/Tache.hpp"
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -19,6 +29,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <memory>
@@ -82,11 +93,21 @@ private:
     GroupeFluxEtats etats_{GroupeEtatSortie::lecture()};
 };
 
-double tempsProcessus() {
+double tempsCpu(clockid_t horloge) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(horloge, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+double tempsProcessus() { return tempsCpu(CLOCK_PROCESS_CPUTIME_ID); }
+
+double tempsFil(std::thread& fil) {
+    clockid_t horloge{};
+    pthread_getcpuclockid(fil.native_handle(), &horloge);
+    return tempsCpu(horloge);
+}
+
+double parSeconde(double secondes) { return secondes * 1000 / std::chrono::duration<double>(duree).count(); }
 
 // A number of /proc/self/status ("VmRSS", "VmHWM", in kB) or of one thread's status.
 double statut(const std::string& cle, const std::string& chemin = "/proc/self/status") {
@@ -103,16 +124,19 @@ double reveils(pid_t fil) {
     return statut("voluntary_ctxt_switches", "/proc/self/task/" + std::to_string(fil) + "/status");
 }
 
-// The capture's side: 10 ms runs written in real time for `duree`.
-void nourrit(GroupeTamponTempsReel& tampon) {
-    const std::vector<float> entree(2 * dixMs, 0.25F);
+// The capture's side: 10 ms runs written in real time for `duree`. Gives the CPU time of its thread.
+double nourrit(GroupeTamponTempsReel& tampon) {
+    const double cpuAvant = tempsCpu(CLOCK_THREAD_CPUTIME_ID);
+    const auto& signal = signalBalaye();
+    const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * dixMs);
     auto prochain = std::chrono::steady_clock::now();
     const auto fin = prochain + duree;
-    while (prochain < fin) {
-        tampon.ecrit(entree.data(), dixMs);
+    for (std::int64_t run = 0; prochain < fin; run = (run + 1) % runs) {
+        tampon.ecrit(signal.data() + 2 * dixMs * run, dixMs);
         prochain += 10ms;
         std::this_thread::sleep_until(prochain);
     }
+    return tempsCpu(CLOCK_THREAD_CPUTIME_ID) - cpuAvant;
 }
 
 // The feeder alone, into a ring nobody reads: the floor under every run of the engine.
@@ -121,12 +145,37 @@ void BM_NourrisseurSeul(benchmark::State& etat) {
         GroupeTamponTempsReel tampon;
         tampon.prepare(2);
         tampon.jetteTout(true);
-        const double cpuAvant = tempsProcessus();
-        nourrit(tampon);
-        etat.counters["cpu_ms_par_s"] = (tempsProcessus() - cpuAvant) * 1000 / std::chrono::duration<double>(duree).count();
+        etat.counters["cpu_nourrisseur_ms_par_s"] = parSeconde(nourrit(tampon));
     }
 }
 BENCHMARK(BM_NourrisseurSeul)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A library thread that does nothing but wake at each block's send instant (352 frames at 44.1 kHz apart) on
+// one timer: the floor of any sender that hands each block over at its own instant.
+void BM_CadenceSeule(benchmark::State& etat) {
+    for (auto _ : etat) {
+        const double cpuAvant = tempsProcessus();
+        asio::io_context io;
+        double reveilsFil = 0;
+        auto cadence = Auralin::lance(io.get_executor(), []() -> asio::awaitable<void> {
+            const auto periode = std::chrono::duration_cast<Auralin::Duree>(std::chrono::duration<double>(352.0 / 44100));
+            auto instant = Auralin::HorlogeContinue::now();
+            const auto fin = instant + duree;
+            while (instant < fin) {
+                instant += periode;
+                co_await Auralin::dorsJusqua(instant);
+            }
+        });
+        std::thread bibliotheque([&io, &reveilsFil] {
+            io.run();
+            reveilsFil = reveils(static_cast<pid_t>(syscall(SYS_gettid)));
+        });
+        bibliotheque.join();
+        etat.counters["cpu_moteur_ms_par_s"] = parSeconde(tempsProcessus() - cpuAvant);
+        etat.counters["reveils_par_s"] = reveilsFil / std::chrono::duration<double>(duree).count();
+    }
+}
+BENCHMARK(BM_CadenceSeule)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_MoteurDiffuse(benchmark::State& etat) {
     const auto nombre = etat.range(0);
@@ -160,11 +209,13 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         if (enPause) attends(io, moteur->pause());
 
         const double cpuAvant = tempsProcessus();
+        const double cpuMoteurAvant = tempsFil(bibliotheque);
         const double reveilsAvant = reveils(filBibliotheque);
         const std::int64_t allocationsAvant = allocations.load();
         const auto blocsAvant = sorties.front()->blocs.load();
-        nourrit(*tampon);
+        const double cpuNourrisseur = nourrit(*tampon);
         const double cpu = tempsProcessus() - cpuAvant;
+        const double cpuMoteur = tempsFil(bibliotheque) - cpuMoteurAvant;
         const auto blocs = static_cast<double>(std::max<std::int64_t>(1, sorties.front()->blocs - blocsAvant));
         const double reveilsPendant = reveils(filBibliotheque) - reveilsAvant;
         etat.counters["reveils_par_bloc"] = reveilsPendant / blocs;
@@ -175,7 +226,9 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
 
         attends(io, moteur->arrete());
         const auto compteurs = attends(io, moteur->compteursPompe());
-        etat.counters["cpu_ms_par_s"] = cpu * 1000 / std::chrono::duration<double>(duree).count();
+        etat.counters["cpu_ms_par_s"] = parSeconde(cpu);
+        etat.counters["cpu_moteur_ms_par_s"] = parSeconde(cpuMoteur);
+        etat.counters["cpu_nourrisseur_ms_par_s"] = parSeconde(cpuNourrisseur);
         auto retards = sorties.front()->retards;
         std::ranges::sort(retards);
         const auto centile = [&retards](double p) {
