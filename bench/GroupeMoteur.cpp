@@ -9,7 +9,8 @@
 // Two floors frame the engine's figure: the feeder alone, and a thread of the library's kind that only wakes
 // at each block's send instant (`BM_CadenceSeule`), which is what waking once per block costs on this machine
 // whatever the engine does. The engine's own cost is its thread's time less that floor and the audio work
-// (bench/AudioProducteurBlocs).
+// (bench/AudioProducteurBlocs). On a loaded machine both move together: compare their CPU per wake-up
+// (`cpu_us_par_reveil`) within one run, pinned to one core.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
 #include "bench/Attente.hpp"
@@ -139,6 +140,16 @@ double nourrit(GroupeTamponTempsReel& tampon) {
     return tempsCpu(CLOCK_THREAD_CPUTIME_ID) - cpuAvant;
 }
 
+// The median and 99th percentile of pacing errors in ms.
+void compteEcarts(benchmark::State& etat, std::vector<double> retards) {
+    std::ranges::sort(retards);
+    const auto centile = [&retards](double p) {
+        return retards.empty() ? 0.0 : retards[static_cast<std::size_t>(p * static_cast<double>(retards.size() - 1))];
+    };
+    etat.counters["ecart_p50_ms"] = centile(0.5);
+    etat.counters["ecart_p99_ms"] = centile(0.99);
+}
+
 // The feeder alone, into a ring nobody reads: the floor under every run of the engine.
 void BM_NourrisseurSeul(benchmark::State& etat) {
     for (auto _ : etat) {
@@ -151,28 +162,37 @@ void BM_NourrisseurSeul(benchmark::State& etat) {
 BENCHMARK(BM_NourrisseurSeul)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A library thread that does nothing but wake at each block's send instant (352 frames at 44.1 kHz apart) on
-// one timer: the floor of any sender that hands each block over at its own instant.
+// one timer: the floor of any sender that hands each block over at its own instant, in CPU and in pacing
+// error (the machine's own lateness in waking a thread).
 void BM_CadenceSeule(benchmark::State& etat) {
     for (auto _ : etat) {
         const double cpuAvant = tempsProcessus();
         asio::io_context io;
         double reveilsFil = 0;
-        auto cadence = Auralin::lance(io.get_executor(), []() -> asio::awaitable<void> {
+        std::vector<double> retards;
+        retards.reserve(4096);
+        auto cadence = Auralin::lance(io.get_executor(), [](std::vector<double>& r) -> asio::awaitable<void> {
             const auto periode = std::chrono::duration_cast<Auralin::Duree>(std::chrono::duration<double>(352.0 / 44100));
+            Auralin::Minuterie minuterie(co_await asio::this_coro::executor);
             auto instant = Auralin::HorlogeContinue::now();
             const auto fin = instant + duree;
             while (instant < fin) {
                 instant += periode;
-                co_await Auralin::dorsJusqua(instant);
+                co_await Auralin::dorsJusqua(minuterie, instant);
+                if (r.size() < r.capacity())
+                    r.push_back(std::chrono::duration<double, std::milli>(Auralin::HorlogeContinue::now() - instant).count());
             }
-        });
+        }(retards));
         std::thread bibliotheque([&io, &reveilsFil] {
             io.run();
             reveilsFil = reveils(static_cast<pid_t>(syscall(SYS_gettid)));
         });
         bibliotheque.join();
-        etat.counters["cpu_moteur_ms_par_s"] = parSeconde(tempsProcessus() - cpuAvant);
+        const double cpu = tempsProcessus() - cpuAvant;
+        etat.counters["cpu_moteur_ms_par_s"] = parSeconde(cpu);
+        etat.counters["cpu_us_par_reveil"] = cpu * 1e6 / std::max(1.0, reveilsFil);
         etat.counters["reveils_par_s"] = reveilsFil / std::chrono::duration<double>(duree).count();
+        compteEcarts(etat, std::move(retards));
     }
 }
 BENCHMARK(BM_CadenceSeule)->Iterations(1)->Unit(benchmark::kSecond);
@@ -228,14 +248,9 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         const auto compteurs = attends(io, moteur->compteursPompe());
         etat.counters["cpu_ms_par_s"] = parSeconde(cpu);
         etat.counters["cpu_moteur_ms_par_s"] = parSeconde(cpuMoteur);
+        etat.counters["cpu_us_par_reveil"] = cpuMoteur * 1e6 / std::max(1.0, reveilsPendant);
         etat.counters["cpu_nourrisseur_ms_par_s"] = parSeconde(cpuNourrisseur);
-        auto retards = sorties.front()->retards;
-        std::ranges::sort(retards);
-        const auto centile = [&retards](double p) {
-            return retards.empty() ? 0.0 : retards[static_cast<std::size_t>(p * static_cast<double>(retards.size() - 1))];
-        };
-        etat.counters["ecart_p50_ms"] = centile(0.5);
-        etat.counters["ecart_p99_ms"] = centile(0.99);
+        compteEcarts(etat, sorties.front()->retards);
         etat.counters["blocs_par_sortie"] = static_cast<double>(sorties.front()->blocs);
         etat.counters["silences"] = static_cast<double>(compteurs.blocsDeSilence);
         etat.counters["en_retard"] = static_cast<double>(compteurs.blocsEnRetard);
