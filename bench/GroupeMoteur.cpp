@@ -1,16 +1,17 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
 // (10 ms runs of 48 kHz float stereo, a sweep and a tone, in real time) and sending to 1, 2 and 4 outputs, PCM
-// or ALAC, that only count their blocks, and once paused. Reports per second of audio the CPU time of the
-// library's thread (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's thread and
-// of the whole process; the library thread's wake-ups and the process's allocations per block, each block's
-// pacing error (hand-over instant less send instant), and the resident memory at the end of the run (its peak
-// too) — the target with four rooms is 40 MB at most.
+// or ALAC, that only count their blocks, and once paused; the library's context runs on one thread, and for one
+// room on two as the program runs it (`fils`). Reports per second of audio the CPU time of the library's threads
+// (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's thread and of the whole
+// process; the library threads' wake-ups and the process's allocations per block, each block's pacing error
+// (hand-over instant less send instant), and the resident memory at the end of the run (its peak too) — the
+// target with four rooms is 40 MB at most.
 //
 // Two floors frame the engine's figure: the feeder alone, and a thread of the library's kind that only wakes
 // at each block's send instant (`BM_CadenceSeule`), which is what waking once per block costs on this machine
 // whatever the engine does. The engine's own cost is its thread's time less that floor and the audio work
 // (bench/AudioProducteurBlocs). On a loaded machine both move together: compare their CPU per wake-up
-// (`cpu_us_par_reveil`) within one run, pinned to one core.
+// (`cpu_us_par_reveil`) within one run, pinned to the same cores.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
 #include "bench/Attente.hpp"
@@ -201,14 +202,30 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
     const auto nombre = etat.range(0);
     const auto encodage = etat.range(1) == 0 ? AudioEncodage::pcm : AudioEncodage::alac;
     const bool enPause = etat.range(2) == 1;
+    const auto nombreFils = static_cast<std::size_t>(etat.range(3));
     for (auto _ : etat) {
         asio::io_context io;
         auto garde = asio::make_work_guard(io);
-        std::atomic<pid_t> filBibliotheque{0};
-        std::thread bibliotheque([&io, &filBibliotheque] {
-            filBibliotheque = static_cast<pid_t>(syscall(SYS_gettid));
-            io.run();
-        });
+        // The library's threads, as many as the program gives its context.
+        std::vector<std::atomic<pid_t>> filsBibliotheque(nombreFils);
+        std::vector<std::thread> bibliotheque;
+        for (auto& fil : filsBibliotheque)
+            bibliotheque.emplace_back([&io, &fil] {
+                fil = static_cast<pid_t>(syscall(SYS_gettid));
+                io.run();
+            });
+        const auto cpuFils = [&bibliotheque] {
+            double somme = 0;
+            for (auto& fil : bibliotheque)
+                somme += tempsFil(fil);
+            return somme;
+        };
+        const auto reveilsFils = [&filsBibliotheque] {
+            double somme = 0;
+            for (const auto& fil : filsBibliotheque)
+                somme += reveils(fil);
+            return somme;
+        };
         auto tampon = std::make_shared<GroupeTamponTempsReel>();
         auto moteur = GroupeMoteur::cree(io.get_executor(), encodage, tampon);
 
@@ -229,15 +246,15 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         if (enPause) attends(io, moteur->pause());
 
         const double cpuAvant = tempsProcessus();
-        const double cpuMoteurAvant = tempsFil(bibliotheque);
-        const double reveilsAvant = reveils(filBibliotheque);
+        const double cpuMoteurAvant = cpuFils();
+        const double reveilsAvant = reveilsFils();
         const std::int64_t allocationsAvant = allocations.load();
         const auto blocsAvant = sorties.front()->blocs.load();
         const double cpuNourrisseur = nourrit(*tampon);
         const double cpu = tempsProcessus() - cpuAvant;
-        const double cpuMoteur = tempsFil(bibliotheque) - cpuMoteurAvant;
+        const double cpuMoteur = cpuFils() - cpuMoteurAvant;
         const auto blocs = static_cast<double>(std::max<std::int64_t>(1, sorties.front()->blocs - blocsAvant));
-        const double reveilsPendant = reveils(filBibliotheque) - reveilsAvant;
+        const double reveilsPendant = reveilsFils() - reveilsAvant;
         etat.counters["reveils_par_bloc"] = reveilsPendant / blocs;
         etat.counters["reveils_par_s"] = reveilsPendant / std::chrono::duration<double>(duree).count();
         etat.counters["allocations_par_bloc"] = static_cast<double>(allocations.load() - allocationsAvant) / blocs;
@@ -257,13 +274,16 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         moteur.reset();
         garde.reset();
         io.stop();
-        bibliotheque.join();
+        for (auto& fil : bibliotheque)
+            fil.join();
     }
 }
+// The program runs its library's context on two threads: one room of each encoding on two as well.
 BENCHMARK(BM_MoteurDiffuse)
-    ->ArgNames({"sorties", "alac", "pause"})
-    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
-    ->Args({1, 1, 1})
+    ->ArgNames({"sorties", "alac", "pause", "fils"})
+    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}, {1}})
+    ->ArgsProduct({{1}, {0, 1}, {0}, {2}})
+    ->Args({1, 1, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
