@@ -5,6 +5,7 @@
 
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
 #include "bench/CompteurAllocations.hpp"
+#include "bench/SignalBalaye.hpp"
 
 #include <benchmark/benchmark.h>
 #include <soxr.h>
@@ -16,10 +17,8 @@ extern "C" {
 
 #include <atomic>
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <numbers>
 #include <vector>
 
 using namespace AuralinAirPlay;
@@ -30,19 +29,7 @@ constexpr double taux = 48000;
 constexpr std::int64_t imagesParRun = 480;
 constexpr std::int64_t runs = 100; // one second of audio per iteration
 
-// A second of a sweep with a second tone, so that ALAC has real work to do.
-const std::vector<float>& uneSeconde() {
-    static const std::vector<float> signal = [] {
-        std::vector<float> s;
-        for (std::int64_t i = 0; i < static_cast<std::int64_t>(taux); ++i) {
-            const double t = static_cast<double>(i) / taux;
-            s.push_back(static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (200 + 4000 * t) * t)));
-            s.push_back(static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 3137 * t)));
-        }
-        return s;
-    }();
-    return signal;
-}
+const std::vector<float>& uneSeconde() { return signalBalaye(); }
 
 void compteSecondesAudio(benchmark::State& etat, double secondesParIteration = 1) {
     etat.counters["audio_s_par_cpu_s"] = benchmark::Counter(

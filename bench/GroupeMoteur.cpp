@@ -1,13 +1,25 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
-// (10 ms runs of 48 kHz float stereo, in real time) and sending to 1, 2 and 4 outputs, PCM or ALAC, that only
-// count their blocks, and once paused. Reports the process CPU time per second of audio, the library thread's
-// wake-ups and the process's allocations per block, each block's pacing error (hand-over instant less send
-// instant), and the resident memory at the end of the run (its peak too) — the target with four rooms is 40 MB
-// at most. The feeder alone is measured too: what the engine costs is the difference.
+// (10 ms runs of 48 kHz float stereo, a sweep and a tone, in real time) and sending to 1, 2 and 4 outputs, PCM
+// or ALAC, that only count their blocks, and once paused; the library's context runs on one thread, and for one
+// room on two as the program runs it (`fils`). Reports per second of audio the CPU time of the library's threads
+// (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's thread and of the whole
+// process; the library threads' wake-ups and the process's allocations per block, each block's pacing error
+// (hand-over instant less send instant), and the resident memory at the end of the run (its peak too) — the
+// target with four rooms is 40 MB at most.
+//
+// Two floors frame the engine's figure: the feeder alone, and a thread of the library's kind that only wakes
+// at each block's send instant (`BM_CadenceSeule`), which is what waking once per block costs on this machine
+// whatever the engine does. The engine's own cost is its thread's time less that floor and the audio work
+// (bench/AudioProducteurBlocs). On a loaded machine both move together: compare their CPU per wake-up
+// (`cpu_us_par_reveil`) within one run, pinned to the same cores.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
 #include "bench/Attente.hpp"
 #include "bench/CompteurAllocations.hpp"
+#include "bench/SignalBalaye.hpp"
+
+#include "fondation/Sommeil.hpp"
+#include "fondation/Tache.hpp"
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -19,6 +31,7 @@
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <memory>
@@ -82,11 +95,21 @@ private:
     GroupeFluxEtats etats_{GroupeEtatSortie::lecture()};
 };
 
-double tempsProcessus() {
+double tempsCpu(clockid_t horloge) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(horloge, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+
+double tempsProcessus() { return tempsCpu(CLOCK_PROCESS_CPUTIME_ID); }
+
+double tempsFil(std::thread& fil) {
+    clockid_t horloge{};
+    pthread_getcpuclockid(fil.native_handle(), &horloge);
+    return tempsCpu(horloge);
+}
+
+double parSeconde(double secondes) { return secondes * 1000 / std::chrono::duration<double>(duree).count(); }
 
 // A number of /proc/self/status ("VmRSS", "VmHWM", in kB) or of one thread's status.
 double statut(const std::string& cle, const std::string& chemin = "/proc/self/status") {
@@ -103,16 +126,29 @@ double reveils(pid_t fil) {
     return statut("voluntary_ctxt_switches", "/proc/self/task/" + std::to_string(fil) + "/status");
 }
 
-// The capture's side: 10 ms runs written in real time for `duree`.
-void nourrit(GroupeTamponTempsReel& tampon) {
-    const std::vector<float> entree(2 * dixMs, 0.25F);
+// The capture's side: 10 ms runs written in real time for `duree`. Gives the CPU time of its thread.
+double nourrit(GroupeTamponTempsReel& tampon) {
+    const double cpuAvant = tempsCpu(CLOCK_THREAD_CPUTIME_ID);
+    const auto& signal = signalBalaye();
+    const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * dixMs);
     auto prochain = std::chrono::steady_clock::now();
     const auto fin = prochain + duree;
-    while (prochain < fin) {
-        tampon.ecrit(entree.data(), dixMs);
+    for (std::int64_t run = 0; prochain < fin; run = (run + 1) % runs) {
+        tampon.ecrit(signal.data() + 2 * dixMs * run, dixMs);
         prochain += 10ms;
         std::this_thread::sleep_until(prochain);
     }
+    return tempsCpu(CLOCK_THREAD_CPUTIME_ID) - cpuAvant;
+}
+
+// The median and 99th percentile of pacing errors in ms.
+void compteEcarts(benchmark::State& etat, std::vector<double> retards) {
+    std::ranges::sort(retards);
+    const auto centile = [&retards](double p) {
+        return retards.empty() ? 0.0 : retards[static_cast<std::size_t>(p * static_cast<double>(retards.size() - 1))];
+    };
+    etat.counters["ecart_p50_ms"] = centile(0.5);
+    etat.counters["ecart_p99_ms"] = centile(0.99);
 }
 
 // The feeder alone, into a ring nobody reads: the floor under every run of the engine.
@@ -121,25 +157,75 @@ void BM_NourrisseurSeul(benchmark::State& etat) {
         GroupeTamponTempsReel tampon;
         tampon.prepare(2);
         tampon.jetteTout(true);
-        const double cpuAvant = tempsProcessus();
-        nourrit(tampon);
-        etat.counters["cpu_ms_par_s"] = (tempsProcessus() - cpuAvant) * 1000 / std::chrono::duration<double>(duree).count();
+        etat.counters["cpu_nourrisseur_ms_par_s"] = parSeconde(nourrit(tampon));
     }
 }
 BENCHMARK(BM_NourrisseurSeul)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A library thread that does nothing but wake at each block's send instant (352 frames at 44.1 kHz apart) on
+// one timer: the floor of any sender that hands each block over at its own instant, in CPU and in pacing
+// error (the machine's own lateness in waking a thread).
+void BM_CadenceSeule(benchmark::State& etat) {
+    for (auto _ : etat) {
+        const double cpuAvant = tempsProcessus();
+        asio::io_context io;
+        double reveilsFil = 0;
+        std::vector<double> retards;
+        retards.reserve(4096);
+        auto cadence = Auralin::lance(io.get_executor(), [](std::vector<double>& r) -> asio::awaitable<void> {
+            const auto periode = std::chrono::duration_cast<Auralin::Duree>(std::chrono::duration<double>(352.0 / 44100));
+            Auralin::Minuterie minuterie(co_await asio::this_coro::executor);
+            auto instant = Auralin::HorlogeContinue::now();
+            const auto fin = instant + duree;
+            while (instant < fin) {
+                instant += periode;
+                co_await Auralin::dorsJusqua(minuterie, instant);
+                if (r.size() < r.capacity())
+                    r.push_back(std::chrono::duration<double, std::milli>(Auralin::HorlogeContinue::now() - instant).count());
+            }
+        }(retards));
+        std::thread bibliotheque([&io, &reveilsFil] {
+            io.run();
+            reveilsFil = reveils(static_cast<pid_t>(syscall(SYS_gettid)));
+        });
+        bibliotheque.join();
+        const double cpu = tempsProcessus() - cpuAvant;
+        etat.counters["cpu_moteur_ms_par_s"] = parSeconde(cpu);
+        etat.counters["cpu_us_par_reveil"] = cpu * 1e6 / std::max(1.0, reveilsFil);
+        etat.counters["reveils_par_s"] = reveilsFil / std::chrono::duration<double>(duree).count();
+        compteEcarts(etat, std::move(retards));
+    }
+}
+BENCHMARK(BM_CadenceSeule)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_MoteurDiffuse(benchmark::State& etat) {
     const auto nombre = etat.range(0);
     const auto encodage = etat.range(1) == 0 ? AudioEncodage::pcm : AudioEncodage::alac;
     const bool enPause = etat.range(2) == 1;
+    const auto nombreFils = static_cast<std::size_t>(etat.range(3));
     for (auto _ : etat) {
         asio::io_context io;
         auto garde = asio::make_work_guard(io);
-        std::atomic<pid_t> filBibliotheque{0};
-        std::thread bibliotheque([&io, &filBibliotheque] {
-            filBibliotheque = static_cast<pid_t>(syscall(SYS_gettid));
-            io.run();
-        });
+        // The library's threads, as many as the program gives its context.
+        std::vector<std::atomic<pid_t>> filsBibliotheque(nombreFils);
+        std::vector<std::thread> bibliotheque;
+        for (auto& fil : filsBibliotheque)
+            bibliotheque.emplace_back([&io, &fil] {
+                fil = static_cast<pid_t>(syscall(SYS_gettid));
+                io.run();
+            });
+        const auto cpuFils = [&bibliotheque] {
+            double somme = 0;
+            for (auto& fil : bibliotheque)
+                somme += tempsFil(fil);
+            return somme;
+        };
+        const auto reveilsFils = [&filsBibliotheque] {
+            double somme = 0;
+            for (const auto& fil : filsBibliotheque)
+                somme += reveils(fil);
+            return somme;
+        };
         auto tampon = std::make_shared<GroupeTamponTempsReel>();
         auto moteur = GroupeMoteur::cree(io.get_executor(), encodage, tampon);
 
@@ -160,13 +246,15 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         if (enPause) attends(io, moteur->pause());
 
         const double cpuAvant = tempsProcessus();
-        const double reveilsAvant = reveils(filBibliotheque);
+        const double cpuMoteurAvant = cpuFils();
+        const double reveilsAvant = reveilsFils();
         const std::int64_t allocationsAvant = allocations.load();
         const auto blocsAvant = sorties.front()->blocs.load();
-        nourrit(*tampon);
+        const double cpuNourrisseur = nourrit(*tampon);
         const double cpu = tempsProcessus() - cpuAvant;
+        const double cpuMoteur = cpuFils() - cpuMoteurAvant;
         const auto blocs = static_cast<double>(std::max<std::int64_t>(1, sorties.front()->blocs - blocsAvant));
-        const double reveilsPendant = reveils(filBibliotheque) - reveilsAvant;
+        const double reveilsPendant = reveilsFils() - reveilsAvant;
         etat.counters["reveils_par_bloc"] = reveilsPendant / blocs;
         etat.counters["reveils_par_s"] = reveilsPendant / std::chrono::duration<double>(duree).count();
         etat.counters["allocations_par_bloc"] = static_cast<double>(allocations.load() - allocationsAvant) / blocs;
@@ -175,27 +263,27 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
 
         attends(io, moteur->arrete());
         const auto compteurs = attends(io, moteur->compteursPompe());
-        etat.counters["cpu_ms_par_s"] = cpu * 1000 / std::chrono::duration<double>(duree).count();
-        auto retards = sorties.front()->retards;
-        std::ranges::sort(retards);
-        const auto centile = [&retards](double p) {
-            return retards.empty() ? 0.0 : retards[static_cast<std::size_t>(p * static_cast<double>(retards.size() - 1))];
-        };
-        etat.counters["ecart_p50_ms"] = centile(0.5);
-        etat.counters["ecart_p99_ms"] = centile(0.99);
+        etat.counters["cpu_ms_par_s"] = parSeconde(cpu);
+        etat.counters["cpu_moteur_ms_par_s"] = parSeconde(cpuMoteur);
+        etat.counters["cpu_us_par_reveil"] = cpuMoteur * 1e6 / std::max(1.0, reveilsPendant);
+        etat.counters["cpu_nourrisseur_ms_par_s"] = parSeconde(cpuNourrisseur);
+        compteEcarts(etat, sorties.front()->retards);
         etat.counters["blocs_par_sortie"] = static_cast<double>(sorties.front()->blocs);
         etat.counters["silences"] = static_cast<double>(compteurs.blocsDeSilence);
         etat.counters["en_retard"] = static_cast<double>(compteurs.blocsEnRetard);
         moteur.reset();
         garde.reset();
         io.stop();
-        bibliotheque.join();
+        for (auto& fil : bibliotheque)
+            fil.join();
     }
 }
+// The program runs its library's context on two threads: one room of each encoding on two as well.
 BENCHMARK(BM_MoteurDiffuse)
-    ->ArgNames({"sorties", "alac", "pause"})
-    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}})
-    ->Args({1, 1, 1})
+    ->ArgNames({"sorties", "alac", "pause", "fils"})
+    ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}, {1}})
+    ->ArgsProduct({{1}, {0, 1}, {0}, {2}})
+    ->Args({1, 1, 1, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

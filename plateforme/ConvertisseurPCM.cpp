@@ -31,9 +31,15 @@ StatutAudio ConvertisseurPCM::cree(double frequence, int canaux, std::unique_ptr
             return spec;
         }();
         const soxr_quality_spec_t qualite = soxr_quality_spec(SOXR_HQ, 0);
+        // The same filter run over small transforms: with libsoxr's default (2^17) it gives out its output in
+        // runs of about 17 ms, two of the sender's blocks at once, so that a block's output waits for the next
+        // one's input and the pump's 20 ms lead over the capture is used up. Runs of about 6 ms keep each block
+        // ready when it is due; the samples differ by one unit in the last place at most.
+        soxr_runtime_spec_t execution = soxr_runtime_spec(1);
+        execution.log2_large_dft_size = 10;
         soxr_error_t erreur = nullptr;
         reechantillonneur = soxr_create(frequence, frequenceSortie, static_cast<unsigned>(canaux), &erreur,
-                                        &entreeSortie, &qualite, nullptr);
+                                        &entreeSortie, &qualite, &execution);
         if (erreur != nullptr || reechantillonneur == nullptr) {
             soxr_delete(reechantillonneur);
             return Statut::reechantillonnageRefuse;

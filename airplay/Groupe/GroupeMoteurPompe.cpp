@@ -8,6 +8,8 @@
 #include "fondation/Nombres.hpp"
 #include "fondation/Sommeil.hpp"
 
+#include <asio/this_coro.hpp>
+
 #include <chrono>
 #include <cmath>
 
@@ -40,8 +42,12 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     const auto echeancePremierAudio = debutEnvoi_.value_or(maintenant()) + attenteAudio;
     const auto livraison = [this](AudioEncodage encodage, const AudioBloc& bloc) { distribue(encodage, bloc); };
     bool calee = false;
+    // Every wait of the loop on one timer: it sleeps about once per block.
+    Auralin::Minuterie minuterie(co_await asio::this_coro::executor);
 
-    while (!co_await Auralin::estAnnulee()) {
+    // The task's cancellation state, read once: a check per turn then costs no coroutine call.
+    const auto annulation = co_await asio::this_coro::cancellation_state;
+    while (annulation.cancelled() == asio::cancellation_type::none) {
         if (enPause_) {
             tampon_->saute(tampon_->disponibles());
             // Nothing leaves until the resume, and the ring discards meanwhile: sleep until the resume wakes
@@ -53,7 +59,7 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
         }
         if (!calee) {
             if (tampon_->imagesEcrites() == 0 && maintenant() < echeancePremierAudio) {
-                co_await Auralin::dors(attenteEntree);
+                co_await Auralin::dorsJusqua(minuterie, maintenant() + attenteEntree);
                 continue;
             }
             aCaler_ = false;
@@ -75,7 +81,7 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             compteurs_.imagesSautees += nonLues - tailleBloc;
         }
         if (const auto reveil = chargeBloc(pompe, tailleBloc)) {
-            co_await Auralin::dorsJusqua(*reveil);
+            co_await Auralin::dorsJusqua(minuterie, *reveil);
             continue;
         }
         co_await pompe.ecouleParEncodage(livraison);

@@ -2,6 +2,10 @@
 
 #include "fondation/Sommeil.hpp"
 
+#include <asio/execution/context.hpp>
+#include <asio/query.hpp>
+#include <asio/this_coro.hpp>
+
 #include <algorithm>
 #include <utility>
 
@@ -93,17 +97,26 @@ void GroupePompe::trie() noexcept {
             std::swap(enAttente_[j - 1], enAttente_[j]);
 }
 
+// Made again only if the pump is drained from another context, so that the timer waits on the caller's.
+Auralin::Minuterie& GroupePompe::minuterie(const asio::any_io_executor& executeur) {
+    const auto contexte = [](const asio::any_io_executor& e) { return &asio::query(e, asio::execution::context); };
+    if (!minuterie_ || contexte(minuterie_->get_executor()) != contexte(executeur)) minuterie_.emplace(executeur);
+    return *minuterie_;
+}
+
 asio::awaitable<void> GroupePompe::ecouleParEncodage(LivraisonParEncodage livraison) {
     if (!autres_.empty() && attente_ > 1) trie();
     // Producers added or removed during a wait change nothing here: only loading fills the list.
     const std::size_t nombre = attente_;
+    const auto executeur = co_await asio::this_coro::executor;
     for (std::size_t i = 0; i < nombre; ++i) {
         const auto& bloc = enAttente_[i].bloc;
         const auto envoi = horloge_->instantEnvoi(bloc.horodatage, HorlogeContinue::now());
         const auto retard = HorlogeContinue::now() - envoi;
         if (retard < Auralin::Duree::zero()) {
             // Cut short by cancellation: the rest leaves at once, so that no block is lost.
-            co_await Auralin::dorsJusqua(envoi);
+            auto& attente = minuterie(executeur);
+            co_await Auralin::dorsJusqua(attente, envoi);
         } else if (retard > retardNotable) {
             ++blocsEnRetard_;
             retardMax_ = std::max(retardMax_, retard);

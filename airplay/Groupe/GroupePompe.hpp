@@ -16,12 +16,14 @@
 
 #include "fondation/HorlogeContinue.hpp"
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace AuralinAirPlay {
@@ -89,6 +91,7 @@ private:
     template <typename Operation> EchecAudio nourrit(Operation operation) noexcept;
     void metEnAttente(AudioEncodage encodage, const AudioBloc& bloc);
     void trie() noexcept;
+    Auralin::Minuterie& minuterie(const asio::any_io_executor& executeur);
 
     std::shared_ptr<const HorlogeCommune> horloge_;
     std::unique_ptr<AudioProducteurBlocs> producteur_;
@@ -97,6 +100,8 @@ private:
     // The first `attente_` slots wait; the others keep their storage for the next blocks.
     std::vector<EnAttente> enAttente_;
     std::size_t attente_ = 0;
+    // The timer of the waits for send instants, made at the first one and kept: one per pump, not per block.
+    std::optional<Auralin::Minuterie> minuterie_;
     std::int64_t blocsRemis_ = 0;
     std::int64_t blocsEnRetard_ = 0;
     Auralin::Duree retardMax_{};

@@ -8,6 +8,7 @@
 
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace Auralin;
@@ -124,6 +126,25 @@ TEST(Tache, unSommeilSansInterruptionVaJusquauBout) {
     EXPECT_FALSE(tache.estFinie());
     temps.avance(1ns);
     EXPECT_TRUE(tache.estFinie());
+}
+
+// The pump sleeps on one timer for its whole run: each wait must reach its own instant, and once the task is
+// cancelled the wait under way and every later one on that timer end at once.
+TEST(Tache, uneMinuterieGardeeSertAChaqueSommeilEtCedeALAnnulation) {
+    AuralinTests::TempsVirtuel temps;
+    std::vector<std::pair<bool, Duree>> vus;
+    auto tache = lance(temps.executeur(), [&]() -> asio::awaitable<void> {
+        Minuterie minuterie(co_await asio::this_coro::executor);
+        for (const auto duree : {Duree(10ms), Duree(5ms), uneHeure, uneHeure}) {
+            const bool complet = co_await dorsJusqua(minuterie, HorlogeContinue::now() + duree);
+            vus.emplace_back(complet, temps.ecoule());
+        }
+    });
+    temps.avance(1s);
+    tache.annule();
+    temps.avance(1s);
+    EXPECT_TRUE(tache.estFinie());
+    EXPECT_EQ(vus, (std::vector<std::pair<bool, Duree>>{{true, 10ms}, {true, 15ms}, {false, 1s}, {false, 1s}}));
 }
 
 TEST(Tache, lAnnulationDeLAppelantSuitDansLeStrandDUnActeur) {
