@@ -186,8 +186,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
     const bool panneauOuvertPendant = etat.range(2) != 0;
     const std::vector<std::string> noms{"Cuisine", "Salon", "Bureau", "Chambre"};
     for (auto _ : etat) {
-        // Full scale: the seconds each receiver played are told apart from its dither.
-        AuralinTests::BureauSalles bureau({noms.begin(), noms.begin() + pieces}, true);
+        AuralinTests::BureauSalles bureau({noms.begin(), noms.begin() + pieces});
         const auto& son = bureau.son();
         ProgrammeLance programme(devant(), bureau.environnement());
         if (!programme.attendsLigne("pièces vues (" + std::to_string(pieces) + ") : ", 60s)) {

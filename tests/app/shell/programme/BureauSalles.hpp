@@ -28,10 +28,10 @@ namespace AuralinTests {
 
 class BureauSalles {
 public:
-    // One receiver per name in `pieces`, announced under that name. `volumeFixe`: the receivers play at full
-    // scale whatever level a room is given, instead of honouring it as a receiver in a home does.
-    explicit BureauSalles(const std::vector<std::string>& pieces, bool volumeFixe = false)
-        : shairport_(options(pieces.size(), volumeFixe)), busSysteme_(shairport_.valeur("BUS")),
+    // One receiver per name in `pieces`, announced under that name; each honours the level its room is
+    // given, as a receiver in a home does.
+    explicit BureauSalles(const std::vector<std::string>& pieces)
+        : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")),
           son_(ServeurSon::pulseaudio) {
         for (std::size_t k = 1; k <= pieces.size(); ++k) {
             const auto prefixe = prefixeRaop(PairShairport::nom(static_cast<int>(k)));
@@ -71,9 +71,8 @@ public:
     }
 
 private:
-    static PairShairport::Options options(std::size_t recepteurs, bool volumeFixe) {
+    static PairShairport::Options options(std::size_t recepteurs) {
         PairShairport::Options options;
-        options.volumeFixe = volumeFixe;
         options.recepteurs = static_cast<int>(recepteurs);
         return options;
     }
