@@ -38,16 +38,21 @@ demarre() {
   command -v Xvfb >/dev/null 2>&1 || echec "paquet manquant : xvfb (apt-get install -y xvfb)"
   DOSSIER=$(mktemp -d /tmp/auralin-xvfb.XXXXXX)
   trap 'arrete "$DOSSIER" >/dev/null 2>&1 || true' EXIT
-  # Xvfb writes the display number to the descriptor once it accepts clients. A background job of a script
-  # is no group leader, so setsid execs in place and $! is Xvfb.
-  setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$DOSSIER/affichage" </dev/null \
-    >/dev/null 2>"$DOSSIER/xvfb.log" &
-  echo "$!" >"$DOSSIER/pid"
-  local i
-  for ((i = 0; i < 100; i++)); do
-    grep -q '^[0-9][0-9]*$' "$DOSSIER/affichage" 2>/dev/null && break
-    en_vie "$(cat "$DOSSIER/pid")" || break
-    sleep 0.1
+  # Xvfb writes the display number to the descriptor once it accepts clients. Two servers starting at the
+  # same instant can still both try one display, and the loser gives up: it is started again. A background
+  # job of a script is no group leader, so setsid execs in place and $! is Xvfb.
+  local essai i
+  for ((essai = 0; essai < 3; essai++)); do
+    : >"$DOSSIER/affichage"
+    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$DOSSIER/affichage" </dev/null \
+      >/dev/null 2>"$DOSSIER/xvfb.log" &
+    echo "$!" >"$DOSSIER/pid"
+    for ((i = 0; i < 100; i++)); do
+      grep -q '^[0-9][0-9]*$' "$DOSSIER/affichage" 2>/dev/null && break 2
+      en_vie "$(cat "$DOSSIER/pid")" || break
+      sleep 0.1
+    done
+    en_vie "$(cat "$DOSSIER/pid")" && break
   done
   grep -q '^[0-9][0-9]*$' "$DOSSIER/affichage" 2>/dev/null ||
     echec "Xvfb ne démarre pas : $(tail -n 5 "$DOSSIER/xvfb.log" | tr '\n' ' ')"

@@ -69,6 +69,25 @@ TEST(RaopSessionVolume, RegleRelitLeVolumeDeDepartSousSilencePuisLeRendALaFermet
     }());
 }
 
+// A speaker muted before the room is turned on: its mute is what the close gives back, never the level the
+// room starts at.
+TEST(RaopSessionVolume, UneEnceinteMuetteJoueAuVolumeDemandeEtRedevientMuetteALaFermeture) {
+    BancSession banc;
+    banc.enceinte.tientVolume(-144);
+    banc.temps.execute([&]() -> asio::awaitable<void> {
+        co_await banc.session->ouvre(-22.5);
+        const auto bilan = co_await banc.session->bilan();
+        EXPECT_EQ(bilan.volumeOrigineDecibels, -144);
+        EXPECT_EQ(bilan.volumeRegleDecibels, -22.5);
+        EXPECT_TRUE(bilan.volumeConfirme);
+        EXPECT_EQ(banc.enceinte.volume(), -22.5);
+
+        const auto final = co_await banc.session->ferme();
+        EXPECT_EQ(final, RaopVolumeFinal::remis(-144, true));
+        EXPECT_EQ(banc.enceinte.volume(), -144);
+    }());
+}
+
 TEST(RaopSessionVolume, VolumeAvantRecordALaFaconDuTemoin) {
     RaopReglages reglages;
     reglages.volumeAvantRecord = true;

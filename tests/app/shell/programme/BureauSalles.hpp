@@ -28,7 +28,8 @@ namespace AuralinTests {
 
 class BureauSalles {
 public:
-    // One receiver per name in `pieces`, announced under that name.
+    // One receiver per name in `pieces`, announced under that name; each honours the level its room is
+    // given, as a receiver in a home does.
     explicit BureauSalles(const std::vector<std::string>& pieces)
         : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")),
           son_(ServeurSon::pulseaudio) {
@@ -72,8 +73,6 @@ public:
 private:
     static PairShairport::Options options(std::size_t recepteurs) {
         PairShairport::Options options;
-        // Full scale whatever level the room is given: what it plays shows whether the app's sound arrived.
-        options.volumeFixe = true;
         options.recepteurs = static_cast<int>(recepteurs);
         return options;
     }

@@ -2,7 +2,8 @@
 // avahi-daemon with shairport-sync in a network namespace. The room of shairport-sync appears, the test
 // turns it on with a click on its tile in the panel, and paplay plays a signal as the followed app:
 // shairport-sync plays it while the speakers' sink stays silent; SIGTERM then stops everything in order and
-// puts the app back on its sink. Real time throughout: each wait only has a generous bound.
+// puts the app back on its sink. shairport-sync honours the volume it is sent, as a receiver in a home does:
+// the room plays at the level it was turned on at. Real time throughout: each wait only has a generous bound.
 
 #include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
@@ -80,9 +81,17 @@ TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermR
     EXPECT_TRUE(ProgrammeLance::attends(10s, [&] { return son.puitsDuClient(*client) == "speakers"; }));
     EXPECT_TRUE(son.puitsDeCapture().empty());
 
+    // No level was retained for the room: it starts at 0.25, sent as -22.5 dB, which shairport-sync turns
+    // into an attenuation of about 50 dB. The signal, at a quarter of full scale, then peaks near 24: well
+    // above the receiver's dither (a least significant bit or two), far below what a full scale would give.
+    EXPECT_NE(bureau_.shairport().texteJournal().find("airplay volume is -22.500000"), std::string::npos)
+        << "shairport-sync n'a pas reçu le volume de départ";
     const auto joue = bureau_.shairport().echantillonsJoues();
-    EXPECT_TRUE(std::any_of(joue.begin(), joue.end(), [](std::int16_t x) { return x >= 256 || x <= -256; }))
-        << joue.size() << " échantillons joués par shairport-sync, tous silencieux";
+    const auto audibles = std::count_if(joue.begin(), joue.end(), [](std::int16_t x) { return x >= 8 || x <= -8; });
+    const auto fortes = std::count_if(joue.begin(), joue.end(), [](std::int16_t x) { return x >= 256 || x <= -256; });
+    EXPECT_GT(audibles, 2 * static_cast<std::ptrdiff_t>(son.frequence()))
+        << joue.size() << " échantillons joués par shairport-sync, " << audibles << " au-dessus de son bruit";
+    EXPECT_EQ(fortes, 0) << "la pièce joue plus fort que son volume de départ";
 }
 
 // A stop that cannot end in time: the user turns the room on while its speaker has stopped answering, then
