@@ -68,8 +68,10 @@ asio::awaitable<void> ArretApplication::arrete() {
 }
 
 asio::awaitable<void> ArretApplication::borne() {
-    // Awaited apart: gcc 12 miscompiles a co_await inside a short-circuit condition.
-    const bool dormi = co_await dors(borneArret);
+    // Counted from the request, not from this task's first turn: a main thread held up (busy, or the whole
+    // process frozen) between the two must not push the bound back. Awaited apart: gcc 12 miscompiles a
+    // co_await inside a short-circuit condition.
+    const bool dormi = co_await dorsJusqua(*debutArret_ + borneArret);
     if (!dormi || peutTerminer_) co_return;
     sortieForcee("arrêt propre pas fini après " + libelle(borneArret) + ", " + std::string(commeUnPlantage));
 }

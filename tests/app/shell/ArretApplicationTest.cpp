@@ -132,3 +132,14 @@ TEST_F(ArretApplicationTest, unArretQuiNeFinitJamaisSortCommeLaSortieForceeAuBou
                               "l'état, comme après un plantage)");
     EXPECT_THAT(termineA_, IsEmpty());
 }
+
+// The process is frozen right after the request, before the stop's tasks ever ran (a laptop's lid closed at
+// logout): on waking the bound is already past, and the exit is forced at once rather than 30 s later.
+TEST_F(ArretApplicationTest, laBorneCompteDepuisLaDemandeMemeQuandLesTachesDemarrentTard) {
+    cree(24h);
+    arret_->demandeArret("signal SIGTERM", true);
+    temps_.saute(31s);
+    temps_.avance(0s);
+    EXPECT_EQ(sortieA_, 31s);
+    EXPECT_THAT(termineA_, IsEmpty());
+}
