@@ -94,8 +94,8 @@ TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermR
     EXPECT_EQ(fortes, 0) << "la pièce joue plus fort que son volume de départ";
 }
 
-// A stop that cannot end in time: the user turns the room on while its speaker has stopped answering, then
-// logs out (SIGTERM), and the computer is frozen for longer than the program's bound on its stop (as when the
+// A stop that cannot end in time: the user turns the room on while the bus of the network's service daemon
+// has stopped answering (avahi-daemon's, frozen), then logs out (SIGTERM), and the computer is frozen for longer than the program's bound on its stop (as when the
 // lid is closed right then; the bound is counted on the clock that runs through sleep). On waking, the stop
 // is past its bound: the program says so and exits at once with status 1, leaving the room as it is.
 TEST_F(ProgrammeSalle, UnArretQuiDepasseSaBorneFinitEnSortieForceeAvecLeStatut1) {
@@ -104,24 +104,24 @@ TEST_F(ProgrammeSalle, UnArretQuiDepasseSaBorneFinitEnSortieForceeAvecLeStatut1)
     ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
 
     // The pair's daemons, one "pid name" line each.
-    std::string pidShairport;
+    std::string pidBus;
     std::ifstream pids(bureau_.shairport().valeur("DOSSIER") + "/pids");
     for (std::string pid, nom; pids >> pid >> nom;)
-        if (nom == "shairport-sync") pidShairport = pid;
-    ASSERT_FALSE(pidShairport.empty());
-    ::kill(std::stoi(pidShairport), SIGSTOP);
+        if (nom == "dbus-daemon") pidBus = pid;
+    ASSERT_FALSE(pidBus.empty());
+    ::kill(std::stoi(pidBus), SIGSTOP);
     cliqueLaTuile(programme);
     ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : aucun volume retenu", 30s)) << clic_ << programme.texte();
 
     programme.signal(SIGTERM);
     ASSERT_TRUE(programme.attendsLigne("arrêt propre (signal SIGTERM) : enceintes d'abord, puis capture"))
         << programme.texte();
-    // The stop waits for the turning on, which the silent speaker holds: frozen now, past the bound.
+    // The stop waits for the turning on, which the silent bus holds: frozen now, past the bound.
     programme.signal(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::seconds(31));
     programme.signal(SIGCONT);
     const auto statut = programme.attendsFin(60s);
-    ::kill(std::stoi(pidShairport), SIGCONT);
+    ::kill(std::stoi(pidBus), SIGCONT);
     ASSERT_EQ(statut, 1) << programme.texte();
     const auto lignes = programme.lignes();
     EXPECT_EQ(lignes.back(), "arrêt propre pas fini après 30.00 s, sortie forcée (enceintes et capture laissées en "
