@@ -193,7 +193,8 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     FenetreFlottante& menu = *controleur_->menu();
     const QRect p = panneau.geometry();
     const auto attenduMenu = PlacementPanneau::menu(
-        Rectangle{double(p.x()), double(p.y()), double(p.width()), double(p.height())}, menu.width(), menu.height());
+        Rectangle{double(p.x()), double(p.y()), double(p.width()), double(p.height())}, menu.width(), menu.height(),
+        Rectangle{double(zone.x()), double(zone.y()), double(zone.width()), double(zone.height())});
     ASSERT_TRUE(attenduMenu);
     EXPECT_TRUE(attends([&] { return menu.geometry().topLeft() == QPoint(int(attenduMenu->x), int(attenduMenu->y)); }))
         << menu.geometry().x() << "," << menu.geometry().y();
