@@ -11,12 +11,12 @@ build: deps
 	cmake --build --preset test -j $(JOBS)
 	@ln -sf build/test/compile_commands.json compile_commands.json
 
-# Unit and integration tests under the sanitizers, the unit tests once more under a French locale (its decimal
-# comma must never reach a protocol body), the stress tests under ThreadSanitizer, then every fuzz target for
-# a short while.
+# Under the sanitizers: the unit tests under a French locale (its decimal comma must never reach a protocol
+# body), the tests against real peers under the machine's own (the peers' outputs are read as they come); then
+# the stress tests under ThreadSanitizer, then every fuzz target for a short while. Each test runs once.
 test: build
-	ctest --preset test
 	LC_ALL=fr_FR.UTF-8 ctest --preset test -L unit
+	ctest --preset test -L integration
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz
 
