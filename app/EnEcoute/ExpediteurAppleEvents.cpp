@@ -19,9 +19,6 @@ using AuralinPlateforme::BusSession;
 using AuralinPlateforme::DictionnaireDBus;
 namespace ErreursDBus = AuralinPlateforme::ErreursDBus;
 
-constexpr const char* interfaceLecteur = "org.mpris.MediaPlayer2.Player";
-constexpr const char* cheminMpris = "/org/mpris/MediaPlayer2";
-
 // What is left of the time until `echeance`, never less than nothing.
 Duree reste(Instant echeance) { return std::max(Duree::zero(), echeance - HorlogeContinue::now()); }
 
@@ -69,8 +66,8 @@ asio::awaitable<ExpediteurAppleEvents::ResultatProprietes> ExpediteurAppleEvents
                                                                                               Instant echeance) {
     std::string derniere = ErreursDBus::deconnecte;
     for (const auto& suffixe : table_.de(app).suffixesMpris) {
-        BusSession::Appel appel{"org.mpris.MediaPlayer2." + suffixe, cheminMpris, "org.freedesktop.DBus.Properties",
-                                "GetAll", {interfaceLecteur}, "a{sv}"};
+        BusSession::Appel appel{"org.mpris.MediaPlayer2." + suffixe, Mpris::chemin, "org.freedesktop.DBus.Properties",
+                                "GetAll", {Mpris::interfaceLecteur}, "a{sv}"};
         auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
         if (!reponse.erreur) {
             const auto* valeurs = reponse.valeurs.front().dictionnaire();
@@ -145,7 +142,8 @@ asio::awaitable<std::optional<ErreurEnEcoute>> ExpediteurAppleEvents::envoie(Com
     if (lues.capacite("CanControl") == false) co_return ErreurEnEcoute::pilotageImpossible(app);
     if (lues.capacite(methodeMpris(commande).capacite) == false)
         co_return ErreurEnEcoute::appleEvent(app, codeCommandeNonGeree);
-    BusSession::Appel appel{destination, cheminMpris, interfaceLecteur, methodeMpris(commande).methode, {}, ""};
+    BusSession::Appel appel{destination, Mpris::chemin, Mpris::interfaceLecteur, methodeMpris(commande).methode,
+                            {}, ""};
     auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
     if (reponse.erreur) co_return erreurEnEcoute(app, *reponse.erreur);
     co_return std::nullopt;

@@ -9,15 +9,15 @@
 namespace Auralin {
 
 namespace {
-constexpr std::array<std::string_view, 2> valeursBrutes{"joue", "pause"};
+constexpr std::array<std::string_view, 2> valeursLecture{"joue", "pause"};
 }
 
 std::string_view valeurBrute(LectureEnEcoute lecture) noexcept {
-    return valeursBrutes[static_cast<std::size_t>(lecture)];
+    return valeursLecture[static_cast<std::size_t>(lecture)];
 }
 
 std::optional<LectureEnEcoute> lectureDepuisValeurBrute(std::string_view texte) noexcept {
-    return AuralinAirPlay::casNomme<LectureEnEcoute>(valeursBrutes, texte);
+    return AuralinAirPlay::casNomme<LectureEnEcoute>(valeursLecture, texte);
 }
 
 } // namespace Auralin

@@ -9,15 +9,15 @@
 namespace Auralin {
 
 namespace {
-constexpr std::array<std::string_view, 4> valeursBrutes{"autorise", "a-demander", "refuse", "impossible"};
+constexpr std::array<std::string_view, 4> valeursPilotage{"autorise", "a-demander", "refuse", "impossible"};
 }
 
 std::string_view valeurBrute(PilotageEnEcoute pilotage) noexcept {
-    return valeursBrutes[static_cast<std::size_t>(pilotage)];
+    return valeursPilotage[static_cast<std::size_t>(pilotage)];
 }
 
 std::optional<PilotageEnEcoute> pilotageDepuisValeurBrute(std::string_view texte) noexcept {
-    return AuralinAirPlay::casNomme<PilotageEnEcoute>(valeursBrutes, texte);
+    return AuralinAirPlay::casNomme<PilotageEnEcoute>(valeursPilotage, texte);
 }
 
 } // namespace Auralin

@@ -9,6 +9,12 @@
 
 namespace Auralin {
 
+// Where every player keeps its MPRIS object and the interface of its playback.
+namespace Mpris {
+inline constexpr const char* chemin = "/org/mpris/MediaPlayer2";
+inline constexpr const char* interfaceLecteur = "org.mpris.MediaPlayer2.Player";
+} // namespace Mpris
+
 class ProprietesMpris {
 public:
     explicit ProprietesMpris(const AuralinPlateforme::DictionnaireDBus& proprietes) : proprietes_(proprietes) {}

@@ -18,8 +18,6 @@ using AuralinPlateforme::BusSession;
 namespace DaemonDBus = AuralinPlateforme::DaemonDBus;
 using AuralinPlateforme::DictionnaireDBus;
 
-constexpr const char* interfaceLecteur = "org.mpris.MediaPlayer2.Player";
-constexpr const char* cheminMpris = "/org/mpris/MediaPlayer2";
 // A player that takes longer to give its properties is read again at its next signal.
 constexpr Duree delaiLecture = std::chrono::seconds(2);
 
@@ -57,7 +55,8 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
                 if (auto etat = faible.lock()) etat->changeProprietaire(nom, *signal.valeurs[2].texte());
             }));
         lecteur.abonnements.push_back(bus->abonne(
-            {nom, cheminMpris, "org.freedesktop.DBus.Properties", "PropertiesChanged", interfaceLecteur, "sa{sv}as"},
+            {nom, Mpris::chemin, "org.freedesktop.DBus.Properties", "PropertiesChanged", Mpris::interfaceLecteur,
+             "sa{sv}as"},
             executeur, [faible, nom](BusSession::Signal signal) {
                 if (auto etat = faible.lock()) etat->recoit(nom, std::move(signal));
             }));
@@ -91,8 +90,8 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         }();
         if (!bus) co_return;
         // Asked of the owner itself, so that the answer is the owner's.
-        BusSession::Appel appel{proprietaire, cheminMpris, "org.freedesktop.DBus.Properties", "GetAll",
-                                {interfaceLecteur}, "a{sv}"};
+        BusSession::Appel appel{proprietaire, Mpris::chemin, "org.freedesktop.DBus.Properties", "GetAll",
+                                {Mpris::interfaceLecteur}, "a{sv}"};
         auto reponse = co_await bus->appelle(std::move(appel), delaiLecture);
         auto etat = faible.lock();
         if (!etat || !etat->actif || reponse.erreur) co_return;

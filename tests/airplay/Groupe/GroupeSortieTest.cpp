@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double volumeNaN = std::numeric_limits<double>::quiet_NaN();
 const auto pasOuverte = ErreurAirPlay::etatInvalide("sortie pas ouverte");
 
 template <typename Type> class GroupeSortieCommune : public testing::Test, public BancSortie<Type> {};
@@ -88,7 +88,8 @@ TYPED_TEST(GroupeSortieCommune, LeVolumeDOuvertureSuitLeRoleEtLeContexte) {
 
 TYPED_TEST(GroupeSortieCommune, UnVolumeDOuvertureNonFiniEchoueMaisLaSessionResteAFermer) {
     auto sortie = this->sortie();
-    EXPECT_EQ(this->echec(sortie->ouvre(this->contexte(nan))), ErreurAirPlay::etatInvalide("volume non fini : nan"));
+    EXPECT_EQ(this->echec(sortie->ouvre(this->contexte(volumeNaN))),
+              ErreurAirPlay::etatInvalide("volume non fini : nan"));
     EXPECT_TRUE(this->session->appels.empty());
     EXPECT_EQ(this->echec(sortie->ouvre(this->contexte())), ErreurAirPlay::etatInvalide("sortie déjà ouverte"));
     this->temps.execute(sortie->ferme());
@@ -130,14 +131,14 @@ TYPED_TEST(GroupeSortieCommune, LesErreursDeLaSessionPassentEtLaSessionEchoueeRe
 
 TYPED_TEST(GroupeSortieCommune, UnMembreDePaireIgnoreToutOrdreDeVolume) {
     auto membre = this->sortie(GroupeRole::membreDePaire);
-    EXPECT_EQ(this->echec(membre->regleVolume(nan)), std::nullopt);
+    EXPECT_EQ(this->echec(membre->regleVolume(volumeNaN)), std::nullopt);
     EXPECT_EQ(this->echec(membre->regleVolume(0.5)), std::nullopt);
     EXPECT_EQ(this->echec(membre->ouvre(this->contexte())), std::nullopt);
     EXPECT_EQ(this->echec(membre->regleVolume(0.5)), std::nullopt);
     EXPECT_EQ(this->session->appels, std::vector<std::string>{"ouvre sans volume"});
     // Any other output checks the level first, session or not.
     auto seule = this->sortie();
-    EXPECT_EQ(this->echec(seule->regleVolume(nan)), ErreurAirPlay::etatInvalide("volume non fini : nan"));
+    EXPECT_EQ(this->echec(seule->regleVolume(volumeNaN)), ErreurAirPlay::etatInvalide("volume non fini : nan"));
 }
 
 TYPED_TEST(GroupeSortieCommune, LesEtatsDeLaSessionArriventTousDansLOrdrePuisLaFin) {
