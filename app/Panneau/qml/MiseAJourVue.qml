@@ -4,6 +4,7 @@
 // controller's.
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Basic as Basic
 import Auralin.Panneau
 
 Item {
@@ -108,13 +109,16 @@ Item {
             selectionColor: Mesures.encre(vue.sombre, 0.3)
         }
         Item { width: 1; height: 28 }
-        BusyIndicator {
+        // The wheel of one style whatever the desktop's, drawn in the window's ink: Basic paints it in the
+        // palette's dark role, which the system's palette leaves dark on the dark appearance.
+        Basic.BusyIndicator {
             objectName: "panneau.miseAJour.occupe"
             visible: vue.occupe
             running: vue.occupe
             width: 44
             height: 44
             anchors.horizontalCenter: parent.horizontalCenter
+            palette.dark: Mesures.encre(vue.sombre, 0.6)
             Accessible.name: vue.titre
         }
         BoutonFenetre {

@@ -1,5 +1,6 @@
 // The update window offscreen, driven by the update's course as in the program: its buttons, Return and
-// Escape, the busy step, and screenshots of every screen in English and French (build/…/captures/*.png).
+// Escape, the busy step, and screenshots of every screen in English and French, light and dark
+// (build/…/captures/*.png).
 
 #include "app/Etat/Etat.hpp"
 #include "app/Etat/Langue.hpp"
@@ -31,11 +32,17 @@ protected:
         ApplicationQt::SetUp();
         etat_ = Auralin::Etat::cree(temps_.executeur(), std::make_shared<AuralinTests::EnvoiAudioDoublure>(),
                                     Auralin::Preferences::apercu(temps_.executeur()), {}, [](const std::string&) {});
+        creeControleur();
+        creeParcours();
+        temps_.avance(0s);
+    }
+
+    // The controller reads the appearance when it is made.
+    void creeControleur() {
+        parcours_.reset();
         controleur_ = std::make_unique<Auralin::ControleurPanneau>(
             *etat_, temps_.executeur(), [this](const std::string& ligne) { journal_.push_back(ligne); },
             [] { return Auralin::RechercheMisesAJour::lancee; }, [] {});
-        creeParcours();
-        temps_.avance(0s);
     }
 
     void creeParcours() {
@@ -84,8 +91,9 @@ protected:
         return nullptr;
     }
 
-    void capture(const QString& nom) {
-        QTest::qWait(50);
+    // The busy wheel fades in over a quarter of a second: its screenshot waits longer.
+    void capture(const QString& nom, std::chrono::milliseconds rendu = 50ms) {
+        QTest::qWait(static_cast<int>(rendu.count()));
         const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/captures");
         QDir().mkpath(dossier);
         ASSERT_TRUE(fenetre().grabWindow().save(dossier + u'/' + nom + QStringLiteral(".png")));
@@ -142,33 +150,40 @@ TEST_F(FenetreMiseAJour, suitLeParcoursAuClavierEtALaSourisPuisSeCaptureEnAnglai
     QTest::keyClick(&fenetre(), Qt::Key_Return);
     EXPECT_FALSE(fenetre().isVisible());
 
-    creeParcours();
-    for (const auto langue : Auralin::toutesLesLangues) {
-        const std::string code(Auralin::valeurBrute(langue).substr(0, 2));
-        // The user's language, as the program reads it: the screens made when the installation ends follow it.
-        const AuralinTests::VariableEnvironnement langage("LANGUAGE", code);
-        const QString suffixe = QStringLiteral("-") + QString::fromStdString(code);
-        parcours_->trouvee(flux());
-        capture("mise-a-jour-trouvee" + suffixe);
-        parcours_->repond(ReponseMiseAJour::principale);
-        capture("mise-a-jour-installation" + suffixe);
-        temps_.avance(1s);
-        capture("mise-a-jour-installee" + suffixe);
-        parcours_->echec(Auralin::ErreurMiseAJour("Could not resolve host: maj.exemple", "curl", 6));
-        capture("mise-a-jour-echec" + suffixe);
-        parcours_->aJour();
-        capture("mise-a-jour-a-jour" + suffixe);
+    for (const char* apparence : {"claire", "sombre"}) {
+        const AuralinTests::VariableEnvironnement palette("AURALIN_APPARENCE", apparence);
+        creeControleur();
+        creeParcours();
+        temps_.avance(0s);
+        for (const auto langue : Auralin::toutesLesLangues) {
+            const std::string code(Auralin::valeurBrute(langue).substr(0, 2));
+            // The user's language, as the program reads it: the screens made when the installation ends
+            // follow it.
+            const AuralinTests::VariableEnvironnement langage("LANGUAGE", code);
+            const QString suffixe =
+                QStringLiteral("-%1-%2").arg(QLatin1String(apparence), QString::fromStdString(code));
+            parcours_->trouvee(flux());
+            capture("mise-a-jour-trouvee" + suffixe);
+            parcours_->repond(ReponseMiseAJour::principale);
+            capture("mise-a-jour-installation" + suffixe, 300ms);
+            temps_.avance(1s);
+            capture("mise-a-jour-installee" + suffixe);
+            parcours_->echec(Auralin::ErreurMiseAJour("Could not resolve host: maj.exemple", "curl", 6));
+            capture("mise-a-jour-echec" + suffixe);
+            parcours_->aJour();
+            capture("mise-a-jour-a-jour" + suffixe);
 
-        // A copy that a package manager owns: the verified update waits in a folder.
-        resultat_ = {false, "/home/u/.cache/auralin/mises-a-jour/Auralin-0.2.0.AppImage", true};
-        creeParcours();
-        parcours_->trouvee(flux());
-        parcours_->repond(ReponseMiseAJour::principale);
-        temps_.avance(1s);
-        EXPECT_TRUE(element("panneau.miseAJour.detail")->isVisible());
-        capture("mise-a-jour-deposee" + suffixe);
-        resultat_ = {true, "/home/u/.local/bin/auralin", false};
-        creeParcours();
+            // A copy that a package manager owns: the verified update waits in a folder.
+            resultat_ = {false, "/home/u/.cache/auralin/mises-a-jour/Auralin-0.2.0.AppImage", true};
+            creeParcours();
+            parcours_->trouvee(flux());
+            parcours_->repond(ReponseMiseAJour::principale);
+            temps_.avance(1s);
+            EXPECT_TRUE(element("panneau.miseAJour.detail")->isVisible());
+            capture("mise-a-jour-deposee" + suffixe);
+            resultat_ = {true, "/home/u/.local/bin/auralin", false};
+            creeParcours();
+        }
     }
 }
 
