@@ -12,8 +12,9 @@ build: deps
 	@ln -sf build/test/compile_commands.json compile_commands.json
 
 # Under the sanitizers: the unit tests under a French locale (its decimal comma must never reach a protocol
-# body), the tests against real peers under the machine's own (the peers' outputs are read as they come); then
-# the stress tests under ThreadSanitizer, then every fuzz target for a short while. Each test runs once.
+# body), the tests against real peers under the machine's own (they read what the peers' own tools print,
+# which a French locale may translate); then the stress tests under ThreadSanitizer, then every fuzz target
+# for a short while. Each test runs once.
 test: build
 	LC_ALL=fr_FR.UTF-8 ctest --preset test -L unit
 	ctest --preset test -L integration

@@ -10,6 +10,7 @@
 #include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/PairXvfb.hpp"
+#include "tests/commun/PidsPair.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -92,38 +93,30 @@ long tempsProcesseur(pid_t pid) {
     return tempsProcesseur("/proc/" + std::to_string(pid) + "/stat");
 }
 
-// The same per thread, by the thread's rank among the process's threads in the order they were made (0: the
-// main thread) and its name: where the process's time goes.
-std::map<std::string, long> tempsParFil(pid_t pid) {
-    std::map<pid_t, std::filesystem::path> fils;
+// The same per thread, by thread id (ids grow in the order the threads were made), with the thread's name:
+// where the process's time goes.
+struct TempsFil {
+    std::string nom;
+    long temps = 0;
+};
+
+std::map<pid_t, TempsFil> tempsParFil(pid_t pid) {
+    std::map<pid_t, TempsFil> fils;
     std::error_code erreur;
     for (const auto& fil :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erreur))
-        fils[static_cast<pid_t>(std::stol(fil.path().filename().string()))] = fil.path();
-    std::map<std::string, long> temps;
-    int rang = 0;
-    for (const auto& [id, chemin] : fils) {
-        std::ifstream fichierNom(chemin / "comm");
-        std::string nom;
-        std::getline(fichierNom, nom);
-        std::replace(nom.begin(), nom.end(), ' ', '_');
-        temps[std::to_string(rang++) + ":" + nom] = tempsProcesseur(chemin / "stat");
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", erreur)) {
+        std::ifstream fichierNom(fil.path() / "comm");
+        TempsFil temps;
+        std::getline(fichierNom, temps.nom);
+        std::replace(temps.nom.begin(), temps.nom.end(), ' ', '_');
+        temps.temps = tempsProcesseur(fil.path() / "stat");
+        fils[static_cast<pid_t>(std::stol(fil.path().filename().string()))] = std::move(temps);
     }
-    return temps;
+    return fils;
 }
 
 double secondes(long ticks) {
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// The sound server's pid, from its peer's record of what it started.
-pid_t pidServeurSon(const AuralinTests::PairSon& son) {
-    std::ifstream pids(son.dossier() + "/pids");
-    pid_t pid = 0;
-    std::string nom;
-    while (pids >> pid >> nom)
-        if (nom == "pulseaudio") return pid;
-    return 0;
 }
 
 // The command that runs the program: on the core the caller chose, or wherever the benchmark runs.
@@ -238,13 +231,11 @@ void BM_EnDiffusion(benchmark::State& etat) {
         }
         std::this_thread::sleep_for(3s);
 
-        const auto serveur = pidServeurSon(son);
+        const auto serveur = AuralinTests::pidDuPair(son.dossier(), "pulseaudio");
         const auto joue = [&] {
             std::uintmax_t octets = 0;
             for (int k = 1; k <= pieces; ++k)
-                octets += std::filesystem::file_size(
-                    k == 1 ? bureau.shairport().sortie()
-                           : bureau.shairport().valeur("SORTIE" + std::to_string(k)));
+                octets += std::filesystem::file_size(bureau.shairport().sortie(k));
             return static_cast<double>(octets) / 4.0 / 44100.0 / pieces;
         };
         const auto debut = std::chrono::steady_clock::now();
@@ -262,11 +253,15 @@ void BM_EnDiffusion(benchmark::State& etat) {
         const long apresServeur = tempsProcesseur(serveur);
         const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         etat.counters["cpu_ms_par_s_audio"] = 1000.0 * secondes(apres - avant) / ecoule;
-        // Threads made or ended meanwhile are in the total only.
-        for (const auto& [nom, temps] : apresParFil)
-            if (const auto avantFil = avantParFil.find(nom);
-                avantFil != avantParFil.end() && temps > avantFil->second)
-                etat.counters["fil:" + nom] = 1000.0 * secondes(temps - avantFil->second) / ecoule;
+        // Each thread by its rank among the living ones in the order they were made (0: the main thread) and
+        // its name; threads made or ended meanwhile are in the total only.
+        int rang = 0;
+        for (const auto& [id, fil] : apresParFil) {
+            const std::string nom = std::to_string(rang++) + ":" + fil.nom;
+            if (const auto avantFil = avantParFil.find(id);
+                avantFil != avantParFil.end() && fil.temps > avantFil->second.temps)
+                etat.counters["fil:" + nom] = 1000.0 * secondes(fil.temps - avantFil->second.temps) / ecoule;
+        }
         etat.counters["serveur_son_ms_par_s_audio"] = 1000.0 * secondes(apresServeur - avantServeur) / ecoule;
         // Seconds of audio each receiver played meanwhile, on average: the stretch itself when nothing drops.
         etat.counters["joue_s"] = joue() - jouAvant;

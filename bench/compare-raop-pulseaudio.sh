@@ -72,16 +72,18 @@ FIN
 # PulseAudio: its daemon inside the receiver's namespace (the receiver listens on that namespace's loopback),
 # the RAOP sink as its default; paplay reaches it by its socket, which is a path, not a network address.
 mesure_pulseaudio() {
-  local sortie netns dossier ticks_avant ticks_apres paplay_s
+  local sortie netns port pcm dossier ticks_avant ticks_apres paplay_s
   sortie=$("$racine/outils/pair-shairport.sh" start 2>/dev/null) || echec "shairport-sync ne démarre pas"
   shairport=$(sed -n 's/^DOSSIER=//p' <<<"$sortie")
   netns=$(sed -n 's/^NETNS=//p' <<<"$sortie")
+  port=$(sed -n 's/^PORT=//p' <<<"$sortie")
+  pcm=$(sed -n 's/^SORTIE=//p' <<<"$sortie")
   dossier="$travail/pulse"
   rm -rf "$dossier"
   mkdir -m 700 "$dossier" "$dossier/run" "$dossier/home"
   cat >"$dossier/serveur.pa" <<FIN
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dossier/native
-load-module module-raop-sink sink_name=raop server=127.0.0.1:5000 protocol=UDP encryption=none codec=ALAC
+load-module module-raop-sink sink_name=raop server=127.0.0.1:$port protocol=UDP encryption=none codec=ALAC
 set-default-sink raop
 FIN
   # A background job is no group leader: setsid, taskset, ip netns exec and env exec in place.
@@ -97,14 +99,14 @@ FIN
   ((i < 100)) || echec "pulseaudio sans sink RAOP : $(tail -n 5 "$dossier/pulseaudio.log")"
   sleep 2
   local octets_avant
-  octets_avant=$(stat -c %s "$shairport/sortie.pcm")
+  octets_avant=$(stat -c %s "$pcm")
   ticks_avant=$(ticks "$pulse_pid")
   paplay_s=$( { TIMEFORMAT='%3U %3S'; time PULSE_SERVER="unix:$dossier/native" taskset -c "$coeur" \
     paplay -d raop "$travail/flux.wav"; } 2>&1 >/dev/null | tail -n 1 | awk '{ print $1 + $2 }')
   ticks_apres=$(ticks "$pulse_pid")
   sleep 3
   awk -v d=$((ticks_apres - ticks_avant)) -v t="$tic" -v p="$paplay_s" -v s="$duree" \
-    -v o=$(($(stat -c %s "$shairport/sortie.pcm") - octets_avant)) \
+    -v o=$(($(stat -c %s "$pcm") - octets_avant)) \
     'BEGIN { printf "%.2f %.1f\n", (1000 * d / t + 1000 * p) / s, o / 4 / 44100 }'
   arrete
 }

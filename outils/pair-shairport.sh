@@ -28,7 +28,10 @@ ecoute() { ip netns exec "$(cat "$DOSSIER/netns")" bash -c "exec 3<>/dev/tcp/127
 # The Kth receiver: its own name, RTSP port and UDP ports, output and log (the first keeps the plain names).
 demarre_recepteur() { # k volume-fixe mot-de-passe interruption
   local k=$1 VOLUME_FIXE=$2 MOT_DE_PASSE=$3 INTERRUPTION=$4 suffixe="" nom="Auralin Test"
-  [ "$k" -gt 1 ] && { suffixe=$k; nom="Auralin Test $k"; }
+  if [ "$k" -gt 1 ]; then
+    suffixe=$k
+    nom="Auralin Test $k"
+  fi
   local port=$((PORT + k - 1)) config="$DOSSIER/shairport-sync$suffixe.conf"
   cat >"$config" <<FIN
 general = {

@@ -1,9 +1,9 @@
 #pragma once
 // The one object through which the program shows the panel: the tray icon, the floating panel that drops from
 // it, the options menu over the panel, the titled windows (first launch, acknowledgements, updates not
-// available, and the update engine's own window) and the volume indicator. It decides when each opens and closes and where the panel goes; the
-// windows' contents are the panel's QML views. Made once, on the Qt thread, after the state runs; lives as
-// long as the program.
+// available, and the update engine's own window) and the volume indicator. It decides when each opens and
+// closes and where the panel goes; the windows' contents are the panel's QML views. Made once, on the Qt
+// thread, after the state runs; lives as long as the program.
 //
 // Where the panel goes: under the tray icon when the tray tells where the icon is (XEmbed trays), else at the
 // pointer where it was when the icon was activated (StatusNotifierItem hosts give no geometry). Under Wayland

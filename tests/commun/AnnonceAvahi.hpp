@@ -5,8 +5,6 @@
 
 #include "tests/commun/Processus.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -29,9 +27,7 @@ inline std::string prefixeRaop(const std::string& nom = {}) {
         for (auto espace = nomVu.find("\\032"); espace != std::string::npos; espace = nomVu.find("\\032"))
             nomVu.replace(espace, 4, " ");
         if (!nom.empty() && nomVu != nom) continue;
-        const auto fin =
-            std::find_if(service.begin(), service.end(), [](char c) { return !std::isxdigit(c); });
-        return std::string(service.begin(), fin);
+        return service.substr(0, arobase);
     }
     return {};
 }

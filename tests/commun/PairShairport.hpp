@@ -31,11 +31,10 @@ public:
         : PairEnEspace("pair-shairport.sh", volumeFixe ? "volume-fixe" : "") {}
     explicit PairShairport(const Options& options) : PairEnEspace("pair-shairport.sh", arguments(options)) {}
 
-    std::uint16_t port() const { return static_cast<std::uint16_t>(std::stoi(valeur("PORT"))); }
     // The kth receiver's name and port (k from 1).
     static std::string nom(int k) { return k == 1 ? "Auralin Test" : "Auralin Test " + std::to_string(k); }
-    std::uint16_t port(int k) const {
-        return static_cast<std::uint16_t>(std::stoi(valeur(k == 1 ? "PORT" : "PORT" + std::to_string(k))));
+    std::uint16_t port(int k = 1) const {
+        return static_cast<std::uint16_t>(std::stoi(duRecepteur("PORT", k)));
     }
     // Its stderr at log verbosity 2: every RTSP request and response it handled.
     std::string journal() const { return valeur("JOURNAL"); }
@@ -43,8 +42,8 @@ public:
         std::ifstream fichier(journal());
         return {std::istreambuf_iterator<char>(fichier), {}};
     }
-    // The audio it played, as raw 16-bit stereo PCM.
-    std::string sortie() const { return valeur("SORTIE"); }
+    // The audio the kth receiver played, as raw 16-bit stereo PCM.
+    std::string sortie(int k = 1) const { return duRecepteur("SORTIE", k); }
     // That audio as samples, in the machine's byte order.
     std::vector<std::int16_t> echantillonsJoues() const {
         std::ifstream fichier(sortie(), std::ios::binary);
@@ -55,6 +54,11 @@ public:
     }
 
 private:
+    // The script names the first receiver's values plainly and suffixes the others' with their rank.
+    const std::string& duRecepteur(const std::string& cle, int k) const {
+        return valeur(k == 1 ? cle : cle + std::to_string(k));
+    }
+
     static std::string arguments(const Options& options) {
         std::string texte = options.volumeFixe ? "volume-fixe" : "";
         if (!options.motDePasse.empty()) texte += " mot-de-passe=" + options.motDePasse;

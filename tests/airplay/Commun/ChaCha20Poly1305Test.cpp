@@ -1,4 +1,5 @@
 #include "airplay/Commun/ChaCha20Poly1305.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <string_view>
 
 using namespace AuralinAirPlay;
+using AuralinTests::octets;
 using Sens = ChaCha20Poly1305::Sens;
 using Ouverture = ChaCha20Poly1305::Ouverture;
 
@@ -13,10 +15,6 @@ namespace {
 
 Octets hex(std::string_view texte) {
     return *octetsDepuisHex(texte);
-}
-
-Octets texte(std::string_view t) {
-    return Octets(t.begin(), t.end());
 }
 
 // RFC 8439, section 2.8.2.
@@ -29,8 +27,8 @@ struct VecteurRFC {
     ChaCha20Poly1305::Nonce nonce{0x07, 0x00, 0x00, 0x00, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47};
     Octets aad = hex("50515253c0c1c2c3c4c5c6c7");
     Octets clair =
-        texte("Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, "
-              "sunscreen would be it.");
+        octets("Ladies and Gentlemen of the class of '99: If I could offer you only one tip for the future, "
+               "sunscreen would be it.");
     Octets chiffre = hex("d31a8d34648e60db7b86afbc53ef7ec2a4aded51296e08fea9e2b5a736ee62d6"
                          "3dbea45e8ca9671282fafb69da92728b1a71de0a9e060b2905d6a5b67ecd3b36"
                          "92ddbd7f2d778b8c9803aee328091b58fab324e4fad675945585808b4831d7bc"

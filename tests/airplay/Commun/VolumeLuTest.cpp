@@ -2,6 +2,7 @@
 // volume expected.
 
 #include "airplay/Commun/VolumeLu.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,9 @@
 #include <string>
 
 using namespace AuralinAirPlay;
+using AuralinTests::octets;
 
 namespace {
-
-Octets octets(const std::string& texte) {
-    return Octets(texte.begin(), texte.end());
-}
 
 TEST(VolumeLu, LitLaPremiereLigneDeVolumeLisible) {
     const struct {

@@ -25,7 +25,6 @@ using testing::HasSubstr;
 
 namespace {
 
-
 std::vector<IdentifiantEnceinte> ids(std::initializer_list<std::string> textes) {
     return {textes.begin(), textes.end()};
 }

@@ -13,7 +13,6 @@ using Consigne = Tests::EnceinteFactice::Consigne;
 
 namespace {
 
-
 asio::awaitable<void> attendsEtat(Auralin::Flux<RaopEtat>::Abonnement& etats, RaopEtat::Cas cas) {
     for (;;) {
         auto etat = co_await etats.prochain();

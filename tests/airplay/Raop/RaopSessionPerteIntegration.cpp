@@ -8,13 +8,13 @@
 #include "tests/airplay/Raop/SignalShairport.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairShairport.hpp"
+#include "tests/commun/PidsPair.hpp"
 
 #include <asio/io_context.hpp>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -22,16 +22,6 @@ using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
 
 namespace {
-
-// shairport-sync's process, from the pid list of the peer's folder.
-pid_t pidDe(const AuralinTests::PairShairport& shairport) {
-    std::ifstream pids(shairport.valeur("DOSSIER") + "/pids");
-    pid_t pid = 0;
-    std::string nom;
-    while (pids >> pid >> nom)
-        if (nom == "shairport-sync") return pid;
-    return 0;
-}
 
 using Banc = Tests::BancShairport;
 
@@ -118,7 +108,7 @@ TEST(RaopSessionPerteIntegration, RecepteurFigeSansReponse) {
     Banc banc;
     const auto session =
         banc.session(shairport.port(), RaopReglages(RaopTrames::compressees, false, true, false, 2s, 2s));
-    const pid_t pid = pidDe(shairport);
+    const pid_t pid = AuralinTests::pidDuPair(shairport.valeur("DOSSIER"), "shairport-sync");
     ASSERT_GT(pid, 0);
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre();
@@ -134,7 +124,7 @@ TEST(RaopSessionPerteIntegration, RecepteurTueFermeeParLEnceinte) {
     AuralinTests::PairShairport shairport;
     Banc banc;
     const auto session = banc.session(shairport.port());
-    const pid_t pid = pidDe(shairport);
+    const pid_t pid = AuralinTests::pidDuPair(shairport.valeur("DOSSIER"), "shairport-sync");
     ASSERT_GT(pid, 0);
     AuralinTests::execute(banc.io, [&]() -> asio::awaitable<void> {
         co_await session->ouvre();

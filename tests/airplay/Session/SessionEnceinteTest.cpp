@@ -2,16 +2,16 @@
 
 #include "airplay/Plist/PlistBinaire.hpp"
 #include "airplay/Session/SessionEnceinte.hpp"
+#include "tests/commun/OctetsTexte.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace AuralinAirPlay;
+using AuralinTests::octets;
 
 namespace {
-
-Octets octets(const std::string& texte) { return Octets(texte.begin(), texte.end()); }
 
 TEST(SessionEnceinte, ResumeUnCorpsSansRienLaisserPasserDIdentifiant) {
     // 40 characters in 80 bytes: short enough to be shown.

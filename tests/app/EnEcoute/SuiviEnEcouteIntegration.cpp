@@ -8,6 +8,7 @@
 #include "tests/app/EnEcoute/EchecEnEcoute.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairMpris.hpp"
+#include "tests/commun/PidsPair.hpp"
 
 #include <asio/thread_pool.hpp>
 
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <functional>
 
 using namespace Auralin;
@@ -75,15 +75,6 @@ protected:
         AuralinTests::execute(io_, corps());
         return erreur;
     }
-    // mpv's pid, as the peer script recorded it.
-    static std::int32_t pidMpv() {
-        std::ifstream pids(pair_->valeur("DOSSIER") + "/pids");
-        std::int32_t pid = 0;
-        std::string nom;
-        while (pids >> pid >> nom)
-            if (nom == "mpv") return pid;
-        return 0;
-    }
 
     // The context outlives the bus: the bus thread touches the executor of a call it answers.
     asio::io_context io_;
@@ -105,7 +96,7 @@ TEST_F(SuiviReel, mpvOuvertLuPiloteEtFerme) {
 
     ASSERT_TRUE(pair_->demarreMpv());
     ASSERT_TRUE(attendsQue([&] { return sourceEst(LectureEnEcoute::joue, "musique.wav"); }));
-    EXPECT_EQ(suivi_->processusOuvert(musique), pidMpv());
+    EXPECT_EQ(suivi_->processusOuvert(musique), AuralinTests::pidDuPair(pair_->valeur("DOSSIER"), "mpv"));
     EXPECT_TRUE(aEcrit("ouverture musique") || aEcrit("demarrage : ouverture musique"));
     // Read a second after it opened, which proves that it may be commanded.
     ASSERT_TRUE(attendsQue([&] { return aEcrit("apple-events musique"); }));

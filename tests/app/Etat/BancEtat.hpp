@@ -105,7 +105,6 @@ protected:
         etat->elementDemarrage = element;
         etat->sourceTouches = [this](Auralin::SourceTouches::Rappels rappels)
             -> std::variant<std::unique_ptr<Auralin::SourceTouches>, Auralin::RefusTouches> {
-            ++ouvertures;
             if (refus) return *refus;
             source = std::move(rappels);
             return std::make_unique<SourceEssai>(arrets);
@@ -295,7 +294,6 @@ protected:
     bool affichage = true;
     std::optional<Auralin::RefusTouches> refus;
     Auralin::SourceTouches::Rappels source;
-    int ouvertures = 0;
     int arrets = 0;
 
     // Last: its pending work, which may hold the state, goes first. Nothing but the background pools' short

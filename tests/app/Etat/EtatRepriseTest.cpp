@@ -15,7 +15,6 @@ namespace {
 class EtatReprise : public BancEtat {
 protected:
     const Id salon{"SALON"};
-    using Operation = EnvoiAudioDoublure::Operation;
 
     // Salon was on at the last run and the option is on; Musique's player says it plays and its sound comes
     // out here.

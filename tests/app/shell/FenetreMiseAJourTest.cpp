@@ -80,15 +80,10 @@ protected:
 
     Auralin::FenetreSimple& fenetre() { return *controleur_->miseAJour(); }
     QQuickItem* element(const char* nom) {
-        QQuickItem* trouve = cherche(fenetre().contentItem(), QString::fromLatin1(nom));
+        QQuickItem* trouve =
+            fenetre().contentItem()->childItems().value(0)->findChild<QQuickItem*>(QString::fromLatin1(nom));
         if (trouve == nullptr) ADD_FAILURE() << nom << " absent";
         return trouve;
-    }
-    static QQuickItem* cherche(QQuickItem* racine, const QString& nom) {
-        if (racine->objectName() == nom) return racine;
-        for (QQuickItem* enfant : racine->childItems())
-            if (QQuickItem* trouve = cherche(enfant, nom)) return trouve;
-        return nullptr;
     }
 
     // The busy wheel fades in over a quarter of a second: its screenshot waits longer.
@@ -105,7 +100,9 @@ protected:
     std::unique_ptr<Auralin::ParcoursMiseAJour> parcours_;
     std::vector<std::string> journal_;
     int renoncements_ = 0;
-    ResultatInstallation resultat_{true, "/home/u/.local/bin/auralin", false};
+    // The program's copy, the user's own: replaced.
+    static inline const ResultatInstallation remplacee{true, "/home/u/.local/bin/auralin", false};
+    ResultatInstallation resultat_ = remplacee;
 };
 
 // One test for the window's behaviour and its screenshots: the busy wheel's animation registers with Qt's
@@ -153,9 +150,9 @@ TEST_F(FenetreMiseAJour, suitLeParcoursAuClavierEtALaSourisPuisSeCaptureEnAnglai
     for (const char* apparence : {"claire", "sombre"}) {
         const AuralinTests::VariableEnvironnement palette("AURALIN_APPARENCE", apparence);
         creeControleur();
-        creeParcours();
         temps_.avance(0s);
         for (const auto langue : Auralin::toutesLesLangues) {
+            creeParcours();
             const std::string code(Auralin::valeurBrute(langue).substr(0, 2));
             // The user's language, as the program reads it: the screens made when the installation ends
             // follow it.
@@ -181,8 +178,7 @@ TEST_F(FenetreMiseAJour, suitLeParcoursAuClavierEtALaSourisPuisSeCaptureEnAnglai
             temps_.avance(1s);
             EXPECT_TRUE(element("panneau.miseAJour.detail")->isVisible());
             capture("mise-a-jour-deposee" + suffixe);
-            resultat_ = {true, "/home/u/.local/bin/auralin", false};
-            creeParcours();
+            resultat_ = remplacee;
         }
     }
 }

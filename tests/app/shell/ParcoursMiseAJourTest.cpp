@@ -5,6 +5,7 @@
 #include "app/shell/ParcoursMiseAJour.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
+#include "tests/commun/VariableEnvironnement.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,6 @@ Auralin::FluxMiseAJour flux(std::string notes = {}) {
     Auralin::FluxMiseAJour flux;
     flux.version = "0.2.0";
     flux.versionAffichee = "0.2";
-    flux.adresse = "https://maj.exemple/Auralin-0.2.0.AppImage";
-    flux.taille = 3;
     flux.notes = std::move(notes);
     return flux;
 }
@@ -72,7 +71,8 @@ protected:
     int renoncements_ = 0;
     std::vector<std::filesystem::path> relances_;
     std::vector<std::string> journal_;
-    const Auralin::Texte::detail::LangueImposee anglais_{Auralin::Langue::anglais};
+    // The user's language as the program reads it, whatever the locale the tests run under.
+    const AuralinTests::VariableEnvironnement anglais_{"LANGUAGE", "en"};
 };
 
 TEST_F(ParcoursMiseAJourTest, chaqueReponseALaRechercheDeLUtilisateurOuvreSonEcran) {

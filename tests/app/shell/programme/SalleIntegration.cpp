@@ -3,15 +3,19 @@
 // turns it on with a click on its tile in the panel, and paplay plays a signal as the followed app:
 // shairport-sync plays it while the speakers' sink stays silent; SIGTERM then stops everything in order and
 // puts the app back on its sink. shairport-sync honours the volume it is sent, as a receiver in a home does:
-// the room plays at the level it was turned on at. Real time throughout: each wait only has a generous bound.
+// the room plays at the level it was turned on at. A second test freezes the program past its bound on a
+// stop. Real time throughout: each wait for the program only has a generous bound.
 
+#include "app/shell/ArretApplication.hpp"
 #include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
+#include "tests/commun/PidsPair.hpp"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
-#include <fstream>
 
 using namespace std::chrono_literals;
 using namespace AuralinTests;
@@ -38,12 +42,13 @@ protected:
             return panneau && panneau->hauteur > 100;
         })) << "le panneau ne s'ouvre pas";
         ASSERT_TRUE(bureau_.cliqueTuile(*panneau, 0));
-        clic_ = "panneau " + std::to_string(panneau->x) + "," + std::to_string(panneau->y) + " " +
-                std::to_string(panneau->largeur) + "x" + std::to_string(panneau->hauteur) + "\n";
+        geometriePanneau_ = "panneau " + std::to_string(panneau->x) + "," + std::to_string(panneau->y) +
+                            " " + std::to_string(panneau->largeur) + "x" + std::to_string(panneau->hauteur) +
+                            "\n";
     }
 
     BureauSalles bureau_{{"Cuisine"}};
-    std::string clic_;
+    std::string geometriePanneau_;
 };
 
 } // namespace
@@ -62,8 +67,9 @@ TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermR
     const auto client = son.clientQuiJoue("spotify");
     ASSERT_TRUE(client);
 
-    cliqueLaTuile(programme);
-    ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s)) << clic_ << programme.texte();
+    ASSERT_NO_FATAL_FAILURE(cliqueLaTuile(programme));
+    ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s))
+        << geometriePanneau_ << programme.texte();
 
     ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; }))
         << programme.texte();
@@ -95,33 +101,34 @@ TEST_F(ProgrammeSalle, UnClicSurLaTuileJoueLeSonDeLAppSurShairportSyncEtSigtermR
 }
 
 // A stop that cannot end in time: the user turns the room on while the bus of the network's service daemon
-// has stopped answering (avahi-daemon's, frozen), then logs out (SIGTERM), and the computer is frozen for longer than the program's bound on its stop (as when the
-// lid is closed right then; the bound is counted on the clock that runs through sleep). On waking, the stop
-// is past its bound: the program says so and exits at once with status 1, leaving the room as it is.
+// (avahi-daemon's) has stopped answering, then logs out (SIGTERM), and the program is frozen for longer
+// than its bound on a stop (as when the lid is closed right then). On waking, the stop is past its bound:
+// the program says so and exits at once with status 1, leaving the room as it is.
 TEST_F(ProgrammeSalle, UnArretQuiDepasseSaBorneFinitEnSortieForceeAvecLeStatut1) {
     ProgrammeLance programme({}, bureau_.environnement());
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
 
-    // The pair's daemons, one "pid name" line each.
-    std::string pidBus;
-    std::ifstream pids(bureau_.shairport().valeur("DOSSIER") + "/pids");
-    for (std::string pid, nom; pids >> pid >> nom;)
-        if (nom == "dbus-daemon") pidBus = pid;
-    ASSERT_FALSE(pidBus.empty());
-    ::kill(std::stoi(pidBus), SIGSTOP);
-    cliqueLaTuile(programme);
-    ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : aucun volume retenu", 30s)) << clic_ << programme.texte();
+    const pid_t bus = pidDuPair(bureau_.shairport().valeur("DOSSIER"), "dbus-daemon");
+    ASSERT_NE(bus, 0);
+    ::kill(bus, SIGSTOP);
+    // Woken however the test ends, so that the peer's own stop is not held by it.
+    struct Reveil {
+        pid_t pid;
+        ~Reveil() { ::kill(pid, SIGCONT); }
+    } const reveil{bus};
+    ASSERT_NO_FATAL_FAILURE(cliqueLaTuile(programme));
+    ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : aucun volume retenu", 30s))
+        << geometriePanneau_ << programme.texte();
 
     programme.signal(SIGTERM);
     ASSERT_TRUE(programme.attendsLigne("arrêt propre (signal SIGTERM) : enceintes d'abord, puis capture"))
         << programme.texte();
     // The stop waits for the turning on, which the silent bus holds: frozen now, past the bound.
     programme.signal(SIGSTOP);
-    std::this_thread::sleep_for(std::chrono::seconds(31));
+    std::this_thread::sleep_for(Auralin::ArretApplication::borneArret + 1s);
     programme.signal(SIGCONT);
     const auto statut = programme.attendsFin(60s);
-    ::kill(std::stoi(pidBus), SIGCONT);
     ASSERT_EQ(statut, 1) << programme.texte();
     const auto lignes = programme.lignes();
     EXPECT_EQ(lignes.back(), "arrêt propre pas fini après 30.00 s, sortie forcée (enceintes et capture laissées en "
