@@ -200,8 +200,8 @@ void BM_EnDiffusion(benchmark::State& etat) {
         std::optional<AuralinTests::Fenetre> panneau;
         const auto panneauOuvert = [&] {
             return ProgrammeLance::attends(20s, [&] {
-                panneau = bureau.fenetreDe(programme.pid());
-                return panneau && panneau->hauteur > 100;
+                panneau = bureau.panneauDe(programme.pid());
+                return panneau.has_value();
             });
         };
         bool allumees = client.has_value();
@@ -222,10 +222,8 @@ void BM_EnDiffusion(benchmark::State& etat) {
         }
         // Closed as a user leaves it: Escape, which it takes while it has the keyboard.
         if (!panneauOuvertPendant &&
-            !(bureau.xvfb().xdotool("key Escape") && ProgrammeLance::attends(10s, [&] {
-                  const auto fenetre = bureau.fenetreDe(programme.pid());
-                  return !fenetre || fenetre->hauteur <= 100;
-              }))) {
+            !(bureau.xvfb().xdotool("key Escape") &&
+              ProgrammeLance::attends(10s, [&] { return !bureau.panneauDe(programme.pid()); }))) {
             etat.SkipWithError("le panneau ne se ferme pas");
             break;
         }

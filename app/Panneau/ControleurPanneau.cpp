@@ -16,6 +16,7 @@
 #include "app/Panneau/PanneauVue.hpp"
 #include "app/Panneau/Palette.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
+#include "app/Panneau/RectangleQt.hpp"
 #include "app/Panneau/TextesPremierLancement.hpp"
 #include "app/Panneau/TramesIcones.hpp"
 #include "app/Panneau/VueHote.hpp"
@@ -41,8 +42,6 @@ namespace {
 // Under a window manager, a click on a tray takes the keyboard from the panel before the icon is activated:
 // the activation that follows so closely is the click that closed the panel, not a new opening.
 constexpr Duree delaiClicSurIcone = std::chrono::milliseconds(400);
-
-Rectangle rectangle(const QRect& r) { return {double(r.x()), double(r.y()), double(r.width()), double(r.height())}; }
 
 QString qtexte(const std::string& texte) { return QString::fromStdString(texte); }
 
@@ -176,12 +175,10 @@ void ControleurPanneau::place() {
 
 void ControleurPanneau::placeMenu() {
     if (!menu_ || !panneau_) return;
-    const QRect f = panneau_->geometry();
     std::optional<Rectangle> zone;
     if (QScreen* ecran = panneau_->screen()) zone = rectangle(ecran->availableGeometry());
-    const auto cadre = PlacementPanneau::menu(Rectangle{double(f.x()), double(f.y()), double(f.width()),
-                                                        double(f.height())},
-                                              tailleMenu_.width(), tailleMenu_.height(), zone);
+    const auto cadre =
+        PlacementPanneau::menu(rectangle(panneau_->geometry()), tailleMenu_.width(), tailleMenu_.height(), zone);
     if (!cadre) return;
     menu_->setGeometry(int(cadre->x), int(cadre->y), int(cadre->largeur), int(cadre->hauteur));
 }

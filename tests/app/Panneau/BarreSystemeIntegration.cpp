@@ -12,6 +12,7 @@
 #include "app/Panneau/ModelePanneau.hpp"
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
+#include "app/Panneau/RectangleQt.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/PairXvfb.hpp"
 #include "tests/commun/Processus.hpp"
@@ -165,8 +166,7 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     FenetreFlottante& panneau = *controleur_->panneau();
     const QRect zone = QGuiApplication::primaryScreen()->availableGeometry();
     const auto attendu = PlacementPanneau::panneau(
-        panneau.width(), panneau.height(), Rectangle{double(r.x()), double(r.y()), double(r.width()), double(r.height())},
-        Rectangle{double(zone.x()), double(zone.y()), double(zone.width()), double(zone.height())});
+        panneau.width(), panneau.height(), rectangle(r), rectangle(zone));
     ASSERT_TRUE(attendu);
     EXPECT_TRUE(attends([&] { return panneau.geometry().topLeft() == QPoint(int(attendu->x), int(attendu->y)); }))
         << panneau.geometry().x() << "," << panneau.geometry().y();
@@ -191,10 +191,8 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     ASSERT_TRUE(clic(centrePlus.x(), centrePlus.y()));
     ASSERT_TRUE(attends([&] { return controleur_->menu() && controleur_->menu()->isExposed(); }));
     FenetreFlottante& menu = *controleur_->menu();
-    const QRect p = panneau.geometry();
     const auto attenduMenu = PlacementPanneau::menu(
-        Rectangle{double(p.x()), double(p.y()), double(p.width()), double(p.height())}, menu.width(), menu.height(),
-        Rectangle{double(zone.x()), double(zone.y()), double(zone.width()), double(zone.height())});
+        rectangle(panneau.geometry()), menu.width(), menu.height(), rectangle(zone));
     ASSERT_TRUE(attenduMenu);
     EXPECT_TRUE(attends([&] { return menu.geometry().topLeft() == QPoint(int(attenduMenu->x), int(attenduMenu->y)); }))
         << menu.geometry().x() << "," << menu.geometry().y();

@@ -58,8 +58,8 @@ public:
                 {"XDG_CONFIG_HOME", reglages()}};
     }
 
-    // The largest visible window of process `pid` on the display: the panel, once open.
-    std::optional<Fenetre> fenetreDe(pid_t pid) const { return AuralinTests::fenetreDe(xvfb_, pid); }
+    // The panel of process `pid` while it is open.
+    std::optional<Fenetre> panneauDe(pid_t pid) const { return AuralinTests::panneauDe(xvfb_, pid); }
 
     // A click on the tile `rang` places above the last one (0: the last), every tile below it being 48 high
     // with the list's spacing of 8: the last sits above the footer (24) and its spacing (12), inside the

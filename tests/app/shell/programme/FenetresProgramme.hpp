@@ -39,13 +39,15 @@ inline std::vector<Fenetre> fenetresDe(const PairXvfb& xvfb, pid_t pid) {
     return fenetres;
 }
 
-// The largest of them: the panel, once open.
-inline std::optional<Fenetre> fenetreDe(const PairXvfb& xvfb, pid_t pid) {
+// The panel while it is open: the largest of them (the options menu opens over it, narrower and shorter),
+// once it is taller than 100 points.
+inline std::optional<Fenetre> panneauDe(const PairXvfb& xvfb, pid_t pid) {
     std::optional<Fenetre> plusGrande;
     for (const auto& fenetre : fenetresDe(xvfb, pid))
         if (!plusGrande || fenetre.largeur * fenetre.hauteur > plusGrande->largeur * plusGrande->hauteur)
             plusGrande = fenetre;
-    return plusGrande;
+    if (plusGrande && plusGrande->hauteur > 100) return plusGrande;
+    return std::nullopt;
 }
 
 } // namespace AuralinTests

@@ -93,8 +93,8 @@ TEST_F(Programme, quitterDemandeDeuxFoisNeFaitQuUnArret) {
     }
     std::optional<AuralinTests::Fenetre> panneau;
     ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
-        panneau = AuralinTests::fenetreDe(xvfb_, programme.pid());
-        return panneau && panneau->hauteur > 100;
+        panneau = AuralinTests::panneauDe(xvfb_, programme.pid());
+        return panneau.has_value();
     })) << "le panneau ne s'ouvre pas";
     // "···" ends the footer (24 high, 28 wide) inside the panel's 14-point side and 12-point bottom margins.
     const int xPlus = panneau->x + panneau->largeur - 14 - 14;

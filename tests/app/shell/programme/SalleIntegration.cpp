@@ -38,8 +38,8 @@ protected:
         }
         std::optional<Fenetre> panneau;
         ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
-            panneau = bureau_.fenetreDe(programme.pid());
-            return panneau && panneau->hauteur > 100;
+            panneau = bureau_.panneauDe(programme.pid());
+            return panneau.has_value();
         })) << "le panneau ne s'ouvre pas";
         ASSERT_TRUE(bureau_.cliqueTuile(*panneau, 0));
         geometriePanneau_ = "panneau " + std::to_string(panneau->x) + "," + std::to_string(panneau->y) +
