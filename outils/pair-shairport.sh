@@ -25,7 +25,9 @@ readonly PORT=5000
 
 ecoute() { ip netns exec "$(cat "$DOSSIER/netns")" bash -c "exec 3<>/dev/tcp/127.0.0.1/$1"; }
 
-# The Kth receiver: its own name, RTSP port and UDP ports, output and log (the first keeps the plain names).
+# The Kth receiver: its own name, RTSP port and UDP ports, output and log (the first keeps the plain names),
+# added to what `start` prints as PORTk=…  SORTIEk=…  JOURNALk=….
+RECEPTEURS_ANNONCES=""
 demarre_recepteur() { # k volume-fixe mot-de-passe interruption
   local k=$1 VOLUME_FIXE=$2 MOT_DE_PASSE=$3 INTERRUPTION=$4 suffixe="" nom="Auralin Test"
   if [ "$k" -gt 1 ]; then
@@ -33,6 +35,7 @@ demarre_recepteur() { # k volume-fixe mot-de-passe interruption
     nom="Auralin Test $k"
   fi
   local port=$((PORT + k - 1)) config="$DOSSIER/shairport-sync$suffixe.conf"
+  local sortie="$DOSSIER/sortie$suffixe.pcm" journal="$DOSSIER/shairport$suffixe.log"
   cat >"$config" <<FIN
 general = {
   name = "$nom";
@@ -49,9 +52,9 @@ sessioncontrol = { session_timeout = 20; allow_session_interruption = "$INTERRUP
 metadata = { enabled = "no"; pipe_name = "$DOSSIER/metadata$suffixe"; };
 diagnostics = { log_verbosity = 2; log_output_to = "stderr"; };
 FIN
-  lance shairport-sync "$DOSSIER/sortie$suffixe.pcm" "$DOSSIER/shairport$suffixe.log" \
-    shairport-sync -c "$config" -u
-  attends 100 ecoute "$port" || echec_journal "shairport-sync n'écoute pas sur le port $port" "$DOSSIER/shairport$suffixe.log"
+  lance shairport-sync "$sortie" "$journal" shairport-sync -c "$config" -u
+  attends 100 ecoute "$port" || echec_journal "shairport-sync n'écoute pas sur le port $port" "$journal"
+  RECEPTEURS_ANNONCES+="PORT$suffixe=$port"$'\n'"SORTIE$suffixe=$sortie"$'\n'"JOURNAL$suffixe=$journal"$'\n'
 }
 
 demarre() {
@@ -84,18 +87,9 @@ demarre() {
   cat <<FIN
 NETNS=$(cat "$DOSSIER/netns")
 DOSSIER=$DOSSIER
-PORT=$PORT
-SORTIE=$DOSSIER/sortie.pcm
-JOURNAL=$DOSSIER/shairport.log
 BUS=$DBUS_SYSTEM_BUS_ADDRESS
 FIN
-  for ((k = 2; k <= RECEPTEURS; k++)); do
-    cat <<FIN
-PORT$k=$((PORT + k - 1))
-SORTIE$k=$DOSSIER/sortie$k.pcm
-JOURNAL$k=$DOSSIER/shairport$k.log
-FIN
-  done
+  printf '%s' "$RECEPTEURS_ANNONCES"
   echo "pour arrêter : $0 stop $DOSSIER" >&2
 }
 

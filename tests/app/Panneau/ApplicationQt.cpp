@@ -1,7 +1,7 @@
 #include "tests/app/Panneau/ApplicationQt.hpp"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "tests/app/Panneau/CheminCapture.hpp"
+
 #include <QApplication>
 #include <QImage>
 #include <QQuickWindow>
@@ -29,9 +29,7 @@ QApplication& applicationQt() {
 }
 
 QString capture(QQuickWindow& fenetre, const QString& nom) {
-    const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/captures");
-    QDir().mkpath(dossier);
-    const QString chemin = dossier + u'/' + nom + QStringLiteral(".png");
+    const QString chemin = cheminCapture(nom);
     fenetre.grabWindow().save(chemin);
     return chemin;
 }

@@ -13,6 +13,7 @@
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
 #include "app/Panneau/RectangleQt.hpp"
+#include "tests/app/Panneau/CheminCapture.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/PairXvfb.hpp"
 #include "tests/commun/Processus.hpp"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
@@ -90,10 +90,8 @@ public:
     }
 
     void capture(const QString& nom) {
-        const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/captures");
-        QDir().mkpath(dossier);
         AuralinTests::PairXvfb::execute("import -display " + xvfb.affichage() + " -window root '" +
-                 (dossier + u'/' + nom + QStringLiteral(".png")).toStdString() + "' 2>&1");
+                                        AuralinTests::cheminCapture(nom).toStdString() + "' 2>&1");
     }
 
 private:

@@ -8,14 +8,13 @@
 #include "app/Panneau/FenetreSimple.hpp"
 #include "app/shell/ParcoursMiseAJour.hpp"
 #include "fondation/Sommeil.hpp"
+#include "tests/app/Panneau/CheminCapture.hpp"
 #include "tests/app/shell/ApplicationQt.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QQuickItem>
 #include <QTest>
 
@@ -89,9 +88,7 @@ protected:
     // The busy wheel fades in over a quarter of a second: its screenshot waits longer.
     void capture(const QString& nom, std::chrono::milliseconds rendu = 50ms) {
         QTest::qWait(static_cast<int>(rendu.count()));
-        const QString dossier = QCoreApplication::applicationDirPath() + QStringLiteral("/captures");
-        QDir().mkpath(dossier);
-        ASSERT_TRUE(fenetre().grabWindow().save(dossier + u'/' + nom + QStringLiteral(".png")));
+        ASSERT_TRUE(fenetre().grabWindow().save(AuralinTests::cheminCapture(nom)));
     }
 
     AuralinTests::TempsVirtuel temps_{AuralinTests::TempsVirtuel::Dehors::aucun};
