@@ -2,7 +2,34 @@
 
 #include "app/CaptureApp/LectureProcessus.hpp"
 
+#include <algorithm>
+
 namespace Auralin {
+
+namespace {
+
+// The watch as the tracker sees it.
+class SortieDuSuivi final : public SurveillanceSortie {
+public:
+    explicit SortieDuSuivi(asio::any_io_executor executeur) : sortie_(std::move(executeur)) {}
+
+    void demarre(std::function<void()> surChangement) override {
+        sortie_.surChangement = std::move(surChangement);
+        sortie_.demarre();
+    }
+    void arrete() override { sortie_.arrete(); }
+    bool sortDuSon(AppEnEcoute app) const override { return sortie_.sortDuSon(app); }
+    std::set<std::string> processusQuiSortent() const override { return sortie_.processusQuiSortent(); }
+
+private:
+    SurveillanceSortieAudio sortie_;
+};
+
+} // namespace
+
+std::unique_ptr<SurveillanceSortie> SurveillanceSortieAudio::pourLeSuivi(asio::any_io_executor executeur) {
+    return std::make_unique<SortieDuSuivi>(std::move(executeur));
+}
 
 SurveillanceSortieAudio::SurveillanceSortieAudio(asio::any_io_executor executeur,
                                                  std::shared_ptr<AuralinPlateforme::SourceEtatSon> source,
@@ -45,12 +72,9 @@ void SurveillanceSortieAudio::recois(Releve releve) {
     if (autreSortie && surChangementSortie) surChangementSortie();
 }
 
-bool SurveillanceSortieAudio::sortDuSon(std::string_view bundle) const {
-    for (const auto& identite : processusQuiSortent_)
-        if (identite == bundle || (identite.size() > bundle.size() && identite.starts_with(bundle) &&
-                                   identite[bundle.size()] == '.'))
-            return true;
-    return false;
+bool SurveillanceSortieAudio::sortDuSon(AppEnEcoute app) const {
+    return std::any_of(processusQuiSortent_.begin(), processusQuiSortent_.end(),
+                       [app](const std::string& identifiant) { return estDeLApp(identifiant, app); });
 }
 
 } // namespace Auralin

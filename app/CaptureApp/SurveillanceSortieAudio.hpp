@@ -8,6 +8,8 @@
 
 #include "app/CaptureApp/SortieUtilisateur.hpp"
 #include "app/CaptureApp/SurveillanceEtatSon.hpp"
+#include "app/EnEcoute/AppEnEcoute.hpp"
+#include "app/EnEcoute/SurveillanceSortie.hpp"
 
 #include "plateforme/EtatSon.hpp"
 
@@ -24,6 +26,10 @@ namespace Auralin {
 
 class SurveillanceSortieAudio final {
 public:
+    // The output watch of a now-playing tracker made to watch sound output itself, over the sound server's:
+    // what `ServicesEnEcoute::reels` is given.
+    static std::unique_ptr<SurveillanceSortie> pourLeSuivi(asio::any_io_executor executeur);
+
     // Without `source`, the state is the sound server's.
     explicit SurveillanceSortieAudio(asio::any_io_executor executeur,
                                      std::shared_ptr<AuralinPlateforme::SourceEtatSon> source = nullptr,
@@ -38,9 +44,9 @@ public:
     // Stops watching, at any time, also twice; the last set and output stay.
     void arrete();
 
-    // Whether the app whose identifier is `bundle` (or one of its auxiliary processes, "bundle.…") produces
-    // sound now. An app whose sound we capture still does.
-    bool sortDuSon(std::string_view bundle) const;
+    // Whether the app (or one of its auxiliary processes) produces sound now. An app whose sound we capture
+    // still does.
+    bool sortDuSon(AppEnEcoute app) const;
     const std::set<std::string>& processusQuiSortent() const { return processusQuiSortent_; }
 
     // The server's default sink, unless it is one of our capture sinks; none before the first reading and

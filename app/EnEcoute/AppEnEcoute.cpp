@@ -1,5 +1,7 @@
 #include "app/EnEcoute/AppEnEcoute.hpp"
 
+#include "app/EnEcoute/SuiviEnEcoute.hpp"
+
 #include "airplay/Contrat/CodageJson.hpp"
 #include "airplay/Contrat/NomsDeCas.hpp"
 
@@ -26,6 +28,18 @@ std::string_view valeurBrute(AppEnEcoute app) noexcept { return ligne(app).valeu
 std::string_view cle(AppEnEcoute app) noexcept { return ligne(app).cle; }
 std::string_view nomDansPhrases(AppEnEcoute app) noexcept { return ligne(app).nom; }
 bool estPilotable(AppEnEcoute app) noexcept { return ligne(app).pilotable; }
+
+bool estDeLApp(std::string_view identifiant, AppEnEcoute app) noexcept {
+    const auto bundle = valeurBrute(app);
+    return identifiant.starts_with(bundle) &&
+           (identifiant.size() == bundle.size() || identifiant[bundle.size()] == '.');
+}
+
+std::optional<std::int32_t> processusOuvert(AppEnEcoute app, const SuiviEnEcoute& suivi) {
+    return suivi.processusOuvert(app);
+}
+
+bool estOuverte(AppEnEcoute app, const SuiviEnEcoute& suivi) { return processusOuvert(app, suivi).has_value(); }
 
 std::optional<AppEnEcoute> appDepuisValeurBrute(std::string_view texte) noexcept {
     return AuralinAirPlay::casNomme<AppEnEcoute>(lignes, texte, &Ligne::valeurBrute);

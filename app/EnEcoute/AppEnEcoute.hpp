@@ -11,6 +11,8 @@
 
 namespace Auralin {
 
+class SuiviEnEcoute;
+
 // Declaration order is the order in which every player is walked.
 enum class AppEnEcoute : std::uint8_t { spotify, musique, podcasts };
 
@@ -26,6 +28,14 @@ std::string_view cle(AppEnEcoute app) noexcept;
 std::string_view nomDansPhrases(AppEnEcoute app) noexcept;
 // Whether the player accepts transport commands from another app.
 bool estPilotable(AppEnEcoute app) noexcept;
+// Whether a process identifier (a `ProcessusAudio::bundle`) is the app's own, or one of its auxiliary
+// processes' (its raw value followed by "." and more).
+bool estDeLApp(std::string_view identifiant, AppEnEcoute app) noexcept;
+
+// The pid of the app's running instance as the tracker last heard of it (from the bus and its owner), or
+// none; and whether there is one. On the main executor, like the tracker.
+std::optional<std::int32_t> processusOuvert(AppEnEcoute app, const SuiviEnEcoute& suivi);
+bool estOuverte(AppEnEcoute app, const SuiviEnEcoute& suivi);
 
 } // namespace Auralin
 

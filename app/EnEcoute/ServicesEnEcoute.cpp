@@ -28,7 +28,7 @@ struct ArretNotifications {
 
 ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusSession> bus,
                                          asio::any_io_executor executeur, asio::any_io_executor bloquant,
-                                         TableIdentites table) {
+                                         TableIdentites table, FabriqueSurveillanceSortie surveilleSortie) {
     auto expediteur = std::make_shared<ExpediteurAppleEvents>(bus, executeur, bloquant, table);
     ServicesEnEcoute services;
     services.lis = [expediteur](std::vector<LectureAE> lectures, AppEnEcoute app, std::int32_t pid) {
@@ -58,6 +58,7 @@ ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusS
                              TelechargeurPochettes::reglagesSession())](std::string url) {
         return TelechargeurPochettes::recupere(std::move(url), session);
     };
+    services.surveilleSortie = std::move(surveilleSortie);
     return services;
 }
 

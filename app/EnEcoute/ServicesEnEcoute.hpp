@@ -4,7 +4,8 @@
 // itself) an output watch. The tracker takes them as values so that a test can script them and run on virtual
 // time; `reels` gives the session bus's and the network's.
 //
-// Every callback runs on the tracker's executor; the handles returned stop their deliveries when they go.
+// A callback may come from any thread: the tracker moves it to its executor (`surActeurPrincipal`). The
+// handles returned stop their deliveries when they go.
 
 #include "app/EnEcoute/AppEnEcoute.hpp"
 #include "app/EnEcoute/CommandeAE.hpp"
@@ -60,12 +61,15 @@ struct ServicesEnEcoute {
     std::function<asio::awaitable<std::optional<Octets>>(std::string url)> recupere;
 
     // The output watch of a tracker that watches sound output itself; may be empty (then nothing sounds).
-    std::function<std::unique_ptr<SurveillanceSortie>()> surveilleSortie;
+    FabriqueSurveillanceSortie surveilleSortie;
 
     // The session bus's players (reads and commands, notifications, name owners and their pids), the signal-0
-    // probe, and libcurl downloads. `executeur` is the tracker's; `bloquant` a background pool.
+    // probe, libcurl downloads, and the sound server's output watch, which the capture area makes
+    // (`SurveillanceSortieAudio::pourLeSuivi`: this area does not reach that one). `executeur` is the
+    // tracker's; `bloquant` a background pool.
     static ServicesEnEcoute reels(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
-                                  asio::any_io_executor bloquant, TableIdentites table);
+                                  asio::any_io_executor bloquant, TableIdentites table,
+                                  FabriqueSurveillanceSortie surveilleSortie);
 };
 
 } // namespace Auralin

@@ -1,5 +1,6 @@
 #include "app/EnEcoute/SuiviEnEcoute.hpp"
 
+#include "app/EnEcoute/ActeurPrincipal.hpp"
 #include "fondation/Sommeil.hpp"
 
 #include <asio/post.hpp>
@@ -12,12 +13,6 @@
 namespace Auralin {
 
 using namespace std::chrono_literals;
-
-bool SuiviEnEcoute::estDeLApp(const std::string& identifiant, AppEnEcoute app) {
-    const auto bundle = valeurBrute(app);
-    return identifiant == bundle ||
-           (identifiant.size() > bundle.size() && identifiant.starts_with(bundle) && identifiant[bundle.size()] == '.');
-}
 
 std::string SuiviEnEcoute::joint(const std::vector<std::string>& parties) {
     std::string texte;
@@ -52,26 +47,36 @@ SuiviEnEcoute::SuiviEnEcoute(asio::any_io_executor executeur, ServicesEnEcoute s
 SuiviEnEcoute::~SuiviEnEcoute() { arrete(); }
 
 void SuiviEnEcoute::demarre() {
+    // Every handler holds the tracker weakly and moves to its executor first.
     std::weak_ptr<SuiviEnEcoute> faible = weak_from_this();
     if (surveilleSortieAudio_ && services_.surveilleSortie) {
         sortieAudio_ = services_.surveilleSortie();
         if (sortieAudio_)
-            sortieAudio_->demarre([faible] {
-                if (auto suivi = faible.lock()) suivi->sortieChangee();
+            sortieAudio_->demarre([faible, executeur = executeur_] {
+                surActeurPrincipal(executeur, [faible] {
+                    if (auto suivi = faible.lock()) suivi->sortieChangee();
+                });
             });
     }
     if (services_.ecouteNotifications)
-        recepteur_ = services_.ecouteNotifications([faible](InfoLecteur info) {
+        recepteur_ = services_.ecouteNotifications([faible, executeur = executeur_](InfoLecteur info) {
+            // The receipt instant is taken where the notification arrives, before the hop.
             const auto recu = HorlogeContinue::now();
-            if (auto suivi = faible.lock()) suivi->recoit(info, recu);
+            surActeurPrincipal(executeur, [faible, info = std::move(info), recu] {
+                if (auto suivi = faible.lock()) suivi->recoit(info, recu);
+            });
         });
     if (services_.suisLecteurs)
         observationApps_ = services_.suisLecteurs(
-            [faible](AppEnEcoute app, std::optional<std::int32_t> pid) {
-                if (auto suivi = faible.lock()) suivi->notePresence(app, pid);
+            [faible, executeur = executeur_](AppEnEcoute app, std::optional<std::int32_t> pid) {
+                surActeurPrincipal(executeur, [faible, app, pid] {
+                    if (auto suivi = faible.lock()) suivi->notePresence(app, pid);
+                });
             },
-            [faible] {
-                if (auto suivi = faible.lock()) suivi->presencePrete();
+            [faible, executeur = executeur_] {
+                surActeurPrincipal(executeur, [faible] {
+                    if (auto suivi = faible.lock()) suivi->presencePrete();
+                });
             });
     else
         presencePrete();

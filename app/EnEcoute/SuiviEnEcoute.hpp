@@ -200,8 +200,6 @@ private:
     void notePilotage(AppEnEcoute app, const ErreurEnEcoute& erreur);
 
     void ecris(const std::string& ligne) const;
-    // An identifier is the app's own, or one of its auxiliary processes' ("bundle.…").
-    static bool estDeLApp(const std::string& identifiant, AppEnEcoute app);
     // Joined with ", ", as the lines list apps.
     static std::string joint(const std::vector<std::string>& parties);
     EtatApp& record(AppEnEcoute app) { return apps_.at(app); }

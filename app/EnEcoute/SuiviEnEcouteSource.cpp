@@ -9,9 +9,8 @@ namespace Auralin {
 // ---- Sound output ----
 
 bool SuiviEnEcoute::sortDuSon(AppEnEcoute app) const {
-    if (surveilleSortieAudio_ && !sortieAudio_) return false;
-    const auto ensemble = surveilleSortieAudio_ ? sortieAudio_->processusQuiSortent() : sortieExterne_;
-    return std::any_of(ensemble.begin(), ensemble.end(),
+    if (surveilleSortieAudio_) return sortieAudio_ && sortieAudio_->sortDuSon(app);
+    return std::any_of(sortieExterne_.begin(), sortieExterne_.end(),
                        [app](const std::string& identifiant) { return estDeLApp(identifiant, app); });
 }
 

@@ -42,9 +42,8 @@ std::optional<AppSuivie> appSuivieDe(std::string_view bundle) noexcept {
 }
 
 bool possede(AppSuivie app, std::string_view bundleProcessus) noexcept {
-    const auto cle = bundle(app);
-    if (!bundleProcessus.starts_with(cle)) return false;
-    return bundleProcessus.size() == cle.size() || bundleProcessus[cle.size()] == '.';
+    // Its identifier is its player's.
+    return estDeLApp(bundleProcessus, appEnEcoute(app));
 }
 
 AppEnEcoute appEnEcoute(AppSuivie app) noexcept {

@@ -60,7 +60,8 @@ asio::awaitable<std::optional<Duree>> Diffusion::attendsPremierCycle(std::shared
     for (;;) {
         if (capture->compteurs().appels != 0) co_return HorlogeContinue::now() - debut;
         if (HorlogeContinue::now() - debut >= auPlus) co_return std::nullopt;
-        if (!co_await dors(periodeAttenteCycle)) co_return std::nullopt;
+        // The wait is bounded by `auPlus` alone: a cancelled caller still gets its answer, and never spins.
+        co_await dorsSansInterruption(periodeAttenteCycle);
     }
 }
 

@@ -266,12 +266,30 @@ public:
     bool joueSurUnAutreAppareil(AppSuivie app) const;
     // The app of `source`; none for no source or a bare process.
     std::optional<AppSuivie> appSource() const;
+
+    // Whether a source plays, with the two signals it is judged on: what its app says ("joue", "pause",
+    // "arretee", none when it says nothing) and whether it sounds here.
+    struct LectureDeSource {
+        bool joue = false;
+        std::optional<std::string> dite;
+        bool sortDuSon = false;
+        friend bool operator==(const LectureDeSource&, const LectureDeSource&) = default;
+    };
+    // The same for a followed app, and whether it plays on another device.
+    struct LectureSuivie : LectureDeSource {
+        bool ailleurs = false;
+        friend bool operator==(const LectureSuivie&, const LectureSuivie&) = default;
+    };
+    LectureDeSource lecture(const SourceCapture& source) const;
+    LectureSuivie lectureSuivie(AppSuivie app) const;
     // Imposes an app as the source, kept for the next launches, or (none) goes back to the automatic choice;
     // returns once the broadcast has acted on it. A bare process is refused.
     asio::awaitable<void> forceSource(std::optional<SourceCapture> forcee);
 
     // What plays (a preview's override first); nothing before the tracker exists.
     EtatEnEcoute enEcoute() const;
+    // How the tracker chooses its source; none before it exists.
+    std::optional<ChoixSourceEnEcoute> choixEnEcoute() const;
     std::optional<AppSuivie> appEnEcoute() const;
     // The permissions shown together (a preview's override first).
     EtatAutorisations autorisations() const;
@@ -314,7 +332,10 @@ private:
 public:
     // ===== Resume =====
 
-    Observable<Duree> expirationReprise{registre_, std::chrono::seconds(600)};
+    // How long after the launch the last rooms may wait to be turned back on, unless set otherwise.
+    static constexpr Duree expirationRepriseParDefaut = std::chrono::seconds(600);
+
+    Observable<Duree> expirationReprise{registre_, expirationRepriseParDefaut};
     // The rooms waiting to be turned back on.
     Observable<std::unordered_map<Id, SuiviReprise>> aReprendre{registre_};
 
@@ -375,7 +396,10 @@ private:
 public:
     // ===== Release after silence =====
 
-    Observable<Duree> delaiLiberation{registre_, std::chrono::seconds(300)};
+    // How long silence lasts before the rooms are released, unless set otherwise.
+    static constexpr Duree delaiLiberationParDefaut = std::chrono::seconds(300);
+
+    Observable<Duree> delaiLiberation{registre_, delaiLiberationParDefaut};
 
     // How long the silence being counted has lasted; none when none is.
     std::optional<Duree> silenceEnCours() const;
@@ -491,8 +515,15 @@ public:
 
     // Applies the saved option and starts following the decision to take the keys. Started by `lance`.
     void lanceTouches();
-    // The option "Volume keys control speakers".
+    // The option "Volume keys control speakers". Turned on while no X11 display answers, it stays off and the
+    // keys are waited for (`accessibilite` is `enAttente`, the first-launch window says why): the display is
+    // looked at every second, and the option turns on by itself once it answers.
     void regleTouchesVolume(bool actif);
+    // The first-launch window's button: the keys are asked of the display at once, which ends the wait: the
+    // option turns on with the keys grabbed, or stays off with the reason logged and shown under its line.
+    void demandeAutorisationAccessibilite();
+    // That window closed: a wait for the keys ends without them.
+    void abandonneDemandeAccessibilite();
     // The keys go back to the desktop.
     void arreteEcouteTouches();
     // A speaker refused a volume: the keys skip it for 10 s.
@@ -510,6 +541,8 @@ private:
     ContexteTouches contexteTouches() const;
     std::string nomListe(const Id& id) const;
     bool demarreEcouteTouches();
+    // The keys cannot be listened to: the option goes off, with the reason logged and shown under its line.
+    void refuseEcouteTouches(const RefusTouches& refus);
     void suisTouches();
     void appliqueDecisionTouches(bool prendre);
     void lanceBattement();

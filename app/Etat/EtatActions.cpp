@@ -160,7 +160,7 @@ void Etat::majLecture() {
     bool joue = false;
     if (suivie) {
         dite = lectureDite(*suivie);
-        joue = dite != LectureDite::pause && dite != LectureDite::arretee && sortDuSon(*suivie);
+        joue = this->joue(*suivie);
     }
     if (joue == lectureEnCours()) return;
     lectureEnCours.regle(joue);

@@ -6,6 +6,7 @@
 
 #include "app/Etat/JournalEnEcoute.hpp"
 
+#include "app/CaptureApp/SurveillanceSortieAudio.hpp"
 #include "app/EnEcoute/TableIdentites.hpp"
 #include "fondation/FileGlobale.hpp"
 #include "plateforme/BusSession.hpp"
@@ -44,9 +45,9 @@ void Etat::lanceEnEcoute() {
 
 ServicesEnEcoute Etat::servicesEnEcoute() const {
     if (plateforme_.enEcoute) return plateforme_.enEcoute(principal_);
-    return ServicesEnEcoute::reels(AuralinPlateforme::BusSession::ouvre(), principal_,
-                                   reserveDe(FileGlobale::initieeParUtilisateur).get_executor(),
-                                   TableIdentites::standard());
+    return ServicesEnEcoute::reels(
+        AuralinPlateforme::BusSession::ouvre(), principal_, reserveDe(FileGlobale::initieeParUtilisateur).get_executor(),
+        TableIdentites::standard(), [principal = principal_] { return SurveillanceSortieAudio::pourLeSuivi(principal); });
 }
 
 void Etat::reagisAuxLectures() {
@@ -81,6 +82,11 @@ EtatEnEcoute Etat::enEcoute() const {
     if (const auto& factice = enEcouteFactice()) return *factice;
     if (const auto& suivi = suiviEnEcoute()) return suivi->etat();
     return EtatEnEcoute::rienNeJoue();
+}
+
+std::optional<ChoixSourceEnEcoute> Etat::choixEnEcoute() const {
+    if (const auto& suivi = suiviEnEcoute()) return suivi->choixSource();
+    return std::nullopt;
 }
 
 std::optional<AppSuivie> Etat::appEnEcoute() const {

@@ -39,6 +39,15 @@ bool Etat::sortDuSon(const SourceCapture& source) const {
     });
 }
 
+Etat::LectureDeSource Etat::lecture(const SourceCapture& source) const {
+    const auto dite = lectureDite(source);
+    return {joue(source), dite ? std::optional<std::string>(valeurBrute(*dite)) : std::nullopt, sortDuSon(source)};
+}
+
+Etat::LectureSuivie Etat::lectureSuivie(AppSuivie app) const {
+    return {lecture(SourceCapture::app(app)), joueSurUnAutreAppareil(app)};
+}
+
 std::vector<SourceCapture> Etat::candidats() const {
     std::vector<SourceCapture> candidats;
     for (const auto app : toutesLesApps)

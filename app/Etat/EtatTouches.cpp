@@ -93,9 +93,14 @@ void Etat::regleTouchesVolume(bool actif) {
     if (actif) {
         if (ecouteTouches_) return;
         problemeTouches.regle(std::nullopt);
-        const bool disponible = touchesDisponibles();
-        accessibilite.regle(disponible ? AutorisationAccessibilite::accordee
-                                       : AutorisationAccessibilite::nonAccordee);
+        if (!touchesDisponibles()) {
+            accessibilite.regle(AutorisationAccessibilite::enAttente);
+            note(ligneTouches("affichage X11 injoignable ; option laissée décochée, fenêtre d'explication, "
+                              "affichage relu chaque seconde"));
+            lanceVerificationAccessibilite();
+            return;
+        }
+        accessibilite.regle(AutorisationAccessibilite::accordee);
         preferences_->regleTouchesVolume(true);
         if (demarreEcouteTouches()) note(ligneTouches("option cochée, écoute active"));
         return;
@@ -108,6 +113,31 @@ void Etat::regleTouchesVolume(bool actif) {
         accessibilite.regle(touchesDisponibles() ? AutorisationAccessibilite::accordee
                                                  : AutorisationAccessibilite::nonAccordee);
     note(ligneTouches("option décochée, écoute coupée ; les touches vont au système"));
+}
+
+void Etat::demandeAutorisationAccessibilite() {
+    // Only while the keys are waited for: the window's button changes nothing once the wait has ended.
+    if (arretCommence() || accessibilite() != AutorisationAccessibilite::enAttente) return;
+    const bool disponible = touchesDisponibles();
+    note(ligneTouches(std::string("saisie des touches demandée à l'affichage X11 (") +
+                      (disponible ? "joignable" : "injoignable") + ")"));
+    arreteVerificationAccessibilite();
+    if (!disponible) {
+        accessibilite.regle(AutorisationAccessibilite::nonAccordee);
+        refuseEcouteTouches({RefusTouches::Cause::sessionSansX11, {}});
+        return;
+    }
+    accessibilite.regle(AutorisationAccessibilite::accordee);
+    preferences_->regleTouchesVolume(true);
+    // A refusal of the grab logs its own reason and shows it under the option's line.
+    if (demarreEcouteTouches()) note(ligneTouches("touches saisies ; option cochée, écoute active"));
+}
+
+void Etat::abandonneDemandeAccessibilite() {
+    if (accessibilite() != AutorisationAccessibilite::enAttente) return;
+    accessibilite.regle(AutorisationAccessibilite::nonAccordee);
+    if (!ecouteTouches_) arreteVerificationAccessibilite();
+    note(ligneTouches("fenêtre fermée sans affichage X11 ; option laissée décochée"));
 }
 
 bool Etat::demarreEcouteTouches() {
@@ -125,10 +155,7 @@ bool Etat::demarreEcouteTouches() {
     };
     auto demarree = EcouteTouches::demarre(principal_, sourceTouches, std::move(rappels));
     if (const auto* refus = std::get_if<RefusTouches>(&demarree)) {
-        preferences_->regleTouchesVolume(false);
-        problemeTouches.regle(problemeDuRefus(refus->cause));
-        note("ATTENTION " + ligneTouches("le système refuse l'écoute des touches (" + raisonRefus(*refus) +
-                                         ") ; option décochée, raison montrée sous la ligne du menu"));
+        refuseEcouteTouches(*refus);
         return false;
     }
     ecouteTouches_ = std::get<std::unique_ptr<EcouteTouches>>(std::move(demarree));
@@ -137,6 +164,13 @@ bool Etat::demarreEcouteTouches() {
     appliqueDecisionTouches(touchesAPrendre());
     lanceVerificationAccessibilite();
     return true;
+}
+
+void Etat::refuseEcouteTouches(const RefusTouches& refus) {
+    preferences_->regleTouchesVolume(false);
+    problemeTouches.regle(problemeDuRefus(refus.cause));
+    note("ATTENTION " + ligneTouches("le système refuse l'écoute des touches (" + raisonRefus(refus) +
+                                     ") ; option décochée, raison montrée sous la ligne du menu"));
 }
 
 void Etat::suisTouches() {

@@ -339,7 +339,10 @@ void ControleurPanneau::montre(const SujetPremierLancement& sujet, bool demande)
 }
 
 void ControleurPanneau::actionPremierLancement() {
-    // Nothing grants the network or the display here: the window has said where to look, and goes.
+    // The keys are asked of the display now, which ends their wait, granted or refused with its reason;
+    // nothing grants the network here. Either way the window has said what it had to, and goes.
+    if (sujetMontre_ && sujetMontre_->cas() == SujetPremierLancement::Cas::accessibilite)
+        etat_.demandeAutorisationAccessibilite();
     if (premierLancement_) premierLancement_->close();
 }
 
@@ -350,6 +353,7 @@ void ControleurPanneau::premierLancementFerme() {
     switch (sujet.cas()) {
     case SujetPremierLancement::Cas::accessibilite:
         journal_("premier lancement : fenêtre fermée (touches de volume, autorisation Accessibilité attendue)");
+        etat_.abandonneDemandeAccessibilite();
         break;
     case SujetPremierLancement::Cas::reseauLocal:
         if (etat_.attenteReseauFinie() && !etat_.premierePieceVue()) sujetsFermes_.insert(sujet);

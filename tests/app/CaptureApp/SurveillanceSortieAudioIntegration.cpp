@@ -1,8 +1,11 @@
 // The output watch against real sound servers: a change of the default sink is told, a sink of ours made the
-// default is never the user's output while the app playing on it still sounds, and (on PulseAudio) a tunnel
-// to a second server is a network output.
+// default is never the user's output while the app playing on it still sounds, (on PulseAudio) a tunnel to a
+// second server is a network output, and a now-playing tracker made to watch sound output itself hears a
+// followed app's stream through it.
 
 #include "app/CaptureApp/SurveillanceSortieAudio.hpp"
+
+#include "app/EnEcoute/SuiviEnEcoute.hpp"
 
 #include "plateforme/RequetesPulse.hpp"
 
@@ -14,6 +17,7 @@
 #include <asio/post.hpp>
 #include <asio/use_future.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -33,7 +37,7 @@ public:
             };
             surveillance_.surChangement = [this] {
                 std::lock_guard verrou(garde_);
-                spotifySonne_ = surveillance_.sortDuSon("com.spotify.client");
+                spotifySonne_ = surveillance_.sortDuSon(AppEnEcoute::spotify);
             };
         });
     }
@@ -106,6 +110,60 @@ TEST_P(SortieSurServeur, SuitLePuitsParDefautEtJamaisLeNotre) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(m.nombreDeSorties(), avant);
     m.surLeProprietaire([&] { EXPECT_FALSE(m.surveillance().sortieUtilisateur()); });
+}
+
+TEST_P(SortieSurServeur, UnSuiviQuiSurveilleLaSortieEntendLAppSuivie) {
+    PairSon serveur(GetParam());
+    const auto fichier = serveur.dossier() + "/signal.wav";
+    ecrisSignal(fichier, serveur.frequence(), 30);
+    asio::io_context contexte;
+    auto travail = asio::make_work_guard(contexte);
+    std::thread fil([&] { contexte.run(); });
+    const auto surLeSuivi = [&](std::function<void()> etape) {
+        asio::post(contexte, asio::use_future(std::move(etape))).get();
+    };
+
+    std::shared_ptr<SuiviEnEcoute> suivi;
+    std::mutex garde;
+    std::vector<std::string> lignes;
+    surLeSuivi([&] {
+        ServicesEnEcoute services;
+        services.surveilleSortie = [executeur = contexte.get_executor()] {
+            return SurveillanceSortieAudio::pourLeSuivi(executeur);
+        };
+        suivi = SuiviEnEcoute::cree(contexte.get_executor(), std::move(services), ChoixSourceEnEcoute::automatique(),
+                                    /*surveilleSortieAudio=*/true);
+        suivi->surEvenement = [&](const std::string& ligne) {
+            std::lock_guard verrou(garde);
+            lignes.push_back(ligne);
+        };
+    });
+    const auto spotifySonne = [&] {
+        bool sonne = false;
+        surLeSuivi([&] { sonne = suivi->diagnostic().front().sortDuSon; });
+        return sonne;
+    };
+    const auto ecrite = [&](const std::string& debut) {
+        return attendsQue([&] {
+            std::lock_guard verrou(garde);
+            return std::any_of(lignes.begin(), lignes.end(),
+                               [&](const std::string& ligne) { return ligne.starts_with(debut); });
+        });
+    };
+    EXPECT_FALSE(spotifySonne());
+
+    {
+        AppMusique app(fichier, "spotify", "com.spotify.Client");
+        ASSERT_TRUE(serveur.clientQuiJoue("spotify"));
+        EXPECT_TRUE(ecrite("sortie audio : spotify (")) << testing::PrintToString(lignes);
+        EXPECT_TRUE(attendsQue(spotifySonne));
+    }
+    EXPECT_TRUE(ecrite("sortie audio : aucune app suivie (")) << testing::PrintToString(lignes);
+    EXPECT_FALSE(spotifySonne());
+
+    surLeSuivi([&] { suivi.reset(); });
+    travail.reset();
+    fil.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveurs, SortieSurServeur,

@@ -73,8 +73,8 @@ TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
     m.source->envoie(etat({{"com.spotify.Client", true}, {"org.gnome.Rhythmbox3", false}}));
     m.tourne();
     EXPECT_EQ(m.changements, 0);
-    EXPECT_TRUE(m.sortie.sortDuSon("com.spotify.client"));
-    EXPECT_FALSE(m.sortie.sortDuSon("com.apple.Music"));
+    EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::spotify));
+    EXPECT_FALSE(m.sortie.sortDuSon(AppEnEcoute::musique));
 
     // A change that leaves the set as it is calls nothing; one that changes it calls once.
     m.source->envoie(etat({{"com.spotify.Client", true}, {"mpv", false}}));
@@ -83,7 +83,7 @@ TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
     m.source->envoie(etat({{"com.spotify.Client", true}, {"org.gnome.Rhythmbox3", true}}));
     m.tourne();
     EXPECT_EQ(m.changements, 1);
-    EXPECT_TRUE(m.sortie.sortDuSon("com.apple.Music"));
+    EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::musique));
 
     m.sortie.arrete();
     m.sortie.arrete();
@@ -91,7 +91,7 @@ TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
     m.tourne();
     EXPECT_EQ(m.changements, 1);
     // The last set still answers.
-    EXPECT_TRUE(m.sortie.sortDuSon("com.apple.Music"));
+    EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::musique));
 
     // A new start reads again, silently.
     m.sortie.demarre();
@@ -99,7 +99,7 @@ TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
     m.source->envoie(etat({}));
     m.tourne();
     EXPECT_EQ(m.changements, 1);
-    EXPECT_FALSE(m.sortie.sortDuSon("com.spotify.client"));
+    EXPECT_FALSE(m.sortie.sortDuSon(AppEnEcoute::spotify));
     m.sortie.arrete();
     m.tourne();
 }
@@ -110,12 +110,12 @@ TEST(SurveillanceSortieAudio, LesProcessusAuxiliairesComptentPourLeurApp) {
     m.tourne();
     m.source->envoie(etat({{"com.spotify.client.helper", true}, {"com.spotify.clientx", true}, {"", true}}));
     m.tourne();
-    EXPECT_TRUE(m.sortie.sortDuSon("com.spotify.client"));
+    EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::spotify));
     EXPECT_EQ(m.sortie.processusQuiSortent(),
               (std::set<std::string>{"com.spotify.client.helper", "com.spotify.clientx"}));
     m.source->envoie(etat({{"com.spotify.clientx", true}}));
     m.tourne();
-    EXPECT_FALSE(m.sortie.sortDuSon("com.spotify.client"));
+    EXPECT_FALSE(m.sortie.sortDuSon(AppEnEcoute::spotify));
     EXPECT_EQ(m.changements, 1);
     m.sortie.arrete();
     m.tourne();
@@ -165,7 +165,7 @@ TEST(SurveillanceSortieAudio, ChaqueChangementDeSortieEstDitAPart) {
     m.tourne();
     EXPECT_EQ(m.changementsSortie, 3);
     EXPECT_FALSE(m.sortie.sortieUtilisateur());
-    EXPECT_TRUE(m.sortie.sortDuSon("com.spotify.client"));
+    EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::spotify));
 
     // A change of the set alone says nothing of the output.
     m.source->envoie(avecPuits(etat({{"com.spotify.Client", false}}), "auralin-capture-7-x"));

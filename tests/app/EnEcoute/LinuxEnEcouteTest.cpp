@@ -1,6 +1,7 @@
 // What the Linux side of the package decides on its own: D-Bus errors, "file:" addresses, installed
 // apps.
 
+#include "app/EnEcoute/ActeurPrincipal.hpp"
 #include "app/EnEcoute/AdresseFichier.hpp"
 #include "app/EnEcoute/ErreursMpris.hpp"
 #include "app/EnEcoute/LocalisationApps.hpp"
@@ -8,14 +9,35 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 using namespace Auralin;
 namespace fs = std::filesystem;
+
+TEST(LinuxEnEcoute, surActeurPrincipalAussitotSurLeFilPrincipalSinonPoste) {
+    asio::io_context principal;
+    std::vector<int> ordre;
+    std::vector<std::thread::id> fils;
+    const auto note = [&](int numero) {
+        ordre.push_back(numero);
+        fils.push_back(std::this_thread::get_id());
+    };
+    surActeurPrincipal(principal.get_executor(), [&] { note(1); });
+    EXPECT_EQ(ordre, std::vector<int>{1});
+    std::thread([&] { surActeurPrincipal(principal.get_executor(), [&] { note(2); }); }).join();
+    EXPECT_EQ(ordre, std::vector<int>{1});
+    principal.run();
+    EXPECT_EQ(ordre, (std::vector<int>{1, 2}));
+    EXPECT_EQ(fils.back(), std::this_thread::get_id());
+}
 
 TEST(LinuxEnEcoute, erreursDBus) {
     const auto m = AppEnEcoute::musique;

@@ -13,6 +13,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -215,6 +216,10 @@ private:
             partage_->surChangementSortie = std::move(surChangement);
         }
         void arrete() override { partage_->surChangementSortie = nullptr; }
+        bool sortDuSon(Auralin::AppEnEcoute app) const override {
+            return std::any_of(partage_->sortent.begin(), partage_->sortent.end(),
+                               [app](const std::string& identifiant) { return Auralin::estDeLApp(identifiant, app); });
+        }
         std::set<std::string> processusQuiSortent() const override { return partage_->sortent; }
 
     private:

@@ -37,7 +37,8 @@ protected:
         auto table = TableIdentites::standard();
         table.de(AppEnEcoute::spotify).suffixesMpris = {"auralinabsent"};
         table.de(musique).suffixesMpris = {"mpv"};
-        auto services = ServicesEnEcoute::reels(bus_, io_.get_executor(), bloquant_.get_executor(), table);
+        // Made without its own output watch: none is needed.
+        auto services = ServicesEnEcoute::reels(bus_, io_.get_executor(), bloquant_.get_executor(), table, {});
         suivi_ = SuiviEnEcoute::cree(io_.get_executor(), std::move(services), ChoixSourceEnEcoute::automatique(),
                                      false);
         suivi_->surEvenement = [this](const std::string& ligne) { lignes_.push_back(ligne); };

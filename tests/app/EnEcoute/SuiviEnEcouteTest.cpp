@@ -96,7 +96,12 @@ TEST_F(SuiviEnEcouteTest, unLecteurOuvertAuDemarrageEstLuAussitotEtSansNouvelEss
     ASSERT_EQ(faux.lectures().size(), 1u);
     EXPECT_EQ(faux.lectures()[0].quand, Duree::zero());
     EXPECT_EQ(faux.lectures()[0].pid, 41);
-    EXPECT_EQ(suivi->processusOuvert(musique), 41);
+    EXPECT_EQ(processusOuvert(musique, *suivi), 41);
+    EXPECT_TRUE(estOuverte(musique, *suivi));
+    EXPECT_FALSE(estOuverte(AppEnEcoute::spotify, *suivi));
+    faux.ferme(musique);
+    EXPECT_EQ(processusOuvert(musique, *suivi), std::nullopt);
+    EXPECT_FALSE(estOuverte(musique, *suivi));
 }
 
 TEST_F(SuiviEnEcouteTest, unLecteurQuiSOuvrePlusTardEstLuApres1sEtReluApres2sSurDelaiSeulement) {

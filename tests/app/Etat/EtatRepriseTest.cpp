@@ -191,6 +191,25 @@ TEST_F(EtatReprise, LaListeSuitLesNomsEtGardeLOrdreDesNomsEgauxSansLaCasse) {
     EXPECT_EQ(noms, attendus);
 }
 
+TEST_F(EtatReprise, ToutArreterRetireLesPiecesQuiAttendent) {
+    preferences->regleReprendDernieresPieces(true);
+    retiens(salon, "Salon");
+    retiens(Id("CUISINE"), "Cuisine");
+    cree();
+    lance();
+    // Nothing plays: both rooms wait.
+    ASSERT_EQ(etat->aReprendre().size(), 2u);
+    EXPECT_EQ(etat->expirationReprise(), Auralin::Etat::expirationRepriseParDefaut);
+    issue(Auralin::lance(temps.executeur(), etat->arreteTout(15s)));
+    EXPECT_EQ(lignesQui("reprise : "), std::vector<std::string>{"reprise : 2 pièce(s) retirée(s) (tout arrêter)"});
+    EXPECT_TRUE(etat->aReprendre().empty());
+    // Nothing waits any more: a second stop says nothing of the resume, and the expiry finds nothing.
+    issue(Auralin::lance(temps.executeur(), etat->arreteTout(15s)));
+    temps.avance(700s);
+    EXPECT_EQ(lignesQui("reprise : ").size(), 1u);
+    EXPECT_TRUE(lignesQui("reprise au lancement : attente expirée").empty()) << journal();
+}
+
 TEST_F(EtatReprise, DecocherLOptionPendantUnEssaiLAbandonne) {
     auto porte = envoi->retiens(Operation::allume);
     lanceAvecMusiqueQuiJoue();

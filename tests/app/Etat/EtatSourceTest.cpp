@@ -62,6 +62,10 @@ TEST_F(EtatSource, UneAppQuiSeDitEnPauseNeJouePasMemeSiElleSort) {
     EXPECT_EQ(etat->source(), musique) << journal();
     EXPECT_EQ(etat->lectureDite(spotify), Auralin::LectureDite::pause);
     EXPECT_EQ(etat->lectureDite(musique), std::nullopt);
+    using Lecture = Auralin::Etat::LectureDeSource;
+    EXPECT_EQ(etat->lecture(spotify), (Lecture{false, "pause", true}));
+    EXPECT_EQ(etat->lecture(musique), (Lecture{true, std::nullopt, true}));
+    EXPECT_EQ(etat->lecture(SourceCapture::app(AppSuivie::podcasts)), (Lecture{false, std::nullopt, false}));
 }
 
 TEST_F(EtatSource, ForcerUneSourcePuisRevenirAuChoixAutomatique) {
@@ -108,11 +112,51 @@ TEST_F(EtatSource, UneAppQuiSeDitEnLectureSansSonIciJoueAilleursApresDeuxSeconde
         ecrite("en écoute : « com.spotify.client » se dit en lecture sans sortir de son sur cet ordinateur "
                "depuis 2.00 s : joue sur un autre appareil (ni source, ni lecture en cours)"))
         << journal();
+    // It says it plays, yet it does not play here.
+    const auto suivie = etat->lectureSuivie(AppSuivie::spotify);
+    EXPECT_EQ(suivie, (Auralin::Etat::LectureSuivie{{false, "joue", false}, true}));
     // Its sound heard here: it leaves at the next pass.
     clients({{1, "spotify"}});
     temps.avance(500ms);
     EXPECT_FALSE(etat->joueSurUnAutreAppareil(AppSuivie::spotify));
     EXPECT_TRUE(ecrite("en écoute : « com.spotify.client » ne joue plus sur un autre appareil"));
+}
+
+TEST_F(EtatSource, CeQueLAppDitEtCeQuiSortDonnentLaLectureEnCours) {
+    cree();
+    lance();
+    clients({{1, "spotify"}});
+    lecteurs.ouvre(AppEnEcoute::spotify, 10);
+    lecteurs.notifie(AppEnEcoute::spotify, "Playing");
+    temps.avance(1s);
+    EXPECT_TRUE(etat->lectureEnCours());
+    // Still said to play, but no sound comes out here any more.
+    clients({});
+    EXPECT_FALSE(etat->lectureEnCours());
+    clients({{1, "spotify"}});
+    lecteurs.notifie(AppEnEcoute::spotify, "Paused");
+    temps.avance(1s);
+    EXPECT_EQ(lignesQui("lecture : "),
+              (std::vector<std::string>{
+                  "lecture : « com.spotify.client » sort du son",
+                  "lecture : « com.spotify.client » ne joue pas sur cet ordinateur (dite en lecture par l'app, "
+                  "aucun son sorti)",
+                  "lecture : « com.spotify.client » joue (dite en lecture par l'app, et sort du son)",
+                  "lecture : « com.spotify.client » ne joue plus (dite en pause par l'app)"}))
+        << journal();
+}
+
+TEST_F(EtatSource, LesLignesDuSuiviVontAuJournal) {
+    // Found open at the start: the tracker's line of its first read, then that of its notification.
+    lecteurs.ouvre(AppEnEcoute::musique, 20);
+    cree();
+    lance();
+    lecteurs.notifie(AppEnEcoute::musique, "Paused");
+    temps.avance(1s);
+    EXPECT_EQ(lignesQui("en écoute (évènement) : "),
+              (std::vector<std::string>{"en écoute (évènement) : apple-events musique",
+                                        "en écoute (évènement) : notification musique pause [Player State:texte]"}))
+        << journal();
 }
 
 TEST_F(EtatSource, LesCommandesAuLecteurEtLeursRefus) {
@@ -159,12 +203,13 @@ TEST_F(EtatSource, LeJournalDeCeQuiJoueNeMontreQueDesLongueurs) {
 
 TEST_F(EtatSource, LAppCapteeEstImposeeAuSuiviPuisRendueAuChoixAutomatique) {
     cree();
+    EXPECT_EQ(etat->choixEnEcoute(), std::nullopt);
     lance();
+    EXPECT_EQ(etat->choixEnEcoute(), Auralin::ChoixSourceEnEcoute::automatique());
     envoi->publieEtats({{Id("SALON"), AuralinAirPlay::EtatEnceinte::allumee(0.5)}});
     clients({{2, "rhythmbox"}});
     ASSERT_TRUE(jusqua([&] { return etat->sourceCapturee() == musique; })) << journal();
-    EXPECT_EQ(etat->suiviEnEcoute()->choixSource(),
-              Auralin::ChoixSourceEnEcoute::forcee(AppEnEcoute::musique));
+    EXPECT_EQ(etat->choixEnEcoute(), Auralin::ChoixSourceEnEcoute::forcee(AppEnEcoute::musique));
     envoi->publieEtats({});
     ASSERT_TRUE(jusqua([&] { return !etat->sourceCapturee(); })) << journal();
     EXPECT_TRUE(etat->suiviEnEcoute()->choixSource().estAutomatique());

@@ -155,6 +155,95 @@ TEST_F(EtatTouches, LaSourcePerdueOuDesactiveeEnBoucleRendLesTouches) {
     EXPECT_EQ(arrets, 2);
 }
 
+// Turned on without a display, the option waits for one: it comes on by itself when the display answers, the
+// window's request ends the wait at once (granted, or refused with its reason), and closing the window gives it
+// up.
+TEST_F(EtatTouches, SansAffichageLOptionAttendQuOnLaDemandeOuLAbandonne) {
+    using Auralin::AutorisationAccessibilite;
+    const auto attend = [&] {
+        preferences->regleTouchesVolume(false);
+        affichage = false;
+        refus.reset();
+        nouvellesLignes();
+        etat->regleTouchesVolume(true);
+        EXPECT_EQ(etat->accessibilite(), AutorisationAccessibilite::enAttente);
+        EXPECT_FALSE(preferences->touchesVolume());
+        EXPECT_EQ(lignesTouches(),
+                  std::vector<std::string>{"touches de volume : affichage X11 injoignable ; option laissée décochée, "
+                                           "fenêtre d'explication, affichage relu chaque seconde"});
+    };
+
+    // The display answers: within the second, the keys are taken and the option is on.
+    attend();
+    temps.avance(1500ms);
+    affichage = true;
+    temps.avance(500ms);
+    EXPECT_EQ(etat->accessibilite(), AutorisationAccessibilite::accordee);
+    EXPECT_TRUE(etat->ecouteTouchesActive());
+    EXPECT_TRUE(preferences->touchesVolume());
+    EXPECT_EQ(lignesTouches().back(), "touches de volume : affichage X11 joignable ; option cochée, écoute active");
+    etat->regleTouchesVolume(false);
+
+    const struct {
+        bool affichage;
+        std::optional<RefusTouches> refus;
+        AutorisationAccessibilite accessibilite;
+        std::optional<ProblemeTouches> probleme;
+        std::vector<std::string> lignes;
+    } demandes[] = {
+        {true,
+         std::nullopt,
+         AutorisationAccessibilite::accordee,
+         std::nullopt,
+         {"touches de volume : saisie des touches demandée à l'affichage X11 (joignable)",
+          "touches de volume : prises par Auralin (1 pièce(s) allumée(s) réglable(s), la source joue)",
+          "touches de volume : touches saisies ; option cochée, écoute active"}},
+        {true,
+         RefusTouches{RefusTouches::Cause::touchesTenues, "XF86AudioMute"},
+         AutorisationAccessibilite::accordee,
+         ProblemeTouches::ecouteRefusee,
+         {"touches de volume : saisie des touches demandée à l'affichage X11 (joignable)",
+          "ATTENTION touches de volume : le système refuse l'écoute des touches (un autre programme tient les "
+          "touches : XF86AudioMute) ; option décochée, raison montrée sous la ligne du menu"}},
+        {false,
+         std::nullopt,
+         AutorisationAccessibilite::nonAccordee,
+         ProblemeTouches::sessionSansX11,
+         {"touches de volume : saisie des touches demandée à l'affichage X11 (injoignable)",
+          "ATTENTION touches de volume : le système refuse l'écoute des touches (pas d'affichage X11 dans cette "
+          "session) ; option décochée, raison montrée sous la ligne du menu"}},
+    };
+    for (const auto& demande : demandes) {
+        SCOPED_TRACE(demande.lignes.back());
+        attend();
+        affichage = demande.affichage;
+        refus = demande.refus;
+        etat->demandeAutorisationAccessibilite();
+        EXPECT_EQ(etat->accessibilite(), demande.accessibilite);
+        EXPECT_EQ(etat->problemeTouches(), demande.probleme);
+        EXPECT_EQ(preferences->touchesVolume(), !demande.probleme);
+        EXPECT_EQ(lignesTouches(), demande.lignes);
+        // The wait is over: closing the window now changes nothing.
+        etat->abandonneDemandeAccessibilite();
+        EXPECT_EQ(etat->accessibilite(), demande.accessibilite);
+        etat->regleTouchesVolume(false);
+    }
+
+    // Given up: no display that answers later turns the option on.
+    attend();
+    etat->abandonneDemandeAccessibilite();
+    EXPECT_EQ(etat->accessibilite(), AutorisationAccessibilite::nonAccordee);
+    EXPECT_EQ(lignesTouches(), std::vector<std::string>{"touches de volume : fenêtre fermée sans affichage X11 ; "
+                                                        "option laissée décochée"});
+    affichage = true;
+    temps.avance(3s);
+    EXPECT_FALSE(preferences->touchesVolume());
+    EXPECT_FALSE(etat->ecouteTouchesActive());
+    // Nor does the window's button, once the wait is over.
+    etat->demandeAutorisationAccessibilite();
+    EXPECT_FALSE(preferences->touchesVolume());
+}
+
 // The display is looked at every second while listening: once gone, the listener goes and the option is off.
 TEST_F(EtatTouches, LAffichageDisparuEstVuDansLaSeconde) {
     etat->lanceTouches();

@@ -124,6 +124,46 @@ TEST_F(Controleur, lesTouchesEnAttenteOuvrentLeurFenetreQuiSeFermeSeuleQuandElle
                                 "Accessibilité attendue : ne manque plus)"));
 }
 
+TEST_F(Controleur, leBoutonDesTouchesLesDemandeEtFermerLaFenetreAbandonneLAttente) {
+    // No X11 display: the option waits for one, and its window says why.
+    etat_->touchesDisponibles = [] { return false; };
+    const auto attend = [&] {
+        etat_->regleTouchesVolume(true);
+        temps_.avance(0s);
+        EXPECT_EQ(etat_->accessibilite(), AutorisationAccessibilite::enAttente);
+        FenetreSimple* fenetre = controleur_->premierLancement();
+        EXPECT_TRUE(fenetre && QTest::qWaitForWindowExposed(fenetre));
+        return fenetre;
+    };
+
+    // Its button asks the display at once: still none, so the wait ends refused, with the reason shown under
+    // the option's line; the window goes.
+    FenetreSimple* fenetre = attend();
+    ASSERT_NE(fenetre, nullptr);
+    QQuickItem* bouton =
+        fenetre->contentItem()->childItems().value(0)->findChild<QQuickItem*>("panneau.premierLancement.bouton");
+    ASSERT_NE(bouton, nullptr);
+    QTest::mouseClick(fenetre, Qt::LeftButton, {}, bouton->mapToScene(QPointF(20, 20)).toPoint());
+    temps_.avance(0s);
+    EXPECT_FALSE(fenetre->isVisible());
+    EXPECT_EQ(etat_->accessibilite(), AutorisationAccessibilite::nonAccordee);
+    EXPECT_EQ(etat_->problemeTouches(), ProblemeTouches::sessionSansX11);
+    EXPECT_FALSE(etat_->preferences().touchesVolume());
+
+    // Closed while waiting: the wait is given up, and no display looked at any more turns the option on.
+    ASSERT_EQ(attend(), fenetre);
+    EXPECT_EQ(etat_->problemeTouches(), std::nullopt);
+    fenetre->close();
+    temps_.avance(0s);
+    EXPECT_EQ(etat_->accessibilite(), AutorisationAccessibilite::nonAccordee);
+    etat_->touchesDisponibles = [] { return true; };
+    temps_.avance(2s);
+    EXPECT_FALSE(etat_->preferences().touchesVolume());
+    EXPECT_EQ(std::count(journal_.begin(), journal_.end(),
+                         "premier lancement : fenêtre fermée (touches de volume, autorisation Accessibilité attendue)"),
+              2);
+}
+
 TEST_F(Controleur, leReseauFermeSansEnceinteNeRevientPasSeulMaisSurDemande) {
     etat_->attenteReseauFinie.regle(true);
     controleur_->montre(SujetPremierLancement::reseauLocal(), false);

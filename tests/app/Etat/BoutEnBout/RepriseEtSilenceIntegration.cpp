@@ -13,6 +13,7 @@
 #include "app/Etat/MagasinReglages.hpp"
 
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
+#include "app/CaptureApp/SurveillanceSortieAudio.hpp"
 #include "app/EnEcoute/ServicesEnEcoute.hpp"
 #include "app/EnEcoute/TableIdentites.hpp"
 #include "fondation/Sommeil.hpp"
@@ -169,8 +170,9 @@ TEST(EtatReel, RepriseQuandMpvJoueLiberationApresLeSilenceEtCommandesDeLecture) 
             auto table = Auralin::TableIdentites::standard();
             table.de(Auralin::AppEnEcoute::spotify).suffixesMpris = {"auralinabsent"};
             table.de(Auralin::AppEnEcoute::musique).suffixesMpris = {"mpv"};
-            return Auralin::ServicesEnEcoute::reels(AuralinPlateforme::BusSession::ouvre(), principal,
-                                                    bloquant.get_executor(), table);
+            return Auralin::ServicesEnEcoute::reels(
+                AuralinPlateforme::BusSession::ouvre(), principal, bloquant.get_executor(), table,
+                [principal] { return Auralin::SurveillanceSortieAudio::pourLeSuivi(principal); });
         };
         auto preferences = Auralin::Preferences::cree(io.get_executor(),
                                                       Auralin::MagasinReglages::fichier(fichier, journal), journal);
