@@ -189,9 +189,9 @@ protected:
 };
 
 // A real player, mpv with its MPRIS plugin, opens a new stream at each track when it plays without gaps
-// handling (Rhythmbox does so at each "next"). The stream starts playing on the speakers a few milliseconds
-// after it is made: across 20 track changes while captured, the speakers' monitor holds no sample above
-// -60 dBFS, and each new stream reaches the capture.
+// handling (Rhythmbox does so at each "next"), and starts playing it a few milliseconds after it is made. With
+// the server's memory of our move, and our move at the stream's announcement, across 20 track changes while
+// captured the speakers' monitor holds no sample above -60 dBFS, and each new stream reaches the capture.
 TEST_P(CaptureSurBureau, AucunDebutDePisteNeSortDesHautParleurs) {
     PairMpris bus;
     constexpr int changements = 20;
