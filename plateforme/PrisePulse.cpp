@@ -42,11 +42,29 @@ std::string texteEnMinuscules(std::string texte) {
     return texte;
 }
 
+// The way back of stream `flux`, seen on sink `puits`: that sink by name, or the default output when it was the
+// default one (or is unknown).
+FluxRestaure origine(std::uint32_t flux, std::uint32_t puits, const std::string& identite,
+                     const std::vector<PuitsPulse>& tous, const std::string& parDefaut) {
+    const auto trouve = std::find_if(tous.begin(), tous.end(), [&](const PuitsPulse& p) { return p.index == puits; });
+    const std::string nom = trouve != tous.end() ? trouve->nom : "";
+    return {flux, nom, nom.empty() || nom == parDefaut, identite};
+}
+
 } // namespace
 
 struct RelaisPrisePulse {
-    static void evenement(pa_context*, pa_subscription_event_type_t type, std::uint32_t index, void* utilisateur) {
-        static_cast<PrisePulse*>(utilisateur)->surEvenement(type, index);
+    static void evenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index,
+                          void* utilisateur) {
+        static_cast<PrisePulse*>(utilisateur)->surEvenement(contexte, type, index);
+    }
+    template <bool nouveau>
+    static void flux(pa_context* contexte, const pa_sink_input_info* info, int eol, void* utilisateur) {
+        if (eol == 0 && info != nullptr) static_cast<PrisePulse*>(utilisateur)->surFlux(contexte, *info, nouveau);
+    }
+    static void deplacement(pa_context*, int succes, void* utilisateur) {
+        const auto& deplacement = *static_cast<PrisePulse::Deplacement*>(utilisateur);
+        deplacement.prise->surDeplacement(deplacement.flux, succes != 0);
     }
     static void lecture(pa_stream*, std::size_t, void* utilisateur) {
         static_cast<PrisePulse*>(utilisateur)->surLecture();
@@ -65,9 +83,10 @@ PrisePulse::PrisePulse()
 
 PrisePulse::~PrisePulse() { detruis(); }
 
-void PrisePulse::nettoieRestes(ConnexionPulse& connexion) {
+PrisePulse::RestesNettoyes PrisePulse::nettoieRestes(ConnexionPulse& connexion) {
+    RestesNettoyes nettoyes;
     const auto tous = RequetesPulse::puits(connexion);
-    if (!tous) return;
+    if (!tous) return nettoyes;
     for (const auto& laisse : *tous) {
         if (laisse.etiquette.empty() || processusVivant(laisse.etiquette)) continue;
         const auto fichier = CarteRestauration::chemin(laisse.etiquette);
@@ -83,12 +102,22 @@ void PrisePulse::nettoieRestes(ConnexionPulse& connexion) {
                     return !flux.identite.empty() && entree.identite == flux.identite;
                 });
             const bool versOrigine = origine != carte.flux.end() && !origine->parDefaut && !origine->puits.empty();
-            if (!(versOrigine && RequetesPulse::deplace(connexion, flux.index, origine->puits)))
-                RequetesPulse::deplace(connexion, flux.index, parDefaut);
+            if ((versOrigine && RequetesPulse::deplace(connexion, flux.index, origine->puits)) ||
+                RequetesPulse::deplace(connexion, flux.index, parDefaut))
+                ++nettoyes.flux;
         }
-        RequetesPulse::decharge(connexion, laisse.module);
+        if (RequetesPulse::decharge(connexion, laisse.module)) ++nettoyes.puits;
         CarteRestauration::efface(fichier);
     }
+    return nettoyes;
+}
+
+std::optional<PrisePulse::RestesNettoyes> PrisePulse::nettoieRestes(int& erreur) {
+    ConnexionPulse connexion("Auralin", false);
+    ConnexionPulse::Verrou verrou(connexion);
+    erreur = connexion.attendsPret();
+    if (erreur != 0) return std::nullopt;
+    return nettoieRestes(connexion);
 }
 
 std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& clients) {
@@ -181,17 +210,19 @@ std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {
 std::int32_t PrisePulse::saisis() {
     std::lock_guard operation(operations_);
     if (!connexion_ || puits_ == PA_INVALID_INDEX) return PA_ERR_BADSTATE;
-    if (const auto statut = prends(std::nullopt); statut != 0) return statut;
-    ConnexionPulse::Verrou verrou(*connexion_);
-    suivi_ = true;
-    return 0;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        // Followed from before the listing: a stream opened meanwhile is not missed.
+        suivi_ = true;
+    }
+    return prends();
 }
 
 bool PrisePulse::concerne(const FluxPulse& flux) const {
     return clients_.contains(flux.client) || (!flux.identite.empty() && identites_.contains(flux.identite));
 }
 
-std::int32_t PrisePulse::prends(std::optional<std::uint32_t> seul) {
+std::int32_t PrisePulse::prends() {
     std::vector<std::uint32_t> aDeplacer;
     {
         ConnexionPulse::Verrou verrou(*connexion_);
@@ -200,26 +231,23 @@ std::int32_t PrisePulse::prends(std::optional<std::uint32_t> seul) {
         if (!tous || !puits) return connexion_->erreur();
         const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
         for (const auto& flux : *tous) {
-            if ((seul && flux.index != *seul) || !concerne(flux) || flux.puits == puits_ ||
-                saisis_.contains(flux.index) || liberes_.contains(flux.index))
+            if (!concerne(flux) || flux.puits == puits_ || saisis_.contains(flux.index) ||
+                deplacements_.contains(flux.index) || liberes_.contains(flux.index))
                 continue;
-            const auto origine = std::find_if(puits->begin(), puits->end(),
-                                              [&](const PuitsPulse& p) { return p.index == flux.puits; });
-            const std::string nom = origine != puits->end() ? origine->nom : "";
-            saisis_[flux.index] = {flux.index, nom, nom.empty() || nom == parDefaut, flux.identite};
+            saisis_[flux.index] = origine(flux.index, flux.puits, flux.identite, *puits, parDefaut);
+            // Until it is moved, what the loop thread hears of it may be older than the move.
+            deplacements_[flux.index] = {this, flux.index, flux.puits, flux.identite};
             aDeplacer.push_back(flux.index);
         }
     }
     if (aDeplacer.empty()) return 0;
-    if (const auto statut = ecrisCarte(); statut != 0) {
-        ConnexionPulse::Verrou verrou(*connexion_);
-        for (const auto flux : aDeplacer) saisis_.erase(flux);
-        return statut;
-    }
+    const auto statut = ecrisCarte();
     ConnexionPulse::Verrou verrou(*connexion_);
-    for (const auto flux : aDeplacer)
-        if (!RequetesPulse::deplace(*connexion_, flux, puits_)) saisis_.erase(flux);
-    return 0;
+    for (const auto flux : aDeplacer) {
+        if (statut != 0 || !RequetesPulse::deplace(*connexion_, flux, puits_)) saisis_.erase(flux);
+        deplacements_.erase(flux);
+    }
+    return statut;
 }
 
 std::int32_t PrisePulse::ecrisCarte() {
@@ -267,7 +295,7 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& clients, std::v
             saisis_.erase(saisi);
         }
     }
-    const auto statut = suivi_ ? prends(std::nullopt) : 0;
+    const auto statut = suivi_ ? prends() : 0;
     return statut == 0 ? ecrisCarte() : statut;
 }
 
@@ -287,20 +315,27 @@ void PrisePulse::detruis() noexcept {
             lecture_ = nullptr;
         }
         lecteur_.store(nullptr);
+        // The moves asked from the loop thread are answered first, so that every stream they brought is seen.
+        while (!deplacements_.empty() && connexion_->pret()) pa_threaded_mainloop_wait(connexion_->boucle());
         if (connexion_->pret()) {
             const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
+            // Every stream on our sink goes back, also one whose move was answered too late to be noted.
             for (const auto& flux : RequetesPulse::flux(*connexion_).value_or(std::vector<FluxPulse>{})) {
+                if (flux.puits != puits_) continue;
                 const auto saisi = saisis_.find(flux.index);
-                if (saisi != saisis_.end() && flux.puits == puits_) rends(flux.index, saisi->second, parDefaut);
+                rends(flux.index, saisi != saisis_.end() ? saisi->second : FluxRestaure{}, parDefaut);
             }
             if (module_ != PA_INVALID_INDEX) RequetesPulse::decharge(*connexion_, module_);
         }
         saisis_.clear();
+        sansPuits_.clear();
     }
     // When the server is gone, the sink went with it; when it could not be unloaded, the next start's clean-up
     // still needs the map.
     CarteRestauration::efface(CarteRestauration::chemin(etiquette_));
     connexion_.reset();
+    // No answer comes once the connection is gone.
+    deplacements_.clear();
     module_ = PA_INVALID_INDEX;
     puits_ = PA_INVALID_INDEX;
 }
@@ -317,38 +352,77 @@ void PrisePulse::surLecture() {
     }
 }
 
-void PrisePulse::surEvenement(pa_subscription_event_type_t type, std::uint32_t index) {
+void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index) {
     if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT || !suivi_) return;
     const auto genre = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (genre == PA_SUBSCRIPTION_EVENT_REMOVE) {
         saisis_.erase(index);
         liberes_.erase(index);
+        sansPuits_.erase(index);
         return;
     }
-    asio::post(travailleurPulse(), [faible = weak_from_this(), index, nouveau = genre == PA_SUBSCRIPTION_EVENT_NEW] {
-        if (const auto prise = faible.lock()) prise->examine(index, nouveau);
+    const auto rappel = genre == PA_SUBSCRIPTION_EVENT_NEW ? &RelaisPrisePulse::flux<true>
+                                                           : &RelaisPrisePulse::flux<false>;
+    if (auto* operation = pa_context_get_sink_input_info(contexte, index, rappel, this))
+        pa_operation_unref(operation);
+}
+
+void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau) {
+    if (!suivi_ || deplacements_.contains(info.index)) return;
+    const auto flux = RequetesPulse::fluxDe(info);
+    if (saisis_.contains(flux.index)) {
+        // Moved elsewhere by someone else (PipeWire shows no sink while it moves one).
+        if (flux.puits != PA_INVALID_INDEX && flux.puits != puits_) {
+            saisis_.erase(flux.index);
+            liberes_.insert(flux.index);
+        }
+        return;
+    }
+    if (!nouveau && !sansPuits_.contains(flux.index)) return;
+    sansPuits_.erase(flux.index);
+    if (!concerne(flux) || flux.puits == puits_ || liberes_.contains(flux.index)) return;
+    // PipeWire announces a stream before it links it to a sink: a move then could be undone by that link, so it
+    // waits for the stream's first sink.
+    if (flux.puits == PA_INVALID_INDEX) {
+        sansPuits_.insert(flux.index);
+        return;
+    }
+    auto& deplacement = deplacements_[flux.index];
+    deplacement = {this, flux.index, flux.puits, flux.identite};
+    if (auto* operation = pa_context_move_sink_input_by_index(contexte, flux.index, puits_,
+                                                             &RelaisPrisePulse::deplacement, &deplacement))
+        pa_operation_unref(operation);
+    else
+        deplacements_.erase(flux.index);
+}
+
+void PrisePulse::surDeplacement(std::uint32_t flux, bool reussi) {
+    const auto deplacement = deplacements_.extract(flux);
+    // `detruis` waits for the last answer.
+    if (!suivi_) connexion_->signale();
+    if (!reussi || !suivi_) return;
+    const auto puits = deplacement.mapped().origine;
+    // Back to the default output until the worker names the sink it came from.
+    saisis_[flux] = {flux, "", true, deplacement.mapped().identite};
+    asio::post(travailleurPulse(), [faible = weak_from_this(), flux, puits] {
+        if (const auto prise = faible.lock()) prise->noteOrigine(flux, puits);
     });
 }
 
-void PrisePulse::examine(std::uint32_t index, bool nouveau) {
+void PrisePulse::noteOrigine(std::uint32_t flux, std::uint32_t puits) {
     std::lock_guard operation(operations_);
     if (!connexion_) return;
     {
         ConnexionPulse::Verrou verrou(*connexion_);
-        if (!suivi_) return;
-        const auto flux = RequetesPulse::flux(*connexion_, index);
-        if (!flux) return;
-        if (saisis_.contains(index)) {
-            // Moved elsewhere by someone else (PipeWire shows no sink while it moves one).
-            if (flux->puits != PA_INVALID_INDEX && flux->puits != puits_) {
-                saisis_.erase(index);
-                liberes_.insert(index);
-            }
-            return;
-        }
-        if (!nouveau) return;
+        const auto saisi = saisis_.find(flux);
+        if (!suivi_ || saisi == saisis_.end()) return;
+        saisi->second = origine(flux, puits, saisi->second.identite,
+                                RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{}),
+                                RequetesPulse::puitsParDefaut(*connexion_).value_or(""));
     }
-    prends(index);
+    // When the map cannot be written, the one saved before still names the program: after a crash the stream
+    // would go to the default output.
+    ecrisCarte();
 }
 
 } // namespace AuralinPlateforme

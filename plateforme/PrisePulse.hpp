@@ -4,13 +4,17 @@
 // server's rate so that nothing is resampled twice), the clients' streams moved onto it, its monitor recorded.
 //
 // While captured, every new stream of a captured client, or of the same program (an app that quits and comes
-// back is a new client), is moved at its `new` event; a captured stream that someone else moves away is the
-// user's choice: it is released and never pulled back. Before anything is moved, where each stream came from
-// is saved (`CarteRestauration`), and each creation first puts back the streams of the sinks that a crashed
-// run left behind.
+// back is a new client), is moved from the loop thread itself, at its `new` event: the app starts playing a few
+// milliseconds after it opens a stream, and a round through another thread let the start of a track be heard on
+// the computer. Where such a stream came from is saved right after its move (the map already names the program,
+// so a crash in between still sends it back to the default output). A captured stream that someone else moves
+// away is the user's choice: it is released and never pulled back. Before the first streams are moved, where
+// each one came from is saved (`CarteRestauration`); the launch and each creation first put back the streams of
+// the sinks that a crashed run left behind.
 //
-// Server events reach the loop thread, which only hands them to `travailleurPulse()`; the object is shared so
-// that such a late piece of work finds it gone rather than freed.
+// The loop thread's work is libpulse's own asynchronous requests and their answers; the blocking requests run
+// on `travailleurPulse()`. The object is shared so that a late piece of work there finds it gone rather than
+// freed.
 
 #include "plateforme/CarteRestauration.hpp"
 #include "plateforme/ConnexionPulse.hpp"
@@ -48,23 +52,34 @@ public:
     // The value of our tag on this capture's sink ("<pid>-<uuid>").
     const std::string& etiquette() const { return etiquette_; }
 
-    // Puts back the streams of every tagged sink whose process is gone, removes those sinks and their files.
-    // Lock held.
-    static void nettoieRestes(ConnexionPulse& connexion);
+    struct RestesNettoyes {
+        std::size_t puits = 0;
+        std::size_t flux = 0;
+    };
+    // Puts back the streams of every tagged sink whose process is gone, by the map (else to the default output),
+    // removes those sinks and their files. Lock held.
+    static RestesNettoyes nettoieRestes(ConnexionPulse& connexion);
+    // The same over a connection of its own, from a thread of ours; none when the server cannot be reached (its
+    // error number in `erreur`).
+    static std::optional<RestesNettoyes> nettoieRestes(int& erreur);
 
 private:
     PrisePulse();
     friend struct RelaisPrisePulse;
 
-    void surEvenement(pa_subscription_event_type_t type, std::uint32_t index);
+    // On the loop thread.
+    void surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index);
+    void surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau);
+    void surDeplacement(std::uint32_t flux, bool reussi);
     void surLecture();
-    void examine(std::uint32_t flux, bool nouveau);
+    // On `travailleurPulse()`: names the sink a stream moved at its `new` event came from, and saves the map.
+    void noteOrigine(std::uint32_t flux, std::uint32_t puits);
     // Lock held: whether the stream belongs to the captured clients or programs.
     bool concerne(const FluxPulse& flux) const;
-    // `operations_` held, the loop's lock not: notes where each stream of the captured clients is (only `seul` when given), saves the
+    // `operations_` held, the loop's lock not: notes where each stream of the captured clients is, saves the
     // map, then moves them. Gives 0, or errno when the map cannot be saved (nothing is moved then), or libpulse's
     // error number when the streams cannot be listed.
-    std::int32_t prends(std::optional<std::uint32_t> seul);
+    std::int32_t prends();
     void rends(std::uint32_t flux, const FluxRestaure& origine, const std::string& parDefaut);
     std::int32_t ecrisCarte();
 
@@ -82,6 +97,17 @@ private:
     std::set<std::string> identites_;
     std::map<std::uint32_t, FluxRestaure> saisis_;
     std::set<std::uint32_t> liberes_;
+    // The moves asked from the loop thread and not answered yet, with the sink each stream was on: an answer
+    // about a stream that the server gave before its move is not taken for someone else's move.
+    struct Deplacement {
+        PrisePulse* prise;
+        std::uint32_t flux;
+        std::uint32_t origine;
+        std::string identite;
+    };
+    std::map<std::uint32_t, Deplacement> deplacements_;
+    // New streams of the captured clients that the server has not put on a sink yet.
+    std::set<std::uint32_t> sansPuits_;
     bool suivi_ = false;
 
     // One operation at a time, the followers' included, so that the map's last write is the newest and the

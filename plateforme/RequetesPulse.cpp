@@ -32,10 +32,6 @@ ClientPulse clientDe(const pa_client_info& info) {
     return client;
 }
 
-FluxPulse fluxDe(const pa_sink_input_info& info) {
-    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist)};
-}
-
 PuitsPulse puitsDe(const pa_sink_info& info) {
     return {info.index,
             info.name != nullptr ? info.name : "",
@@ -134,6 +130,10 @@ void recoisIndex(pa_context*, std::uint32_t index, void* utilisateur) {
 }
 
 } // namespace
+
+FluxPulse fluxDe(const pa_sink_input_info& info) {
+    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist)};
+}
 
 std::optional<std::vector<ClientPulse>> clients(ConnexionPulse& connexion) {
     return liste<pa_client_info, ClientPulse, &clientDe>(connexion, [&](auto rappel, void* donnees) {

@@ -4,6 +4,7 @@
 
 #include "plateforme/ConnexionPulse.hpp"
 
+#include <pulse/introspect.h>
 #include <pulse/subscribe.h>
 
 #include <cstdint>
@@ -51,6 +52,9 @@ struct PuitsPulse {
 inline constexpr const char* proprieteEtiquette = "auralin.capture";
 
 namespace RequetesPulse {
+
+// A stream as the server describes it in an answer.
+FluxPulse fluxDe(const pa_sink_input_info& info);
 
 // Each needs the lock held and a ready context; a failure gives none (or false, or an empty list) and leaves
 // the cause in the connection's `erreur()`.

@@ -1,5 +1,6 @@
 #include "app/shell/Application.hpp"
 
+#include "app/CaptureApp/RestesPlantage.hpp"
 #include "app/Etat/Etat.hpp"
 #include "app/Etat/Preferences.hpp"
 #include "app/Etat/TextesFixes.hpp"
@@ -66,6 +67,9 @@ void Application::lance() {
     ecouteSignaux();
     // Before the sender: updates are wired whether it starts or not.
     creeMisesAJour();
+    // Before anything shows, and whether the sender starts or not: a crashed run's sink holds the followed app
+    // silent everywhere until it is cleaned.
+    journal_.ecris(nettoieRestesPlantage(attenteRestesPlantage));
     try {
         envoiAirPlay_ = std::make_shared<AuralinAirPlay::EnvoiAirPlay>(bibliotheque_);
     } catch (const AuralinAirPlay::ErreurAirPlay& erreur) {

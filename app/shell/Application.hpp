@@ -6,7 +6,7 @@
 //
 // Start-up (`lance`), each step a line of the application log: standard error (the sender library's log)
 // redirected to sdk.log, the banner and the version line, the signals read in Qt's loop, the update wiring,
-// then the sender. When the sender exists, the preferences, the state and the panel follow and the program
+// the clean-up of what a crashed run left on the sound server, then the sender. When the sender exists, the preferences, the state and the panel follow and the program
 // is ready; when it cannot be made, only the fallback menu shows why, and Quit still stops in order.
 //
 // Lives on the Qt thread, whose event loop runs the main executor; the sender library runs on its own
@@ -46,6 +46,8 @@ class Application {
 public:
     // How long the quit lets the state stop the speakers, then the capture.
     static constexpr Duree attenteArretEtat = std::chrono::seconds(15);
+    // How long the launch waits for the clean-up of a crashed run's capture before it goes on.
+    static constexpr Duree attenteRestesPlantage = std::chrono::seconds(5);
 
     // `principal`: the main executor (Qt's loop); `bibliotheque`: where the sender library runs.
     Application(asio::any_io_executor principal, asio::any_io_executor bibliotheque);

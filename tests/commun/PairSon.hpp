@@ -213,6 +213,50 @@ private:
     std::map<std::string, std::string> valeurs_;
 };
 
+// Records a sink's monitor as 32-bit floats from its making, once the sink is woken (a fresh null sink of
+// PulseAudio renders only every 2 s otherwise), to `arrete`, which gives the samples.
+class EnregistrementMoniteur {
+public:
+    EnregistrementMoniteur(const PairSon& son, const std::string& puits)
+        : fichier_(son.dossier() + "/enregistrement-" + puits + ".raw"),
+          parec_({"sh", "-c",
+                  "exec parec --raw --latency-msec=20 --format=float32le --channels=2 --rate=" +
+                      std::to_string(son.frequence()) + " -d " + puits + ".monitor > " + fichier_}) {
+        const auto ecoute = [&] {
+            std::optional<std::string> source;
+            std::istringstream sources(son.pactl("list short sources").value_or(""));
+            for (std::string ligne; std::getline(sources, ligne);) {
+                std::istringstream champs(ligne);
+                std::string index, nom;
+                if (champs >> index >> nom && nom == puits + ".monitor") source = index;
+            }
+            std::istringstream sorties(son.pactl("list short source-outputs").value_or(""));
+            for (std::string ligne; std::getline(sorties, ligne);) {
+                std::istringstream champs(ligne);
+                std::string index, depuis;
+                if (champs >> index >> depuis && depuis == source) return true;
+            }
+            return false;
+        };
+        if (!attendsQue(ecoute)) throw std::runtime_error("parec n'enregistre pas " + puits);
+        son.pactl("suspend-sink " + puits + " 1");
+        son.pactl("suspend-sink " + puits + " 0");
+    }
+
+    std::vector<float> arrete() {
+        parec_.arrete();
+        std::ifstream entree(fichier_, std::ios::binary);
+        const std::string octets{std::istreambuf_iterator<char>(entree), {}};
+        std::vector<float> echantillons(octets.size() / 4);
+        if (!echantillons.empty()) std::memcpy(echantillons.data(), octets.data(), echantillons.size() * 4);
+        return echantillons;
+    }
+
+private:
+    std::string fichier_;
+    Processus parec_;
+};
+
 // A music app as the capture sees one: paplay playing a file, declaring itself as `binaire` (with
 // application.id `idApp`), on `puits` or the default sink.
 class AppMusique {

@@ -1,17 +1,18 @@
 // The capture against real sound servers, PulseAudio 16 and PipeWire's pulse server: the app's sound reaches
-// the sender bit for bit while the speakers fall silent, its streams follow it and go back where they were, and
-// a crashed run's sink is cleaned up at the next start.
+// the sender bit for bit while the speakers fall silent, its streams follow it and go back where they were, no
+// track a real player starts is heard on the speakers, and a crashed run's sink is cleaned up at the next start.
 
 #include "app/CaptureApp/Capture.hpp"
 
 #include "plateforme/CarteRestauration.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/PairMpris.hpp"
 #include "tests/commun/PairSon.hpp"
 
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 using namespace Auralin;
@@ -178,7 +179,7 @@ TEST_P(CaptureSurServeur, LesFluxSuiventLAppEtRetournentChacunChezEux) {
 
 // A server that remembers where each app's streams were moved (module-stream-restore on PulseAudio,
 // WirePlumber's own memory on PipeWire), as a desktop does.
-class CaptureApresPlantage : public CaptureSurServeur {
+class CaptureSurBureau : public CaptureSurServeur {
 protected:
     void SetUp() override {
         serveur_ = std::make_unique<PairSon>(GetParam(), GetParam() == ServeurSon::pulseaudio ? "memoire" : "");
@@ -187,7 +188,70 @@ protected:
     }
 };
 
-TEST_P(CaptureApresPlantage, LeDemarrageSuivantRemetLAppSurSaSortie) {
+// A real player, mpv with its MPRIS plugin, opens a new stream at each track when it plays without gaps
+// handling (Rhythmbox does so at each "next"), and starts playing it a few milliseconds after it is made. With
+// the server's memory of our move, and our move at the stream's announcement, across 20 track changes while
+// captured the speakers' monitor holds no sample above -60 dBFS, and each new stream reaches the capture.
+TEST_P(CaptureSurBureau, AucunDebutDePisteNeSortDesHautParleurs) {
+    PairMpris bus;
+    constexpr int changements = 20;
+    std::vector<std::string> lecteur{"env", "HOME=" + serveur().dossier(), "mpv", "--no-config",
+                                     "--script=/usr/lib/mpv-mpris/mpris.so", "--no-video", "--no-terminal",
+                                     "--ao=pulse", "--gapless-audio=no"};
+    for (int piste = 0; piste <= changements; ++piste) {
+        lecteur.push_back(serveur().dossier() + "/piste-" + std::to_string(piste) + ".wav");
+        ecrisSignal(lecteur.back(), serveur().frequence(), 4);
+    }
+    Processus mpv(lecteur);
+    std::set<std::uint32_t> vus;
+    // The stream of the track playing, once it is on `puits` (any sink when 0).
+    const auto nouveauFluxSur = [&](std::uint32_t puits) {
+        std::optional<PairSon::Flux> trouve;
+        attendsQue([&] {
+            for (const auto& flux : serveur().flux())
+                if (!vus.contains(flux.index) && (puits == 0 || flux.puits == puits)) trouve = flux;
+            return trouve.has_value();
+        });
+        if (trouve) vus.insert(trouve->index);
+        return trouve;
+    };
+    const auto premier = nouveauFluxSur(0);
+    ASSERT_TRUE(premier) << "mpv ne joue pas";
+
+    auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence() * 60);
+    Capture capture(envoi);
+    capture.prepare({premier->client});
+    capture.lance(true);
+    ASSERT_TRUE(surCapture(premier->client));
+    const auto notre = serveur().puitsDeCapture().front().index;
+
+    EnregistrementMoniteur hautParleurs(serveur(), "speakers");
+    for (int changement = 1; changement <= changements; ++changement) {
+        const auto avant = envoi->images();
+        std::string sortie;
+        ASSERT_TRUE(executeShell("playerctl --player=mpv next", sortie));
+        ASSERT_TRUE(nouveauFluxSur(notre)) << "la piste " << changement << " n'est pas captée";
+        // A little of the new track through the capture before the next change.
+        ASSERT_TRUE(attendsQue([&] { return envoi->images() > avant + serveur().frequence() / 4; }));
+    }
+    const auto entendu = hautParleurs.arrete();
+    capture.arrete();
+
+    ASSERT_GT(entendu.size(), 2u * serveur().frequence()) << "les haut-parleurs n'ont pas été enregistrés";
+    float crete = 0;
+    std::size_t entendues = 0;
+    for (std::size_t i = 0; i + 1 < entendu.size(); i += 2) {
+        const auto image = std::max(std::fabs(entendu[i]), std::fabs(entendu[i + 1]));
+        crete = std::max(crete, image);
+        if (image > 0.001f) ++entendues;
+    }
+    const double creteDBFS = crete > 0 ? 20 * std::log10(crete) : -200;
+    EXPECT_LT(creteDBFS, -60) << "des débuts de piste sont sortis des haut-parleurs : "
+                              << entendues * 1000.0 / serveur().frequence() << " ms au-dessus de -60 dBFS";
+    RecordProperty("creteHautParleursDBFS", std::to_string(creteDBFS));
+}
+
+TEST_P(CaptureSurBureau, ApresUnPlantageLeDemarrageSuivantRemetLAppSurSaSortie) {
     std::unique_ptr<AppMusique> app;
     const auto client = lanceApp(app, "spotify");
     {
@@ -218,7 +282,7 @@ TEST_P(CaptureApresPlantage, LeDemarrageSuivantRemetLAppSurSaSortie) {
     EXPECT_TRUE(std::filesystem::is_empty(serveur().dossier() + "/etat/auralin"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureApresPlantage, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
+INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureSurBureau, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
                          [](const auto& info) { return nomServeur(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureSurServeur, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),

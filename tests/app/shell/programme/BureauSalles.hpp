@@ -1,6 +1,6 @@
 #pragma once
 // A whole desktop of the program's own, for a test or a benchmark that runs the real program: Xvfb, a
-// private session bus, a headless PulseAudio, and avahi-daemon with shairport-sync receivers in a network
+// private session bus, a headless PulseAudio (or PipeWire), and avahi-daemon with shairport-sync receivers in a network
 // namespace, each announced as an AirPlay room under a name of the caller's. The settings make Spotify the
 // source chosen at an earlier run; `AppMusique(…, "spotify", "com.spotify.Client")` stands for it. From
 // outside the program, like a user: its panel's window on the display and clicks on its tiles.
@@ -30,9 +30,8 @@ class BureauSalles {
 public:
     // One receiver per name in `pieces`, announced under that name; each honours the level its room is
     // given, as a receiver in a home does.
-    explicit BureauSalles(const std::vector<std::string>& pieces)
-        : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")),
-          son_(ServeurSon::pulseaudio) {
+    explicit BureauSalles(const std::vector<std::string>& pieces, ServeurSon serveur = ServeurSon::pulseaudio)
+        : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")), son_(serveur) {
         for (std::size_t k = 1; k <= pieces.size(); ++k) {
             const auto prefixe = prefixeRaop(PairShairport::nom(static_cast<int>(k)));
             if (prefixe.size() != 12) throw std::runtime_error("service AirPlay 1 de shairport-sync non vu");

@@ -4,7 +4,8 @@
 // shairport-sync plays it while the speakers' sink stays silent; SIGTERM then stops everything in order and
 // puts the app back on its sink. shairport-sync honours the volume it is sent, as a receiver in a home does:
 // the room plays at the level it was turned on at. A second test freezes the program past its bound on a
-// stop. Real time throughout: each wait for the program only has a generous bound.
+// stop; a third kills it while the room plays and starts it again, on PulseAudio and on PipeWire. Real time
+// throughout: each wait for the program only has a generous bound.
 
 #include "app/shell/ArretApplication.hpp"
 #include "tests/app/shell/programme/BureauSalles.hpp"
@@ -16,6 +17,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 
 using namespace std::chrono_literals;
 using namespace AuralinTests;
@@ -30,6 +36,8 @@ bool silencieux(const std::vector<std::int16_t>& echantillons) {
 // earlier run.
 class ProgrammeSalle : public testing::Test {
 protected:
+    explicit ProgrammeSalle(ServeurSon serveur = ServeurSon::pulseaudio) : bureau_({"Cuisine"}, serveur) {}
+
     // A second launch asks the first to open its panel, then leaves; the test clicks the only room's tile.
     void cliqueLaTuile(ProgrammeLance& programme) {
         {
@@ -47,8 +55,13 @@ protected:
                             "\n";
     }
 
-    BureauSalles bureau_{{"Cuisine"}};
+    BureauSalles bureau_;
     std::string geometriePanneau_;
+};
+
+class ProgrammeTue : public ProgrammeSalle, public testing::WithParamInterface<ServeurSon> {
+protected:
+    ProgrammeTue() : ProgrammeSalle(GetParam()) {}
 };
 
 } // namespace
@@ -136,3 +149,68 @@ TEST_F(ProgrammeSalle, UnArretQuiDepasseSaBorneFinitEnSortieForceeAvecLeStatut1)
         << programme.texte();
     EXPECT_EQ(std::count(lignes.begin(), lignes.end(), "=== Auralin quittée ==="), 0);
 }
+
+// kill -9 while the room plays: the capture sink outlives the program with the app's stream on it, and the
+// music plays nowhere. The next start puts the stream back on the computer's output and removes the sink
+// before it makes the state or the panel: by its "prête" line, the app is heard on the speakers again. Both
+// runs share the user's folders, as on a desktop, so the restore map the first one saved is read. The delay
+// from the new start to the stream's return is recorded (`delaiRetourMs`).
+TEST_P(ProgrammeTue, ApresUnKill9LeLancementSuivantRendLeSonALOrdinateurAvantToutAffichage) {
+    const auto& son = bureau_.son();
+    auto environnement = bureau_.environnement();
+    environnement["XDG_STATE_HOME"] = son.dossier() + "/etat";
+    const auto fichier = son.dossier() + "/signal.wav";
+    ecrisSignal(fichier, son.frequence(), 60);
+    AppMusique app(fichier, "spotify", "com.spotify.Client");
+    const auto client = son.clientQuiJoue("spotify");
+    ASSERT_TRUE(client);
+    {
+        ProgrammeLance programme({}, environnement);
+        ASSERT_TRUE(programme.attendsLigne("pièces vues (1) : ", 60s)) << programme.texte();
+        ASSERT_NO_FATAL_FAILURE(cliqueLaTuile(programme));
+        ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : prête en", 60s))
+            << geometriePanneau_ << programme.texte();
+        ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; }));
+        programme.signal(SIGKILL);
+        ASSERT_EQ(programme.attendsFin(), 128 + SIGKILL);
+    }
+    ASSERT_EQ(son.puitsDeCapture().size(), 1u);
+    EXPECT_EQ(son.puitsDuClient(*client), son.puitsDeCapture().front().nom);
+
+    const auto relance = std::chrono::steady_clock::now();
+    ProgrammeLance programme({}, environnement);
+    ASSERT_TRUE(ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) == "speakers"; }))
+        << programme.texte();
+    const auto delai = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - relance);
+    RecordProperty("delaiRetourMs", static_cast<int>(delai.count()));
+    std::printf("%s : le flux de l'app revient sur les haut-parleurs %lld ms après le lancement\n",
+                nomServeur(GetParam()).c_str(), static_cast<long long>(delai.count()));
+    EXPECT_TRUE(son.puitsDeCapture().empty());
+
+    ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
+    const auto lignes = programme.lignes();
+    const auto nettoyage = std::find(lignes.begin(), lignes.end(),
+                                     "capture : restes d'un plantage nettoyés, 1 sortie(s) de capture retirée(s), 1 "
+                                     "flux rendu(s) à leur sortie");
+    const auto prete = std::find(lignes.begin(), lignes.end(), "prête (build de sortie, sans canal de commandes)");
+    EXPECT_LT(nettoyage, prete) << programme.texte();
+    // How long the clean-up itself took, from the program's first log line (its own start took the rest).
+    std::map<std::string, int> heures;
+    std::ifstream journal(programme.journal());
+    for (std::string ligne; std::getline(journal, ligne);) {
+        int h = 0, m = 0, sec = 0, ms = 0;
+        if (std::sscanf(ligne.c_str(), "%d:%d:%d.%d", &h, &m, &sec, &ms) != 4) continue;
+        for (const std::string debut : {"=== Auralin lancée", "capture : restes d'un plantage"})
+            if (ligne.size() > 13 && ligne.substr(13).starts_with(debut))
+                heures.emplace(debut, ((h * 60 + m) * 60 + sec) * 1000 + ms);
+    }
+    if (heures.size() == 2)
+        RecordProperty("dureeNettoyageMs",
+                       heures["capture : restes d'un plantage"] - heures["=== Auralin lancée"]);
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator(son.dossier() + "/etat/auralin", erreur))
+        EXPECT_FALSE(entree.path().filename().string().starts_with("capture-")) << entree.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveurs, ProgrammeTue, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
+                         [](const auto& info) { return nomServeur(info.param); });
