@@ -32,8 +32,11 @@ tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-# The program, built without the test build's sanitizers, started in the user's desktop session.
-run: deps
+# The program, built without the test build's sanitizers, started in the user's desktop session: checked
+# to be there before the packages and the build, which take long.
+run:
+	@outils/lance-auralin.sh --verifie
+	@$(MAKE) --no-print-directory deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target auralin
 	@outils/lance-auralin.sh build/release/app/shell/programme/auralin

@@ -31,7 +31,9 @@ find_package(CURL REQUIRED)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-keysyms xcb-xkb)
 
 # Qt, for the panel and the program only. Its `emit`/`signals`/`slots` macros clash with Asio's
-# cancellation_signal::emit: Qt code is built with QT_NO_KEYWORDS.
+# cancellation_signal::emit: Qt code is built with QT_NO_KEYWORDS. Only Qt's private GUI module wants
+# libxkbcommon's headers, and nothing here uses that module: it is not looked for.
+set(CMAKE_DISABLE_FIND_PACKAGE_XKB ON)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Qml Quick QuickTest Svg DBus)
 add_library(auralin_qt INTERFACE)
 target_link_libraries(auralin_qt INTERFACE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Qml Qt6::Quick Qt6::Svg

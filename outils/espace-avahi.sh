@@ -69,6 +69,13 @@ cree_espace() {
   ip -n "$(cat "$DOSSIER/netns")" link set lo up
 }
 
+# A folder where `start` started a namespace: DOSSIER and the bus address set from it.
+dossier_existant() { # folder sub-command
+  DOSSIER=${1:?"usage : $0 $2 DOSSIER …"}
+  [ -f "$DOSSIER/netns" ] || echec "pas d'espace démarré dans $DOSSIER"
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$DOSSIER/system_bus_socket"
+}
+
 demarre_bus() {
   lance dbus-daemon /dev/null "$DOSSIER/dbus.log" \
     dbus-daemon --system --nofork --nopidfile --address="unix:path=$DOSSIER/system_bus_socket"
@@ -76,7 +83,9 @@ demarre_bus() {
   export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$DOSSIER/system_bus_socket"
 }
 
-# The interfaces avahi uses are those listed in $DOSSIER/interfaces (`lo` when there is no such file).
+# The interfaces avahi uses are those listed in $DOSSIER/interfaces (`lo` when there is no such file). Its
+# static services are read from $DOSSIER/services, mounted over /etc/avahi/services in its own mount
+# namespace: the host's folder is neither read nor written.
 demarre_avahi() {
   local interfaces=lo
   [ -f "$DOSSIER/interfaces" ] && interfaces=$(cat "$DOSSIER/interfaces")
@@ -95,15 +104,55 @@ enable-wide-area=no
 publish-hinfo=no
 publish-workstation=no
 FIN
-  mkdir -p /run/avahi-daemon
+  mkdir -p /run/avahi-daemon /etc/avahi/services "$DOSSIER/services"
   # Each start writes a new log, so that "startup complete" is this start's.
   local journal
   journal="$DOSSIER/avahi.$(date +%s%N).log"
-  # shellcheck disable=SC2016 # "$0" is expanded by the inner shell
+  # shellcheck disable=SC2016 # "$0" and "$1" are expanded by the inner shell
   lance avahi-daemon /dev/null "$journal" sh -c \
-    'mount -t tmpfs tmpfs /run/avahi-daemon && exec avahi-daemon --no-rlimits -f "$0"' \
-    "$DOSSIER/avahi-daemon.conf"
+    'mount -t tmpfs tmpfs /run/avahi-daemon && mount --bind "$1" /etc/avahi/services &&
+     exec avahi-daemon --no-rlimits -f "$0"' \
+    "$DOSSIER/avahi-daemon.conf" "$DOSSIER/services"
   attends 100 grep -q "Server startup complete" "$journal" || echec_journal "avahi-daemon ne démarre pas" "$journal"
+}
+
+# Whether avahi-daemon in the namespace announces a service of `type` named `nom` (true) or not (false).
+annonce_vue() { # type name true|false
+  local echappe=${2// /\\032}
+  if ip netns exec "$(cat "$DOSSIER/netns")" avahi-browse -pt "$1" 2>/dev/null | cut -d';' -f4 | grep -qxF "$echappe"; then
+    [ "$3" = true ]
+  else
+    [ "$3" = false ]
+  fi
+}
+
+# The avahi service file of a receiver that announces AirPlay 1 only, for the daemon in the namespace. It is
+# docs/annonce-airplay.service, the file docs/linux.md gives users, filled in as it tells them to.
+fichier_annonce() { echo "$DOSSIER/services/airplay-$(echo "$1" | tr -c '[:alnum:]\n' '-').service"; }
+
+# avahi-daemon reads its static services again on SIGHUP.
+avahi_relit() {
+  local pid nom
+  while read -r pid nom; do
+    if [ "$nom" = avahi-daemon ] && en_vie "$pid" "$nom"; then kill -HUP "$pid"; fi
+  done <"$DOSSIER/pids"
+}
+
+annonce_airplay() { # name port device-id
+  local nom=$1 port=$2 id=$3
+  [[ "$nom" =~ ^[[:alnum:]\ ._-]+$ ]] || echec "nom hors lettres, chiffres, espaces, points et tirets : $nom"
+  [[ "$port" =~ ^[0-9]+$ ]] || echec "port invalide : $port"
+  [[ "$id" =~ ^([0-9A-Fa-f]{2}:){5}[0-9A-Fa-f]{2}$ ]] || echec "identifiant invalide : $id (AA:BB:CC:DD:EE:FF)"
+  sed -e "s/@NOM@/$nom/" -e "s/@PORT@/$port/" -e "s/@DEVICEID@/$id/" \
+    "$(dirname "${BASH_SOURCE[0]}")/../docs/annonce-airplay.service" >"$(fichier_annonce "$nom")"
+  avahi_relit
+  attends 100 annonce_vue _airplay._tcp "$nom" true || echec "« $nom » n'est pas annoncé en _airplay._tcp"
+}
+
+retire_annonce() { # name
+  rm -f "$(fichier_annonce "$1")"
+  avahi_relit
+  attends 100 annonce_vue _airplay._tcp "$1" false || echec "« $1 » reste annoncé en _airplay._tcp"
 }
 
 arrete_avahi() {

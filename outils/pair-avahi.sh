@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An mDNS responder for the integration tests: avahi-daemon on a private system bus, both inside a new
 # network namespace that holds only `lo`, so that no packet leaves the machine and no daemon of the host is
-# touched. Tests publish records with `avahi-publish` inside the namespace.
+# touched. Tests publish records with `avahi-publish` inside the namespace, and announce an AirPlay 1
+# receiver as AirPlay with the service file that docs/linux.md gives users.
 #
 #   pair-avahi.sh start                starts the bus and the daemon and prints NETNS=…  DOSSIER=…  BUS=…
 #   pair-avahi.sh stop DOSSIER         stops everything by pid, removes the namespace and the folder
@@ -10,6 +11,11 @@
 #                                      starts the daemon again; with deux-interfaces it also uses a veth end
 #                                      of the namespace, so that every service is announced twice (once per
 #                                      interface)
+#   pair-avahi.sh annonce DOSSIER NOM PORT DEVICEID
+#                                      announces NOM as "_airplay._tcp" on PORT with that device id
+#                                      (AA:BB:CC:DD:EE:FF), through docs/annonce-airplay.service, and waits
+#                                      until it is seen
+#   pair-avahi.sh retire DOSSIER NOM   withdraws that announcement and waits until it is gone
 #
 # The system bus stays the same for the namespace's life: libdbus reads the bus address once per process.
 #
@@ -42,12 +48,6 @@ BUS=$DBUS_SYSTEM_BUS_ADDRESS
 FIN
 }
 
-dossier_existant() {
-  DOSSIER=${1:?"usage : $0 $2 DOSSIER"}
-  [ -f "$DOSSIER/netns" ] || echec "pas d'espace démarré dans $DOSSIER"
-  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$DOSSIER/system_bus_socket"
-}
-
 case "${1:-}" in
   start) demarre ;;
   stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
@@ -57,5 +57,8 @@ case "${1:-}" in
     if [ "${3:-}" = deux-interfaces ]; then echo lo,aur0 >"$DOSSIER/interfaces"; else rm -f "$DOSSIER/interfaces"; fi
     demarre_avahi
     ;;
-  *) echo "usage : $0 start | stop DOSSIER | stop-avahi DOSSIER | start-avahi DOSSIER [deux-interfaces]" >&2; exit 2 ;;
+  annonce) dossier_existant "${2:-}" annonce && annonce_airplay "${3:?}" "${4:?}" "${5:?}" ;;
+  retire) dossier_existant "${2:-}" retire && retire_annonce "${3:?}" ;;
+  *) echo "usage : $0 start | stop DOSSIER | stop-avahi DOSSIER | start-avahi DOSSIER [deux-interfaces]" \
+    "| annonce DOSSIER NOM PORT DEVICEID | retire DOSSIER NOM" >&2; exit 2 ;;
 esac

@@ -5,8 +5,11 @@
 #           right (a StatusNotifierItem host: it gives no icon geometry, a click activates the icon).
 # Started and stopped by pid.
 #
-#   pair-barre.sh start xembed|sni AFFICHAGE   starts it, waits until it is ready, and prints
-#                                              DOSSIER=…  and, for sni, BUS=… (one per line)
+#   pair-barre.sh start xembed|sni AFFICHAGE [FOND]
+#                                              starts it, waits until it is ready, and prints
+#                                              DOSSIER=…  and, for sni, BUS=… (one per line); FOND is the
+#                                              bar's colour as six hex digits (000000 for a black bar), by
+#                                              default GTK's own
 #   pair-barre.sh stop DOSSIER                 stops it, by pid, and removes the folder
 set -euo pipefail
 
@@ -60,15 +63,20 @@ hote_inscrit() {
 }
 
 demarre() {
-  local genre=$1
+  local genre=$1 fond=${3:-}
   AFFICHAGE=$2
+  case "$fond" in '' | [0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]) ;;
+    *) echec "couleur de fond invalide : $fond (six chiffres hexadécimaux)" ;; esac
   DOSSIER=$(mktemp -d /tmp/auralin-barre.XXXXXX)
   trap 'arrete "$DOSSIER" >/dev/null 2>&1 || true' EXIT
   case "$genre" in
     xembed)
       command -v trayer >/dev/null 2>&1 || echec "paquet manquant : trayer"
+      # trayer paints its tint only as a "transparent" bar: at alpha 0 that is the tint, opaque.
+      local teinte=(--transparent false)
+      if [ -n "$fond" ]; then teinte=(--transparent true --alpha 0 --tint "0x$fond"); fi
       DISPLAY=$AFFICHAGE setsid trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
-        --transparent false --tint 0xdddddd </dev/null >"$DOSSIER/barre.log" 2>&1 &
+        "${teinte[@]}" </dev/null >"$DOSSIER/barre.log" 2>&1 &
       echo "$!" >"$DOSSIER/barre.pid"
       attends 10 fenetre_listee '"panel"' || echec "trayer ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
       ;;
@@ -79,7 +87,15 @@ demarre() {
       echo "$!" >"$DOSSIER/bus.pid"
       attends 10 test -s "$DOSSIER/bus.adresse" || echec "dbus-daemon ne démarre pas"
       BUS=$(head -n 1 "$DOSSIER/bus.adresse")
-      DISPLAY=$AFFICHAGE DBUS_SESSION_BUS_ADDRESS=$BUS NO_AT_BRIDGE=1 setsid gtk-sni-tray-standalone \
+      local theme=()
+      if [ -n "$fond" ]; then
+        # A GTK theme of its own, whose one rule paints the whole bar in that colour.
+        mkdir -p "$DOSSIER/donnees/themes/auralin-barre/gtk-3.0"
+        echo "* { background-color: #$fond; background-image: none; }" \
+          >"$DOSSIER/donnees/themes/auralin-barre/gtk-3.0/gtk.css"
+        theme=(XDG_DATA_HOME="$DOSSIER/donnees" GTK_THEME=auralin-barre)
+      fi
+      env "${theme[@]}" DISPLAY="$AFFICHAGE" DBUS_SESSION_BUS_ADDRESS="$BUS" NO_AT_BRIDGE=1 setsid gtk-sni-tray-standalone \
         --watcher --top --end --size 24 --length '1 % 4' </dev/null >"$DOSSIER/barre.log" 2>&1 &
       echo "$!" >"$DOSSIER/barre.pid"
       attends 15 hote_inscrit || echec "gtk-sni-tray-standalone ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
@@ -93,7 +109,7 @@ demarre() {
 }
 
 case "${1:-}" in
-  start) demarre "${2:?"usage : $0 start xembed|sni AFFICHAGE"}" "${3:?"usage : $0 start xembed|sni AFFICHAGE"}" ;;
+  start) demarre "${2:?"usage : $0 start xembed|sni AFFICHAGE [FOND]"}" "${3:?"usage : $0 start xembed|sni AFFICHAGE [FOND]"}" "${4:-}" ;;
   stop) arrete "${2:?"usage : $0 stop DOSSIER"}" ;;
-  *) echo "usage : $0 start xembed|sni AFFICHAGE | stop DOSSIER" >&2; exit 2 ;;
+  *) echo "usage : $0 start xembed|sni AFFICHAGE [FOND] | stop DOSSIER" >&2; exit 2 ;;
 esac

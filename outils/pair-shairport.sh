@@ -11,6 +11,12 @@
 #                             interruption: a second sender takes the receiver from the one playing;
 #                             recepteurs=N: N receivers (1 to 9) in the same namespace, the Kth beyond the
 #                             first named "Auralin Test K" and printed as PORTK=…  SORTIEK=…  JOURNALK=…)
+#   pair-shairport.sh annonce DOSSIER NOM PORT DEVICEID
+#                             announces NOM as "_airplay._tcp" on PORT with that device id, through
+#                             docs/annonce-airplay.service as docs/linux.md tells users (shairport-sync 3.3.8
+#                             announces "_raop._tcp" only, which Auralin does not list alone); waits until seen
+#   pair-shairport.sh retire DOSSIER NOM
+#                             withdraws that announcement and waits until it is gone
 #   pair-shairport.sh stop DOSSIER
 #                             stops what `start` started there, by pid, removes the namespace and the folder;
 #                             does nothing when it is already stopped
@@ -96,5 +102,7 @@ FIN
 case "${1:-}" in
   start) shift; demarre "$@" ;;
   stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
-  *) echo "usage : $0 start | stop DOSSIER" >&2; exit 2 ;;
+  annonce) dossier_existant "${2:-}" annonce && annonce_airplay "${3:?}" "${4:?}" "${5:?}" ;;
+  retire) dossier_existant "${2:-}" retire && retire_annonce "${3:?}" ;;
+  *) echo "usage : $0 start | stop DOSSIER | annonce DOSSIER NOM PORT DEVICEID | retire DOSSIER NOM" >&2; exit 2 ;;
 esac

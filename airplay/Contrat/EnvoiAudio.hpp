@@ -16,6 +16,7 @@
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
     // A new, independent stream per call; each value is the whole list of the speakers seen now. A slow
     // reader gets only the newest list.
     virtual Auralin::Flux<std::vector<Enceinte>>::Abonnement enceintesVues() = 0;
+
+    // A new, independent stream per call: the names of the receivers seen that announce AirPlay 1 only and
+    // are therefore not among the speakers, in byte order; the current list first. A slow reader gets only
+    // the newest list.
+    virtual Auralin::Flux<std::vector<std::string>>::Abonnement recepteursAirPlay1Seul() = 0;
 
     // A new, independent stream per call: the current states first, then the whole table after each change.
     // A speaker being switched on reads connexion, then allumee or erreur; a speaker switched off leaves the

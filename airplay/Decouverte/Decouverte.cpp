@@ -51,6 +51,10 @@ Decouverte::Abonnement Decouverte::enceintes() {
     return abonnement;
 }
 
+Auralin::Flux<std::vector<std::string>>::Abonnement Decouverte::recepteursAirPlay1Seul() {
+    return fluxAirPlay1Seul_.abonne(1);
+}
+
 asio::awaitable<std::optional<ErreurAirPlay>> Decouverte::erreurNavigation() {
     auto soi = shared_from_this();
     auto lecture = [](std::shared_ptr<Decouverte> soi) -> asio::awaitable<std::optional<ErreurAirPlay>> {
@@ -258,7 +262,12 @@ void Decouverte::arrete() {
     }
     suivis_.clear();
     annoncesRaop_.clear();
+    clesAirPlay_.clear();
     ecartes_.clear();
+    if (constatAirPlay1_.valide()) constatAirPlay1_.annule();
+    constatAirPlay1_ = {};
+    raopSeules_.clear();
+    publieAirPlay1Seul({});
     pannes_.clear();
     // Nobody reads now; a later subscriber starts from the empty list.
     etatPublie_.clear();
@@ -283,6 +292,7 @@ void Decouverte::traite(const AuralinPlateforme::EvenementBonjour& evenement, Ty
             metsAJourAirPlay(std::move(annonces));
         else
             metsAJourRaop(annonces);
+        examineAirPlay1Seul();
     } else if (const auto* panne =
                    std::get_if<AuralinPlateforme::EvenementBonjour::Panne>(&evenement.valeur)) {
         auto erreur = decrit(panne->description);
@@ -301,7 +311,10 @@ void Decouverte::metsAJourAirPlay(std::vector<Annonce> annonces) {
                      [](const Annonce& a, const Annonce& b) { return a.point.nom < b.point.nom; });
     std::map<std::string, Annonce> actuelles;
     std::map<std::string, DecouverteEcarte> ecartes;
+    clesAirPlay_.clear();
     for (auto& annonce : annonces) {
+        if (const auto id = annonce.txt.find("deviceid"); id != annonce.txt.end())
+            clesAirPlay_.insert(DecouverteCle::normalise(id->second));
         const auto modele = annonce.txt.contains("model") ? annonce.txt.at("model") : std::string();
         if (modele.starts_with("Mac") || modele.starts_with("iMac")) {
             const auto& nom = annonce.point.nom;
@@ -349,6 +362,57 @@ void Decouverte::metsAJourRaop(const std::vector<Annonce>& annonces) {
                           annonce);
     }
     annoncesRaop_ = std::move(table);
+}
+
+void Decouverte::examineAirPlay1Seul() {
+    bool change = false;
+    std::erase_if(raopSeules_, [&](const auto& entree) {
+        const bool finie = !annoncesRaop_.contains(entree.first) || clesAirPlay_.contains(entree.first);
+        change = change || (finie && entree.second.constatee);
+        return finie;
+    });
+    for (const auto& [cle, annonce] : annoncesRaop_)
+        if (!clesAirPlay_.contains(cle)) raopSeules_.try_emplace(cle, Seule{Auralin::HorlogeContinue::now()});
+    if (change) constateAirPlay1Seul();
+    if (constatAirPlay1_.valide()) return;
+    // One wake-up at a time, when the oldest announcement still waiting has waited enough.
+    std::optional<Auralin::Instant> premiere;
+    for (const auto& [cle, seule] : raopSeules_)
+        if (!seule.constatee && (!premiere || seule.depuis < *premiere)) premiere = seule.depuis;
+    if (!premiere) return;
+    constatAirPlay1_ = Auralin::lance(serie_, [soi = shared_from_this(),
+                                               echeance = *premiere + delaiAirPlay1Seul]() -> asio::awaitable<void> {
+        if (!co_await Auralin::dorsJusqua(echeance)) co_return;
+        soi->constatAirPlay1_ = {};
+        soi->constateAirPlay1Seul();
+        soi->examineAirPlay1Seul();
+    });
+}
+
+void Decouverte::constateAirPlay1Seul() {
+    const auto maintenant = Auralin::HorlogeContinue::now();
+    std::vector<std::string> noms;
+    for (auto& [cle, seule] : raopSeules_) {
+        if (!seule.constatee && maintenant - seule.depuis < delaiAirPlay1Seul) continue;
+        seule.constatee = true;
+        // The AirPlay 1 service name is "<device id>@<name>": the user knows the name.
+        const auto& nomService = annoncesRaop_.at(cle).point.nom;
+        const auto nom = nomService.substr(nomService.find('@') + 1);
+        if (airPlay1Signales_.insert(nom).second)
+            Journal::info(categorie, "« " + nom + " » annonce seulement AirPlay 1 (" + std::string(typeRaop) +
+                                         " sans " + std::string(typeAirPlay) +
+                                         ") : pas listé ; docs/linux.md dit comment l'annoncer aussi en AirPlay");
+        noms.push_back(nom);
+    }
+    std::sort(noms.begin(), noms.end());
+    noms.erase(std::unique(noms.begin(), noms.end()), noms.end());
+    publieAirPlay1Seul(std::move(noms));
+}
+
+void Decouverte::publieAirPlay1Seul(std::vector<std::string> noms) {
+    if (noms == airPlay1Publies_) return;
+    airPlay1Publies_ = noms;
+    fluxAirPlay1Seul_.publie(std::move(noms));
 }
 
 void Decouverte::lancePreparation(const std::string& cle, const std::optional<std::string>& motif) {

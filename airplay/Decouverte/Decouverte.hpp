@@ -7,6 +7,9 @@
 // progress counts as one; the first one starts browsing, the last one stops it, and everything discovered
 // is then forgotten. Devices announced only as
 // AirPlay 1 ("_raop._tcp") are not tracked: their AirPlay 1 TXT only completes a device announced as AirPlay.
+// Such a receiver is still told about, so that the user learns why it is not listed: once it has been seen
+// alone for `delaiAirPlay1Seul` (the two announcements of one device do not arrive together), its name is
+// logged once and published in `recepteursAirPlay1Seul()`.
 //
 //     auto decouverte = Decouverte::cree(executeur);
 //     auto abonnement = decouverte->enceintes();
@@ -19,6 +22,7 @@
 #include "airplay/Decouverte/DecouverteReleve.hpp"
 #include "airplay/Decouverte/DecouverteServices.hpp"
 #include "fondation/Flux.hpp"
+#include "fondation/HorlogeContinue.hpp"
 #include "fondation/RepriseUnique.hpp"
 #include "fondation/Tache.hpp"
 #include "fondation/Uuid.hpp"
@@ -30,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -48,6 +53,8 @@ public:
     static constexpr Auralin::Duree delaiResolution = std::chrono::seconds(3);
     static constexpr int essaisResolution = 3;
     static constexpr Auralin::Duree delaiInfo = std::chrono::seconds(3);
+    // How long an AirPlay 1 announcement waits for the AirPlay one of its device before it counts as alone.
+    static constexpr Auralin::Duree delaiAirPlay1Seul = std::chrono::seconds(3);
 
     using Abonnement = Auralin::Flux<std::vector<DecouverteEnceinte>>::Abonnement;
 
@@ -71,6 +78,11 @@ public:
     // found unreachable and those still being probed. Throws the browse failure when nothing is published
     // and browsing failed, `annulee` when the caller is cancelled during the wait.
     asio::awaitable<DecouverteReleve> releve(Auralin::Duree pendant = dureeReleveParDefaut);
+
+    // From any thread, without starting browsing. The names of the receivers that announce AirPlay 1 only
+    // and are therefore not listed, in byte order: the current list first, then each change; empty while
+    // nothing browses.
+    Auralin::Flux<std::vector<std::string>>::Abonnement recepteursAirPlay1Seul();
 
     // The browsers' failure that discovery reports: a refused local network first, then the one whose
     // technical text sorts first; none while every browser works.
@@ -120,6 +132,10 @@ private:
                 std::int64_t generation);
     void metsAJourAirPlay(std::vector<Annonce> annonces);
     void metsAJourRaop(const std::vector<Annonce>& annonces);
+    // Follows the AirPlay 1 announcements without an AirPlay one: counts them alone after the delay.
+    void examineAirPlay1Seul();
+    void constateAirPlay1Seul();
+    void publieAirPlay1Seul(std::vector<std::string> noms);
     void lancePreparation(const std::string& cle, const std::optional<std::string>& motif);
     asio::awaitable<void> prepare(std::string cle, std::int64_t numero, Annonce annonce);
     void termine(const std::string& cle, const std::optional<AdresseEnceinte>& adresse,
@@ -152,6 +168,19 @@ private:
     std::int64_t compteurSuivis_ = 0;
     std::map<std::string, Suivi> suivis_;
     std::map<std::string, Annonce> annoncesRaop_;
+    // The keys of every AirPlay announcement, the devices set aside included.
+    std::set<std::string> clesAirPlay_;
+    // AirPlay 1 announcements without an AirPlay one, by key: since when, and whether counted alone yet.
+    struct Seule {
+        Auralin::Instant depuis;
+        bool constatee = false;
+    };
+    std::map<std::string, Seule> raopSeules_;
+    Auralin::Tache<> constatAirPlay1_;
+    // Names already logged as AirPlay 1 only: each once in the object's life.
+    std::set<std::string> airPlay1Signales_;
+    std::vector<std::string> airPlay1Publies_;
+    Auralin::Flux<std::vector<std::string>> fluxAirPlay1Seul_{std::vector<std::string>{}};
     std::map<std::string, DecouverteEcarte> ecartes_;
     std::unordered_set<Auralin::Uuid> abonnes_;
     std::unordered_map<Auralin::Uuid, Recherche> recherches_;

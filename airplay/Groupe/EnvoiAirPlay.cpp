@@ -72,6 +72,10 @@ Auralin::Flux<std::vector<Enceinte>>::Abonnement EnvoiAirPlay::enceintesVues() {
     return vues->abonne(1, [lecteur] { lecteur.annule(); });
 }
 
+Auralin::Flux<std::vector<std::string>>::Abonnement EnvoiAirPlay::recepteursAirPlay1Seul() {
+    return parties_->services.recepteursAirPlay1Seul();
+}
+
 Auralin::Flux<EtatsEnceintes>::Abonnement EnvoiAirPlay::etatsEnceintes() { return parties_->moteur->fluxEtats(); }
 
 asio::awaitable<void> EnvoiAirPlay::allume(IdentifiantEnceinte enceinte) {
@@ -163,6 +167,7 @@ asio::awaitable<DecouverteEnceinte> EnvoiAirPlay::retrouve(IdentifiantEnceinte e
 EnvoiAirPlayServices EnvoiAirPlayServices::depuis(std::shared_ptr<Decouverte> decouverte, Fabrique sorties) {
     EnvoiAirPlayServices services;
     services.enceintes = [decouverte] { return decouverte->enceintes(); };
+    services.recepteursAirPlay1Seul = [decouverte] { return decouverte->recepteursAirPlay1Seul(); };
     services.cherche = [decouverte](DecouverteCritere critere, Auralin::Duree delai, bool relire) {
         return [](std::shared_ptr<Decouverte> d, DecouverteCritere c, Auralin::Duree t,
                   bool r) -> asio::awaitable<DecouverteEnceinte> {

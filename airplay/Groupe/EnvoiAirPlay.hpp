@@ -60,6 +60,7 @@ public:
     ~EnvoiAirPlay() override;
 
     Auralin::Flux<std::vector<Enceinte>>::Abonnement enceintesVues() override;
+    Auralin::Flux<std::vector<std::string>>::Abonnement recepteursAirPlay1Seul() override;
     Auralin::Flux<EtatsEnceintes>::Abonnement etatsEnceintes() override;
     // Finds the speaker again, builds its outputs, lights it and remembers it with its members.
     asio::awaitable<void> allume(IdentifiantEnceinte enceinte) override;

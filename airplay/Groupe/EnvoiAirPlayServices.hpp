@@ -16,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace AuralinAirPlay {
 
@@ -31,6 +33,8 @@ struct EnvoiAirPlayServices {
 
     // A new subscription to the grouped speakers seen, the current list first.
     std::function<Decouverte::Abonnement()> enceintes;
+    // A new subscription to the names of the receivers that announce AirPlay 1 only.
+    std::function<Auralin::Flux<std::vector<std::string>>::Abonnement()> recepteursAirPlay1Seul;
     Cherche cherche;
     Fabrique sorties;
 

@@ -17,6 +17,10 @@ Flux<std::vector<AuralinAirPlay::Enceinte>>::Abonnement EnvoiFactice::enceintesV
     return fluxFini<std::vector<AuralinAirPlay::Enceinte>>();
 }
 
+Flux<std::vector<std::string>>::Abonnement EnvoiFactice::recepteursAirPlay1Seul() {
+    return fluxFini<std::vector<std::string>>();
+}
+
 Flux<AuralinAirPlay::EtatsEnceintes>::Abonnement EnvoiFactice::etatsEnceintes() {
     return fluxFini<AuralinAirPlay::EtatsEnceintes>();
 }

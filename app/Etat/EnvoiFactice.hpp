@@ -11,6 +11,7 @@ public:
     EnvoiFactice() = default;
 
     Flux<std::vector<AuralinAirPlay::Enceinte>>::Abonnement enceintesVues() override;
+    Flux<std::vector<std::string>>::Abonnement recepteursAirPlay1Seul() override;
     Flux<AuralinAirPlay::EtatsEnceintes>::Abonnement etatsEnceintes() override;
     asio::awaitable<void> allume(AuralinAirPlay::IdentifiantEnceinte enceinte) override;
     asio::awaitable<void> eteins(AuralinAirPlay::IdentifiantEnceinte enceinte) override;

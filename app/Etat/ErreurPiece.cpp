@@ -36,29 +36,31 @@ ErreurPiece ErreurPiece::sessionPerdue(CausePerte cause) noexcept {
 
 std::optional<ErreurPiece> ErreurPiece::depuis(const AuralinAirPlay::ErreurAirPlay& erreur) noexcept {
     using Source = AuralinAirPlay::ErreurAirPlay::Cas;
+    // Made in place: a copied temporary's empty payloads read as uninitialised to the optimiser.
+    const auto piece = [](Cas cas) { return std::optional<ErreurPiece>(std::in_place, cas); };
     switch (erreur.cas()) {
-    case Source::erreurInterne: return ErreurPiece(Cas::erreurInterne);
+    case Source::erreurInterne: return piece(Cas::erreurInterne);
     case Source::reponseInattendue:
-    case Source::audio: return ErreurPiece(Cas::lectureImpossible);
+    case Source::audio: return piece(Cas::lectureImpossible);
     case Source::messageIllisible:
-    case Source::chiffrement: return ErreurPiece(Cas::echangeIllisible);
+    case Source::chiffrement: return piece(Cas::echangeIllisible);
     case Source::nonPrisEnCharge: return nonPriseEnCharge(erreur.raison());
     case Source::sessionPerdue: return sessionPerdue(erreur.cause());
-    case Source::etatInvalide: return ErreurPiece(Cas::interne);
-    case Source::reseau: return ErreurPiece(Cas::reseau);
-    case Source::introuvable: return ErreurPiece(Cas::introuvable);
-    case Source::connexionRefusee: return ErreurPiece(Cas::connexionRefusee);
-    case Source::connexionPerdue: return ErreurPiece(Cas::connexionPerdue);
-    case Source::delaiDepasse: return ErreurPiece(Cas::delaiDepasse);
-    case Source::occupee: return ErreurPiece(Cas::occupee);
-    case Source::appairageRefuse: return ErreurPiece(Cas::appairageRefuse);
-    case Source::codeRequis: return ErreurPiece(Cas::codeRequis);
-    case Source::motDePasseRequis: return ErreurPiece(Cas::motDePasseRequis);
-    case Source::accesRefuse: return ErreurPiece(Cas::accesRefuse);
-    case Source::volumeIllisible: return ErreurPiece(Cas::volumeIllisible);
-    case Source::volumeNonApplique: return ErreurPiece(Cas::volumeNonApplique);
-    case Source::reseauLocalRefuse: return ErreurPiece(Cas::reseauLocalRefuse);
-    case Source::pareFeu: return ErreurPiece(Cas::pareFeu);
+    case Source::etatInvalide: return piece(Cas::interne);
+    case Source::reseau: return piece(Cas::reseau);
+    case Source::introuvable: return piece(Cas::introuvable);
+    case Source::connexionRefusee: return piece(Cas::connexionRefusee);
+    case Source::connexionPerdue: return piece(Cas::connexionPerdue);
+    case Source::delaiDepasse: return piece(Cas::delaiDepasse);
+    case Source::occupee: return piece(Cas::occupee);
+    case Source::appairageRefuse: return piece(Cas::appairageRefuse);
+    case Source::codeRequis: return piece(Cas::codeRequis);
+    case Source::motDePasseRequis: return piece(Cas::motDePasseRequis);
+    case Source::accesRefuse: return piece(Cas::accesRefuse);
+    case Source::volumeIllisible: return piece(Cas::volumeIllisible);
+    case Source::volumeNonApplique: return piece(Cas::volumeNonApplique);
+    case Source::reseauLocalRefuse: return piece(Cas::reseauLocalRefuse);
+    case Source::pareFeu: return piece(Cas::pareFeu);
     case Source::annulee: break;
     }
     return std::nullopt;

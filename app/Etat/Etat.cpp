@@ -109,6 +109,14 @@ void Etat::lanceLecteurs() {
             etat->recoisEnceintes(std::move(*enceintes));
         }
     });
+    Auralin::lance(principal_,
+                   [faible, abonnement = envoi_->recepteursAirPlay1Seul()]() mutable -> asio::awaitable<void> {
+                       while (auto noms = co_await abonnement.prochain()) {
+                           const auto etat = faible.lock();
+                           if (!etat) co_return;
+                           etat->recepteursAirPlay1Seul.regle(std::move(*noms));
+                       }
+                   });
     Auralin::lance(principal_, [faible, abonnement = envoi_->etatsEnceintes()]() mutable -> asio::awaitable<void> {
         while (auto etats = co_await abonnement.prochain()) {
             const auto etat = faible.lock();

@@ -164,6 +164,8 @@ public:
     Observable<std::optional<Duree>> premierePieceVue{registre_};
     // The local-network wait after launch is over, speaker seen or not.
     Observable<bool> attenteReseauFinie{registre_, false};
+    // The receivers seen that announce AirPlay 1 only, which the sender does not list, by name.
+    Observable<std::vector<std::string>> recepteursAirPlay1Seul{registre_};
 
     // The coordinator's state as shown (a preview's override first for the capture).
     EtatCapture capture() const;

@@ -122,18 +122,31 @@ void Etat::recoisProcessus(std::vector<ProcessusAudio> nouveaux) {
 
 void Etat::surveilleReseauLocal() {
     // Nothing says whether the local network is reachable: seeing a speaker proves it is. On this system
-    // none seen means Avahi's daemon is not running or a firewall drops multicast DNS.
+    // none seen means Avahi's daemon is not running or a firewall drops multicast DNS, unless what was seen
+    // announces AirPlay 1 only.
     const std::weak_ptr<Etat> faible = weak_from_this();
     Auralin::lance(principal_, [faible]() -> asio::awaitable<void> {
         co_await dors(attenteReseauLocal); // cut short by cancellation: the same steps follow
         const auto etat = faible.lock();
         if (!etat) co_return;
         etat->attenteReseauFinie.regle(true);
-        if (!etat->premierePieceVue())
-            etat->note("ATTENTION réseau local : aucune pièce vue après 10 s. avahi-daemon ne tourne sans doute "
-                       "pas, ou le pare-feu de cet ordinateur bloque le mDNS (UDP 5353) : vérifiez "
-                       "« systemctl status avahi-daemon » et le pare-feu. Détail de l'envoi : sdk.log, à côté du "
-                       "journal de l'app.");
+        if (etat->premierePieceVue()) co_return;
+        if (const auto& noms = etat->recepteursAirPlay1Seul(); !noms.empty()) {
+            // The network works: what was seen announces a protocol the sender does not list.
+            std::string liste;
+            for (const auto& nom : noms)
+                liste += (liste.empty() ? "« " : ", « ") + nom + " »";
+            const bool un = noms.size() == 1;
+            etat->note("ATTENTION réseau local : aucune pièce listée après 10 s ; " + liste +
+                       (un ? " annonce" : " annoncent") + " seulement AirPlay 1 (_raop._tcp sans _airplay._tcp)" +
+                       (un ? ", pas listé" : ", pas listés") + ". docs/linux.md donne le fichier de service avahi qui " +
+                       (un ? "l'annonce" : "les annonce") + " aussi en AirPlay.");
+            co_return;
+        }
+        etat->note("ATTENTION réseau local : aucune pièce vue après 10 s. avahi-daemon ne tourne sans doute "
+                   "pas, ou le pare-feu de cet ordinateur bloque le mDNS (UDP 5353) : vérifiez "
+                   "« systemctl status avahi-daemon » et le pare-feu. Détail de l'envoi : sdk.log, à côté du "
+                   "journal de l'app.");
     });
 }
 

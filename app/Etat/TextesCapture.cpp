@@ -43,8 +43,24 @@ std::string capture(const EtatCapture& etat) {
     return t("Capture: %@", {Texte::etat(etat)});
 }
 
-std::optional<std::string> reseauLocal(AutorisationReseauLocal autorisation) {
+std::optional<ConseilAirPlay1Seul> airPlay1Seul(const std::vector<std::string>& noms) {
+    if (noms.empty()) return std::nullopt;
+    std::string liste;
+    for (const auto& nom : noms)
+        liste += (liste.empty() ? "" : ", ") + nom;
+    if (noms.size() == 1)
+        return ConseilAirPlay1Seul{
+            t("%@ announces AirPlay 1 only, which Auralin doesn’t list.", {liste}),
+            t("docs/linux.md in Auralin’s sources shows how to announce it as AirPlay too.")};
+    return ConseilAirPlay1Seul{t("%@ announce AirPlay 1 only, which Auralin doesn’t list.", {liste}),
+                               t("docs/linux.md in Auralin’s sources shows how to announce them as AirPlay too.")};
+}
+
+std::optional<std::string> reseauLocal(AutorisationReseauLocal autorisation,
+                                       const std::vector<std::string>& airPlay1Seul) {
     if (autorisation != AutorisationReseauLocal::probablementRefusee) return std::nullopt;
+    if (const auto conseil = Texte::airPlay1Seul(airPlay1Seul))
+        return t("No speakers found: %@", {conseil->constat + " " + conseil->remede});
     return t("No speakers found: allow Auralin in System Settings > Privacy & Security > Local Network.");
 }
 

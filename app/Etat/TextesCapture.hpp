@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Auralin::Texte {
 
@@ -18,7 +19,17 @@ std::string etat(const EtatCapture& etat);
 // "Capture: " and the state.
 std::string capture(const EtatCapture& etat);
 
-std::optional<std::string> reseauLocal(AutorisationReseauLocal autorisation);
+// Why no speaker is listed when the receivers seen (`noms`) announce AirPlay 1 only, in two sentences: what
+// was seen, and where the way to make it appear is told. None when no such receiver was seen.
+struct ConseilAirPlay1Seul {
+    std::string constat;
+    std::string remede;
+};
+std::optional<ConseilAirPlay1Seul> airPlay1Seul(const std::vector<std::string>& noms);
+
+// `airPlay1Seul`: the receivers seen that announce AirPlay 1 only; they make the advice.
+std::optional<std::string> reseauLocal(AutorisationReseauLocal autorisation,
+                                       const std::vector<std::string>& airPlay1Seul = {});
 std::optional<std::string> capture(AutorisationCapture autorisation);
 std::optional<std::string> pilotage(const AutorisationPilotage& autorisation);
 

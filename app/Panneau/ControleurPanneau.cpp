@@ -13,6 +13,7 @@
 #include "app/Panneau/Mentions.hpp"
 #include "app/Panneau/MenuVue.hpp"
 #include "app/Panneau/ModelePanneau.hpp"
+#include "app/Panneau/NomAffiche.hpp"
 #include "app/Panneau/PanneauVue.hpp"
 #include "app/Panneau/Palette.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
@@ -33,7 +34,9 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace Auralin {
 
@@ -94,6 +97,8 @@ ControleurPanneau::ControleurPanneau(Etat& etat, asio::any_io_executor principal
     });
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ControleurPanneau::activationChange);
     suiviPieces_ = SuiviContinu(principal_, [this] { suisPieces(); });
+    // The icon's strokes take the ink of the desktop's appearance.
+    connect(&interne_->palette, &Palette::sombreChange, this, &ControleurPanneau::dessineIcone);
     icone_->show();
     suiviAutorisations_ = SuiviContinu(principal_, [this] { suisAutorisations(); });
     indicateur_ = std::make_unique<ControleurIndicateur>(
@@ -268,8 +273,14 @@ void ControleurPanneau::suisPieces() {
     const bool attenuee = etat_.resume().surCeMac();
     if (iconeAttenuee_ == attenuee) return;
     iconeAttenuee_ = attenuee;
-    const QColor encre = interne_->palette.sombre() ? QColor(Qt::white) : QColor(0x30, 0x30, 0x30);
-    icone_->setIcon(QIcon(QPixmap::fromImage(ImagesAuralin::iconeBarre(attenuee, encre))));
+    dessineIcone();
+}
+
+void ControleurPanneau::dessineIcone() {
+    if (!iconeAttenuee_) return;
+    icone_->setIcon(
+        QIcon(QPixmap::fromImage(ImagesAuralin::iconeBarre(*iconeAttenuee_, interne_->palette.sombre()))));
+    ++iconesDessinees_;
 }
 
 void ControleurPanneau::suisAutorisations() {
@@ -310,7 +321,7 @@ void ControleurPanneau::presenteFenetreTitree(FenetreSimple& fenetre) {
 void ControleurPanneau::montre(const SujetPremierLancement& sujet, bool demande) {
     if (!demande && sujetsFermes_.contains(sujet)) return;
     if (sujetMontre_ == sujet && premierLancement_ && premierLancement_->isVisible()) return;
-    const auto textes = textesPremierLancement(sujet);
+    const auto textes = textesPremierLancement(sujet, nomsAffiches(etat_.recepteursAirPlay1Seul()));
     // Nothing asks the user for the capture here: that subject never needs a window.
     if (!textes) return;
     const QVariantMap proprietes{{"titre", qtexte(textes->titre)},
@@ -466,19 +477,26 @@ std::string ControleurPanneau::ressources() {
         if (!TramesIcones::rasterise(QStringLiteral(":/Auralin/Panneau/icones/") + QLatin1String(nom(icone).data(),
                                      qsizetype(nom(icone).size())) + QStringLiteral(".svg")).isNull())
             ++trouves;
-    std::string langues;
-    for (const Langue langue : toutesLesLangues) {
-        if (catalogueTextes(langue).empty() && langue != Langue::anglais) continue;
-        if (!langues.empty()) langues += ", ";
-        langues += valeurBrute(langue);
-    }
+    std::vector<std::string_view> langues;
+    for (const Langue langue : toutesLesLangues)
+        if (!catalogueTextes(langue).empty()) langues.push_back(valeurBrute(langue));
     const Mentions& mentions = Mentions::chargees();
     const bool icones = !ImagesAuralin::barre().isNull() && QFile::exists(QStringLiteral(":/Auralin/Panneau/images/auralin.svg")) &&
                         QFile::exists(QStringLiteral(":/Auralin/Panneau/images/auralin-sombre.svg"));
-    return "dessins " + texteEntier(trouves) + "/" + texteEntier(std::int64_t(toutesLesIcones.size())) +
-           ", langues " + (langues.empty() ? std::string("aucune") : langues) + ", licences " +
-           texteEntier(mentions.licencesLues()) + "/" + texteEntier(std::int64_t(mentions.bibliotheques.size())) +
-           ", icône de l'app " + (icones ? "présente" : "ABSENTE");
+    return rapportRessources(trouves, std::move(langues), mentions.licencesLues(),
+                             std::int64_t(mentions.bibliotheques.size()), icones);
+}
+
+std::string ControleurPanneau::rapportRessources(std::int64_t dessins, std::vector<std::string_view> langues,
+                                                 std::int64_t licencesLues, std::int64_t licences, bool icones) {
+    std::sort(langues.begin(), langues.end());
+    std::string listeLangues;
+    for (const auto langue : langues)
+        listeLangues += (listeLangues.empty() ? "" : ", ") + std::string(langue);
+    return "dessins " + texteEntier(dessins) + "/" + texteEntier(std::int64_t(toutesLesIcones.size())) +
+           ", langues " + (langues.empty() ? std::string("aucune") : listeLangues) + ", licences " +
+           texteEntier(licencesLues) + "/" + texteEntier(licences) + ", icône de l'app " +
+           (icones ? "présente" : "ABSENTE");
 }
 
 } // namespace Auralin

@@ -30,10 +30,12 @@
 
 #include <functional>
 #include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 class QQmlEngine;
 class QSystemTrayIcon;
@@ -95,6 +97,10 @@ public:
 
     // The start-up report of what the program carries: drawings, languages, licence texts, icons.
     static std::string ressources();
+    // The report's line for what was found: `langues` are the languages whose text table loads ("aucune"
+    // when none does).
+    static std::string rapportRessources(std::int64_t dessins, std::vector<std::string_view> langues,
+                                         std::int64_t licencesLues, std::int64_t licences, bool icones);
 
     // For tests and screenshots.
     QSystemTrayIcon& icone() noexcept { return *icone_; }
@@ -107,6 +113,8 @@ public:
     FenetreSimple* miseAJour() const noexcept { return miseAJour_.get(); }
     ControleurIndicateur& indicateur() noexcept { return *indicateur_; }
     std::optional<bool> iconeAttenuee() const noexcept { return iconeAttenuee_; }
+    // How many times the tray icon was drawn.
+    int iconesDessinees() const noexcept { return iconesDessinees_; }
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
@@ -126,6 +134,8 @@ private:
     void ouvreMenu();
     void placeMenu();
     void suisPieces();
+    // Draws the tray icon, dimmed or not, in the desktop's appearance.
+    void dessineIcone();
     void suisAutorisations();
     std::unique_ptr<FenetreSimple> creeFenetreTitree(const char* vueQml, const char* repere, QSize taille,
                                                      const QVariantMap& proprietes);
@@ -164,6 +174,7 @@ private:
     std::optional<SujetPremierLancement> sujetMontre_;
     std::unordered_set<SujetPremierLancement> sujetsFermes_;
     std::optional<bool> iconeAttenuee_;
+    int iconesDessinees_ = 0;
     SuiviContinu suiviPieces_;
     SuiviContinu suiviAutorisations_;
 };

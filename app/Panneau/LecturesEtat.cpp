@@ -26,6 +26,7 @@ LecturesPanneau lecturesPanneau(const Etat& etat) {
     if (const auto& source = etat.source()) lectures.source = Texte::source(*source);
     lectures.statistiques = etat.statistiques();
     lectures.reseauLocal = etat.autorisations().reseauLocal;
+    lectures.recepteursAirPlay1Seul = etat.recepteursAirPlay1Seul();
     return lectures;
 }
 

@@ -26,6 +26,8 @@ struct LecturesPanneau {
     std::optional<std::string> source;
     std::unordered_map<AuralinAirPlay::IdentifiantEnceinte, StatistiquesPiece> statistiques;
     AutorisationReseauLocal reseauLocal = AutorisationReseauLocal::accordee;
+    // The receivers seen that announce AirPlay 1 only, which are not listed.
+    std::vector<std::string> recepteursAirPlay1Seul;
 };
 
 } // namespace Auralin

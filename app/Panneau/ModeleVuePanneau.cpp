@@ -2,12 +2,14 @@
 
 #include "app/Etat/ResumePieces.hpp"
 #include "app/Etat/Texte.hpp"
+#include "app/Etat/TextesCapture.hpp"
 #include "app/Etat/TextesPieces.hpp"
 #include "app/Etat/TextesSalles.hpp"
 #include "app/Etat/TextesSources.hpp"
 #include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/Mesures.hpp"
 #include "app/Panneau/ModelePanneau.hpp"
+#include "app/Panneau/NomAffiche.hpp"
 #include "app/Panneau/ReglesPanneau.hpp"
 #include "app/Panneau/TextesPanneau.hpp"
 #include "app/Panneau/TuileDePiece.hpp"
@@ -119,8 +121,10 @@ void ModeleVuePanneau::regle(const LecturesPanneau& lectures) {
                                                   ? t("Looking for speakers…")
                                                   : t("No speakers found");
     vue[QStringLiteral("aucunePieceRefusee")] = lectures.reseauLocal == AutorisationReseauLocal::probablementRefusee;
+    const auto airPlay1Seul = Texte::airPlay1Seul(nomsAffiches(lectures.recepteursAirPlay1Seul));
     vue[QStringLiteral("aucunePieceExplication")] =
-        t("Auralin needs local network access to see your AirPlay speakers.");
+        airPlay1Seul ? qt(airPlay1Seul->constat + " " + airPlay1Seul->remede)
+                     : t("Auralin needs local network access to see your AirPlay speakers.");
     vue[QStringLiteral("texteReseauLocal")] = t("Check local network access");
 
     vue[QStringLiteral("pied")] =

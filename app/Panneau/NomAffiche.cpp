@@ -28,4 +28,12 @@ QString nomAffiche(const QString& nom) {
     return affiche;
 }
 
+std::vector<std::string> nomsAffiches(const std::vector<std::string>& noms) {
+    std::vector<std::string> affiches;
+    affiches.reserve(noms.size());
+    for (const auto& nom : noms)
+        affiches.push_back(nomAffiche(QString::fromStdString(nom)).toStdString());
+    return affiches;
+}
+
 } // namespace Auralin

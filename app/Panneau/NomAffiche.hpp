@@ -6,8 +6,13 @@
 
 #include <QString>
 
+#include <string>
+#include <vector>
+
 namespace Auralin {
 
 QString nomAffiche(const QString& nom);
+// The same for names that go into a sentence.
+std::vector<std::string> nomsAffiches(const std::vector<std::string>& noms);
 
 } // namespace Auralin

@@ -1,12 +1,17 @@
 #include "app/Panneau/TextesPremierLancement.hpp"
 
 #include "app/Etat/Texte.hpp"
+#include "app/Etat/TextesCapture.hpp"
 
 namespace Auralin {
 
-std::optional<TextesPremierLancement> textesPremierLancement(const SujetPremierLancement& sujet) {
+std::optional<TextesPremierLancement> textesPremierLancement(const SujetPremierLancement& sujet,
+                                                             const std::vector<std::string>& airPlay1Seul) {
     switch (sujet.cas()) {
     case SujetPremierLancement::Cas::reseauLocal:
+        if (const auto conseil = Texte::airPlay1Seul(airPlay1Seul))
+            return TextesPremierLancement{Texte::t("Find your speakers"), conseil->constat,
+                                          Texte::t("Allow local network"), conseil->remede};
         return TextesPremierLancement{
             Texte::t("Find your speakers"), Texte::t("Auralin needs local network access to see your AirPlay speakers."),
             Texte::t("Allow local network"),

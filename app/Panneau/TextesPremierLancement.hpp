@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Auralin {
 
@@ -17,8 +18,11 @@ struct TextesPremierLancement {
     std::string note;
 };
 
-// Looked up in the interface language; none for a subject without a window on Linux.
-std::optional<TextesPremierLancement> textesPremierLancement(const SujetPremierLancement& sujet);
+// Looked up in the interface language; none for a subject without a window on Linux. `airPlay1Seul`: the
+// receivers seen that announce AirPlay 1 only; when there are any, no speaker is listed because of them, not
+// of the network.
+std::optional<TextesPremierLancement> textesPremierLancement(const SujetPremierLancement& sujet,
+                                                             const std::vector<std::string>& airPlay1Seul = {});
 
 // The subject as the log names it.
 std::string libelle(const SujetPremierLancement& sujet);

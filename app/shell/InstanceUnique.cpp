@@ -1,5 +1,6 @@
 #include "app/shell/InstanceUnique.hpp"
 
+#include "app/Etat/Texte.hpp"
 #include "plateforme/DossierXdg.hpp"
 
 #include <QDBusConnection>
@@ -50,7 +51,8 @@ std::string cheminVerrou() {
 
 } // namespace
 
-std::unique_ptr<InstanceUnique> InstanceUnique::prends(std::function<void()> montrePanneau, QDBusConnection bus) {
+std::variant<std::unique_ptr<InstanceUnique>, InstanceUnique::Autre>
+InstanceUnique::prends(std::function<void()> montrePanneau, QDBusConnection bus) {
     std::unique_ptr<InstanceUnique> instance(new InstanceUnique);
     if (bus.isConnected()) {
         const auto reponse = bus.interface()->registerService(QLatin1String(nomBus),
@@ -60,8 +62,8 @@ std::unique_ptr<InstanceUnique> InstanceUnique::prends(std::function<void()> mon
             const auto appel = QDBusMessage::createMethodCall(QLatin1String(nomBus), QLatin1String(cheminObjet),
                                                               QLatin1String(interfaceBus),
                                                               QStringLiteral("MontrePanneau"));
-            bus.call(appel, QDBus::Block, 5000);
-            return nullptr;
+            const QDBusMessage reponseAutre = bus.call(appel, QDBus::Block, 5000);
+            return reponseAutre.type() == QDBusMessage::ReplyMessage ? Autre::panneauMontre : Autre::sansReponse;
         }
         instance->objet_ = std::make_unique<ObjetInstance>(std::move(montrePanneau));
         bus.registerVirtualObject(QLatin1String(cheminObjet), instance->objet_.get());
@@ -71,10 +73,21 @@ std::unique_ptr<InstanceUnique> InstanceUnique::prends(std::function<void()> mon
     }
     const std::string chemin = cheminVerrou();
     instance->verrou_ = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (instance->verrou_ >= 0 && ::flock(instance->verrou_, LOCK_EX | LOCK_NB) != 0) return nullptr;
+    if (instance->verrou_ >= 0 && ::flock(instance->verrou_, LOCK_EX | LOCK_NB) != 0) return Autre::verrou;
     // A lock that cannot be made at all does not keep the program from running.
     instance->garde_ = QStringLiteral("verrou ") + QString::fromStdString(chemin);
     return instance;
+}
+
+std::string InstanceUnique::message(Autre autre) {
+    switch (autre) {
+    case Autre::panneauMontre: return Texte::t("Auralin is already running: its panel is now open.");
+    case Autre::sansReponse:
+        return Texte::t("Auralin is already running, but it didn’t answer the request to show its panel.");
+    case Autre::verrou:
+        return Texte::t("Auralin is already running, but it couldn’t be asked to show its panel (no session bus).");
+    }
+    return {};
 }
 
 InstanceUnique::~InstanceUnique() {

@@ -130,7 +130,8 @@ void MenuBrut::remplisEtat() {
     if (const auto pilotage = Texte::pilotage(autorisations.pilotage)) informatif(menu, indente(*pilotage));
     if (const auto erreur = etat_->erreurEnEcoute()) informatif(menu, indente(Texte::erreur(*erreur)));
     informatif(menu, texteQt(Texte::capture(etat_->capture())));
-    if (const auto reseau = Texte::reseauLocal(autorisations.reseauLocal)) informatif(menu, indente(*reseau));
+    if (const auto reseau = Texte::reseauLocal(autorisations.reseauLocal, etat_->recepteursAirPlay1Seul()))
+        informatif(menu, indente(*reseau));
     if (const auto capture = Texte::capture(autorisations.capture)) informatif(menu, indente(*capture));
     menu.addSeparator();
 

@@ -1,10 +1,13 @@
 #pragma once
 // Announcing test receivers through the avahi-daemon of the namespace the test is in: shairport-sync's own
-// hardware prefix read back from its AirPlay 1 service, and "_airplay._tcp" records published for it or for
-// any other receiver.
+// hardware prefix read back from its AirPlay 1 service, "_airplay._tcp" records published for any receiver,
+// and for a receiver that announces AirPlay 1 only, the avahi service file that docs/linux.md gives users.
 
+#include "tests/commun/PairEnEspace.hpp"
 #include "tests/commun/Processus.hpp"
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,33 @@ inline std::string avecDeuxPoints(const std::string& hexa) {
     }
     return texte;
 }
+
+// An AirPlay 1 receiver announced as "_airplay._tcp" with its device id, as users are told to: the service
+// file docs/annonce-airplay.service, filled in and put in the folder of the avahi-daemon that `pair` (a
+// peer started by pair-avahi.sh or pair-shairport.sh) runs. Withdrawn by `retire()` or at the end.
+class AnnonceAirPlay {
+public:
+    AnnonceAirPlay(const PairEnEspace& pair, std::string nom, std::uint16_t port, const std::string& deviceId)
+        : pair_(pair), nom_(std::move(nom)) {
+        if (!pair_.commande("annonce", "'" + nom_ + "' " + std::to_string(port) + " " + deviceId))
+            throw std::runtime_error("« " + nom_ + " » ne s'annonce pas en _airplay._tcp");
+    }
+    ~AnnonceAirPlay() { retire(); }
+    AnnonceAirPlay(const AnnonceAirPlay&) = delete;
+    AnnonceAirPlay& operator=(const AnnonceAirPlay&) = delete;
+
+    // Waits until the record is gone.
+    void retire() {
+        if (!annoncee_) return;
+        annoncee_ = false;
+        pair_.commande("retire", "'" + nom_ + "'");
+    }
+
+private:
+    const PairEnEspace& pair_;
+    std::string nom_;
+    bool annoncee_ = true;
+};
 
 // A service announced until the process is stopped: name, type, port, then TXT "key=value" items.
 inline Processus avahiPublish(std::vector<std::string> arguments) {

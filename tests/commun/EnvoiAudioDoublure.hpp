@@ -121,6 +121,7 @@ public:
     // Publishing, as discovery and the group engine would.
     void publieEnceintes(std::vector<Enceinte> enceintes) { vues_.publie(std::move(enceintes)); }
     void publieEtats(EtatsEnceintes etats) { etats_.publie(std::move(etats)); }
+    void publieAirPlay1Seul(std::vector<std::string> noms) { airPlay1Seul_.publie(std::move(noms)); }
     void regleDernieresEnceintes(std::vector<IdentifiantEnceinte> ids) {
         std::lock_guard verrou(garde_);
         dernieres_ = std::move(ids);
@@ -157,6 +158,10 @@ public:
     Auralin::Flux<std::vector<Enceinte>>::Abonnement enceintesVues() override {
         note(Appel::de(Operation::enceintesVues));
         return vues_.abonne();
+    }
+    // Not an operation the tests script: a stream like discovery's, which the test feeds.
+    Auralin::Flux<std::vector<std::string>>::Abonnement recepteursAirPlay1Seul() override {
+        return airPlay1Seul_.abonne();
     }
     Auralin::Flux<EtatsEnceintes>::Abonnement etatsEnceintes() override {
         note(Appel::de(Operation::etatsEnceintes));
@@ -292,6 +297,7 @@ private:
     std::vector<IdentifiantEnceinte> dernieres_;
     Auralin::Flux<std::vector<Enceinte>> vues_{std::vector<Enceinte>{}};
     Auralin::Flux<EtatsEnceintes> etats_{EtatsEnceintes{}};
+    Auralin::Flux<std::vector<std::string>> airPlay1Seul_{std::vector<std::string>{}};
     std::atomic<bool> envoie_{false};
     std::atomic<bool> enPause_{false};
     std::atomic<std::int64_t> imagesRecues_{0};

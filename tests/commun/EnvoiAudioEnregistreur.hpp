@@ -40,6 +40,9 @@ public:
     Auralin::Flux<std::vector<AuralinAirPlay::Enceinte>>::Abonnement enceintesVues() override {
         return enceintes_.abonne();
     }
+    Auralin::Flux<std::vector<std::string>>::Abonnement recepteursAirPlay1Seul() override {
+        return airPlay1Seul_.abonne();
+    }
     Auralin::Flux<AuralinAirPlay::EtatsEnceintes>::Abonnement etatsEnceintes() override { return etats_.abonne(); }
     asio::awaitable<void> allume(AuralinAirPlay::IdentifiantEnceinte) override { co_return; }
     asio::awaitable<void> eteins(AuralinAirPlay::IdentifiantEnceinte) override { co_return; }
@@ -61,6 +64,7 @@ private:
     std::atomic<std::int64_t> appels_ = 0;
     Auralin::Flux<std::vector<AuralinAirPlay::Enceinte>> enceintes_;
     Auralin::Flux<AuralinAirPlay::EtatsEnceintes> etats_;
+    Auralin::Flux<std::vector<std::string>> airPlay1Seul_;
 };
 
 } // namespace AuralinTests

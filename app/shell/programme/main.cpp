@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -90,10 +91,14 @@ int main(int argc, char** argv) {
     {
         ExecutionBibliotheque bibliotheque;
         Auralin::Application* programme = nullptr;
-        const auto instance = Auralin::InstanceUnique::prends([&programme] {
+        auto prise = Auralin::InstanceUnique::prends([&programme] {
             if (programme != nullptr) programme->montrePanneau();
         });
-        if (!instance) return 0;
+        if (const auto* autre = std::get_if<Auralin::InstanceUnique::Autre>(&prise)) {
+            std::fprintf(stderr, "%s\n", Auralin::InstanceUnique::message(*autre).c_str());
+            return 0;
+        }
+        const auto instance = std::move(std::get<std::unique_ptr<Auralin::InstanceUnique>>(prise));
         Auralin::Application auralin(principal.executeur(), bibliotheque.executeur());
         programme = &auralin;
         auralin.lance();

@@ -287,6 +287,54 @@ TEST_F(DecouverteActeur, DisparitionEtMacEcarte) {
     EXPECT_EQ(texte.find("AABBCCDDEEFF"), std::string::npos);
 }
 
+// A receiver that announces AirPlay 1 only is not listed but told about, once, after the wait that lets the
+// AirPlay announcement of a device that has both arrive.
+TEST_F(DecouverteActeur, UnRecepteurAirPlay1SeulEstSignaleUneFoisSansEtreListe) {
+    CaptureJournal journal;
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
+    faux.adresses.emplace("Cuisine", AdresseEnceinte{"192.168.1.21", 5000});
+    std::optional<std::vector<std::string>> seuls;
+    auto lecteur = Auralin::lance(temps.executeur(), [&, flux = decouverte->recepteursAirPlay1Seul()]() mutable
+                                  -> asio::awaitable<void> {
+        while (auto noms = co_await flux.prochain())
+            seuls = *noms;
+    });
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    const std::vector raop{service("AABBCCDDEEFF@Salon", {}, "_raop._tcp"),
+                           service("112233445566@Cuisine", {}, "_raop._tcp")};
+    faux.annonce("_raop._tcp", raop);
+    temps.avance(2s);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    EXPECT_EQ(suivante(abonnement).size(), 1u);
+    temps.avance(Decouverte::delaiAirPlay1Seul - 2s - 1ms);
+    EXPECT_EQ(seuls, std::vector<std::string>{});
+    temps.avance(1ms);
+    EXPECT_EQ(seuls, std::vector<std::string>{"Cuisine"});
+    const std::string ligne = "« Cuisine » annonce seulement AirPlay 1 (_raop._tcp sans _airplay._tcp) : pas listé ; "
+                              "docs/linux.md dit comment l'annoncer aussi en AirPlay";
+    EXPECT_EQ(occurrences(journal.texte(), ligne), 1u) << journal.texte();
+    EXPECT_EQ(occurrences(journal.texte(), "« Salon » annonce seulement"), 0u);
+
+    // Announced again, gone and back: told about once in the object's life.
+    faux.annonce("_raop._tcp", raop);
+    faux.annonce("_raop._tcp", {raop[0]});
+    temps.avance(0s);
+    EXPECT_EQ(seuls, std::vector<std::string>{});
+    faux.annonce("_raop._tcp", raop);
+    temps.avance(10s);
+    EXPECT_EQ(seuls, std::vector<std::string>{"Cuisine"});
+    EXPECT_EQ(occurrences(journal.texte(), ligne), 1u);
+
+    // Announced as AirPlay too, it is listed and no longer told about.
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}}),
+                                   service("Cuisine", {{"deviceid", "11:22:33:44:55:66"}})});
+    EXPECT_EQ(suivante(abonnement).size(), 2u);
+    EXPECT_EQ(seuls, std::vector<std::string>{});
+    EXPECT_EQ(journal.texte().find("112233445566"), std::string::npos) << "no hardware address in the log";
+    lecteur.annule();
+}
+
 TEST_F(DecouverteActeur, UnNouveauParcoursRepartDeRien) {
     faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
     auto premier = decouverte->enceintes();

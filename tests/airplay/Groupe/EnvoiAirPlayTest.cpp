@@ -50,6 +50,7 @@ struct Facade {
     std::vector<std::string> annulees;
     // What discovery sees.
     Auralin::Flux<std::vector<DecouverteEnceinte>> vues{std::vector<DecouverteEnceinte>{}};
+    Auralin::Flux<std::vector<std::string>> airPlay1Seul{std::vector<std::string>{}};
     // When the last outputs were built, right after the search.
     std::optional<Auralin::Instant> sortiesFaites;
     std::unique_ptr<EnvoiAirPlay> envoi = cree();
@@ -62,6 +63,7 @@ struct Facade {
     std::unique_ptr<EnvoiAirPlay> cree() {
         EnvoiAirPlayServices services;
         services.enceintes = [this] { return vues.abonne(); };
+        services.recepteursAirPlay1Seul = [this] { return airPlay1Seul.abonne(); };
         services.cherche = [this](DecouverteCritere critere, Auralin::Duree delai, bool relire) {
             return cherche(std::move(critere), delai, relire);
         };

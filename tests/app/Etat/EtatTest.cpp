@@ -234,8 +234,9 @@ TEST_F(Etat, SansPieceVueEnDixSecondesUnAvertissementDitPourquoi) {
     struct Cas {
         bool vue;
         std::size_t avertissements;
+        std::vector<std::string> airPlay1Seul;
     };
-    for (const auto c : {Cas{false, 1}, Cas{true, 0}}) {
+    for (const auto& c : {Cas{false, 1, {}}, Cas{true, 0, {}}, Cas{false, 1, {"Cuisine", "Salon"}}}) {
         SCOPED_TRACE(c.vue);
         lignes.clear();
         nouvellesLignes();
@@ -244,6 +245,9 @@ TEST_F(Etat, SansPieceVueEnDixSecondesUnAvertissementDitPourquoi) {
             envoi->publieEnceintes({enceinte("s", "Salon")});
             temps.executePrets();
         }
+        envoi->publieAirPlay1Seul(c.airPlay1Seul);
+        temps.executePrets();
+        EXPECT_EQ(e.recepteursAirPlay1Seul(), c.airPlay1Seul);
         temps.avance(10s - 1ns);
         EXPECT_FALSE(e.attenteReseauFinie());
         temps.avance(1ns);
@@ -251,7 +255,13 @@ TEST_F(Etat, SansPieceVueEnDixSecondesUnAvertissementDitPourquoi) {
         temps.avance(60s);
         const auto avertissements = nouvellesLignes("ATTENTION réseau local");
         ASSERT_EQ(avertissements.size(), c.avertissements);
-        if (!avertissements.empty()) {
+        if (!c.airPlay1Seul.empty()) {
+            // The network works: the receivers seen are named, not avahi-daemon or the firewall.
+            EXPECT_EQ(avertissements.at(0),
+                      "ATTENTION réseau local : aucune pièce listée après 10 s ; « Cuisine », « Salon » annoncent "
+                      "seulement AirPlay 1 (_raop._tcp sans _airplay._tcp), pas listés. docs/linux.md donne le "
+                      "fichier de service avahi qui les annonce aussi en AirPlay.");
+        } else if (!avertissements.empty()) {
             EXPECT_EQ(
                 avertissements[0],
                 "ATTENTION réseau local : aucune pièce vue après 10 s. avahi-daemon ne tourne sans doute "

@@ -95,6 +95,36 @@ TEST(TextesFamillesTest, lesAutorisationsSansRienADireNeDonnentRien) {
     EXPECT_EQ(Texte::pilotage(AutorisationPilotage::sansObjet()), std::nullopt);
 }
 
+// Receivers that announce AirPlay 1 only replace the network advice: named, with where the way out is told.
+TEST(TextesFamillesTest, desRecepteursAirPlay1SeulFontLeConseilQuandAucuneEnceinteNEstListee) {
+    const auto refusee = AutorisationReseauLocal::probablementRefusee;
+    const struct {
+        std::vector<std::string> noms;
+        const char* anglais;
+        const char* francais;
+    } cas[] = {
+        {{"Cuisine"},
+         "No speakers found: Cuisine announces AirPlay 1 only, which Auralin doesn’t list. docs/linux.md in "
+         "Auralin’s sources shows how to announce it as AirPlay too.",
+         "Aucune enceinte trouvée\u00A0: Cuisine ne s’annonce qu’en AirPlay 1, qu’Auralin ne liste pas. "
+         "docs/linux.md, dans les sources d’Auralin, montre comment l’annoncer aussi en AirPlay."},
+        {{"Cuisine", "Salon"},
+         "No speakers found: Cuisine, Salon announce AirPlay 1 only, which Auralin doesn’t list. docs/linux.md in "
+         "Auralin’s sources shows how to announce them as AirPlay too.",
+         "Aucune enceinte trouvée\u00A0: Cuisine, Salon ne s’annoncent qu’en AirPlay 1, qu’Auralin ne liste pas. "
+         "docs/linux.md, dans les sources d’Auralin, montre comment les annoncer aussi en AirPlay."},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(Texte::enLangue(Langue::anglais, [&] { return Texte::reseauLocal(refusee, c.noms); }), c.anglais);
+        EXPECT_EQ(Texte::enLangue(Langue::francais, [&] { return Texte::reseauLocal(refusee, c.noms); }), c.francais);
+        EXPECT_EQ(Texte::reseauLocal(AutorisationReseauLocal::accordee, c.noms), std::nullopt);
+    }
+    EXPECT_EQ(Texte::airPlay1Seul({}), std::nullopt);
+    EXPECT_EQ(Texte::enLangue(Langue::anglais, [] { return Texte::reseauLocal(AutorisationReseauLocal::probablementRefusee, {}); }),
+              "No speakers found: check that avahi-daemon is running and that the firewall lets mDNS through (UDP "
+              "port 5353).");
+}
+
 // The fallback menu's line: its pieces in their order, with separators that are never translated.
 TEST(TextesFamillesTest, laLigneDUneSalleAssembleSesMorceauxDansLOrdre) {
     const auto paire = Piece::factice("Salon", GenrePiece::paire, EtatPiece::allumee(), 0.4);

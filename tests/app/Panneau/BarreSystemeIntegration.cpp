@@ -3,8 +3,9 @@
 // xdotool clicks and types as the user would; `xdotool windowfocus` after a click on another program's
 // window stands for the window manager's click-to-focus (there is none on the test's X server).
 //
-// Qt picks the tray protocol once per process: each test runs in a process of its own under ctest, and the
-// tests of the other protocol are skipped when the program runs them all at once.
+// Qt picks the tray protocol once per process, and a tray's bar keeps its colour: each test runs in a
+// process of its own under ctest, and the tests of another tray are skipped when the program runs them all
+// at once.
 
 #include "app/Etat/Etat.hpp"
 #include "app/Panneau/ControleurIndicateur.hpp"
@@ -14,6 +15,8 @@
 #include "app/Panneau/PlacementPanneau.hpp"
 #include "app/Panneau/RectangleQt.hpp"
 #include "tests/app/Panneau/CheminCapture.hpp"
+#include "tests/app/Panneau/ContrasteBarre.hpp"
+#include "tests/app/Panneau/PortailReglages.hpp"
 #include "tests/commun/EnvoiAudioDoublure.hpp"
 #include "tests/commun/PairXvfb.hpp"
 #include "tests/commun/Processus.hpp"
@@ -24,7 +27,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QDBusConnection>
 #include <QImage>
+#include <QPixmap>
 #include <QQuickItem>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -35,6 +40,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace Auralin;
 using namespace std::chrono_literals;
@@ -42,6 +48,13 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Barre { xembed, sni };
+
+// A tray, and its bar's colour (six hex digits; empty: the tray's own).
+struct Genre {
+    Barre barre;
+    std::string fond;
+    bool operator==(const Genre&) const = default;
+};
 
 std::string valeur(const std::string& sortie, const std::string& cle) {
     const auto debut = sortie.find(cle + "=");
@@ -58,16 +71,19 @@ std::string racine() {
 // The X server, its tray and the Qt application of this process, made once.
 class Bureau {
 public:
-    static Bureau* pour(Barre barre) {
+    static Bureau* pour(const Genre& genre) {
         // Stopped when the process ends.
-        static std::optional<Barre> fait;
+        static std::optional<Genre> fait;
         static std::unique_ptr<Bureau> bureau;
-        if (fait) return *fait == barre ? bureau.get() : nullptr;
+        if (fait) return *fait == genre ? bureau.get() : nullptr;
         if (QCoreApplication::instance()) return nullptr; // another test of this program made its own
-        fait = barre;
-        bureau.reset(new Bureau(barre));
+        fait = genre;
+        bureau.reset(new Bureau(genre));
         return bureau.get();
     }
+
+    // The bus of a StatusNotifierItem tray.
+    const std::string& bus() const { return bus_; }
 
     ~Bureau() {
         autre_.reset();
@@ -95,14 +111,15 @@ public:
     }
 
 private:
-    explicit Bureau(Barre barre) {
-        const auto sortie = AuralinTests::PairXvfb::execute(racine() + "/outils/pair-barre.sh start " +
-                                     (barre == Barre::xembed ? "xembed " : "sni ") + xvfb.affichage() + " 2>&1");
+    explicit Bureau(const Genre& genre) {
+        const auto sortie = AuralinTests::PairXvfb::execute(
+            racine() + "/outils/pair-barre.sh start " + (genre.barre == Barre::xembed ? "xembed " : "sni ") +
+            xvfb.affichage() + " " + genre.fond + " 2>&1");
         dossier_ = valeur(sortie, "DOSSIER");
         if (dossier_.empty()) throw std::runtime_error("pair-barre.sh ne démarre pas : " + sortie);
         // Without a bus of its own Qt would start one that outlives the test; the XEmbed tray gets a dead one.
-        const std::string bus = valeur(sortie, "BUS");
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.empty() ? "unix:path=/nonexistent/auralin-tests" : bus.c_str(), 1);
+        bus_ = valeur(sortie, "BUS");
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_.empty() ? "unix:path=/nonexistent/auralin-tests" : bus_.c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("QT_FONT_DPI", "96", 1);
         ::setenv("AURALIN_APPARENCE", "claire", 1);
@@ -114,14 +131,15 @@ private:
     }
 
     std::string dossier_;
+    std::string bus_;
     std::unique_ptr<AuralinTests::Processus> autre_;
 };
 
 class BarreSysteme : public testing::Test {
 protected:
-    void prepare(Barre barre) {
-        bureau_ = Bureau::pour(barre);
-        if (!bureau_) GTEST_SKIP() << "un autre protocole de zone de notification est déjà en place dans ce processus";
+    void prepare(Barre barre, const std::string& fond = {}) {
+        bureau_ = Bureau::pour(Genre{barre, fond});
+        if (!bureau_) GTEST_SKIP() << "une autre zone de notification est déjà en place dans ce processus";
         etat_ = Etat::cree(temps_.executeur(), std::make_shared<AuralinTests::EnvoiAudioDoublure>(),
                            Preferences::apercu(temps_.executeur()), {}, [](const std::string&) {});
         controleur_ = std::make_unique<ControleurPanneau>(
@@ -260,6 +278,93 @@ TEST_F(BarreSysteme, sousStatusNotifierItemLePanneauSOuvreAuPointeur) {
         << panneau.geometry().x() << "," << panneau.geometry().y();
     bureau_->capture(QStringLiteral("barre-sni-panneau"));
 }
+
+// The tray icon on a black bar and on a white one, as the tray shows it: the pixels of the screen where it
+// sits, at 3:1 against the bar, trace a shape of the icon's size. Under StatusNotifierItem the desktop then
+// turns dark (the settings portal says so): the icon is drawn again in the dark appearance's ink, and still
+// shows.
+class BarreColoree : public BarreSysteme, public testing::WithParamInterface<std::tuple<Barre, const char*>> {
+protected:
+    // Where the icon is: its geometry under XEmbed; under StatusNotifierItem, the host's bar, found at the
+    // top right as the pixels of its colour (the screen around is black).
+    QRect zoneIcone(const QImage& ecran, const QColor& fond) {
+        const QRect geometrie = controleur_->icone().geometry();
+        if (!geometrie.isEmpty()) return geometrie;
+        QRect barre;
+        for (int y = 0; y < 40; ++y)
+            for (int x = ecran.width() * 3 / 4; x < ecran.width(); ++x)
+                if (ecran.pixel(x, y) == fond.rgb()) barre |= QRect(x, y, 1, 1);
+        return barre;
+    }
+
+    // Measures what shows of the icon on the bar, and saves the bar's corner, enlarged, as `nom`.
+    void mesure(const QColor& fond, const QString& nom) {
+        QTest::qWait(1000); // the tray draws the new picture
+        const QImage ecran = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        const QRect zone = zoneIcone(ecran, fond);
+        ASSERT_FALSE(zone.isEmpty()) << nom.toStdString() << " : pas de barre de cette couleur";
+        const QImage icone = ecran.copy(zone);
+        // The bar around the icon is of the colour asked.
+        int fonds = 0;
+        for (int y = 0; y < icone.height(); ++y)
+            for (int x = 0; x < icone.width(); ++x)
+                fonds += icone.pixel(x, y) == fond.rgb();
+        EXPECT_GE(fonds, icone.width() * icone.height() / 10) << nom.toStdString();
+        const auto vus = AuralinTests::visibles(icone, fond);
+        EXPECT_GE(vus.nombre, 40) << nom.toStdString();
+        EXPECT_GE(vus.etendue.width(), 10) << nom.toStdString();
+        EXPECT_GE(vus.etendue.height(), 12) << nom.toStdString();
+        // One icon, not the whole bar.
+        EXPECT_LE(vus.etendue.width(), 32) << nom.toStdString();
+        const QRect coin(ecran.width() - 160, 0, 160, 40);
+        ecran.copy(coin).scaled(coin.size() * 4).save(AuralinTests::cheminCapture(nom));
+    }
+};
+
+TEST_P(BarreColoree, lIconeSeVoitSurLaBarre) {
+    const auto [barre, fond] = GetParam();
+    prepare(barre, fond);
+    const QColor couleur(QStringLiteral("#") + QLatin1String(fond));
+    const QString nom = QStringLiteral("barre-") + (barre == Barre::xembed ? "xembed-" : "sni-") +
+                        (couleur == Qt::black ? "noire" : "blanche");
+    if (barre == Barre::xembed) {
+        ASSERT_TRUE(attends([&] { return !controleur_->icone().geometry().isEmpty() && controleur_->icone().geometry().x() > 320; }));
+        mesure(couleur, nom);
+        return;
+    }
+    // The desktop's appearance from a settings portal on the tray's bus: light first.
+    AuralinTests::PortailReglages portail;
+    portail.valeurs["org.freedesktop.appearance color-scheme"] = 2u;
+    QDBusConnection connexion = QDBusConnection::connectToBus(QString::fromStdString(bureau_->bus()), "portail");
+    ASSERT_TRUE(connexion.isConnected());
+    ASSERT_TRUE(connexion.registerVirtualObject("/org/freedesktop/portal/desktop", &portail));
+    ASSERT_TRUE(connexion.registerService("org.freedesktop.portal.Desktop"));
+    controleur_.reset();
+    ::unsetenv("AURALIN_APPARENCE");
+    controleur_ = std::make_unique<ControleurPanneau>(
+        *etat_, temps_.executeur(), [](const std::string&) {}, [] { return RechercheMisesAJour::indisponible; }, [] {});
+    ::setenv("AURALIN_APPARENCE", "claire", 1);
+    temps_.avance(0s);
+    ASSERT_TRUE(attends([&] { return controleur_->icone().isVisible(); }));
+    mesure(couleur, nom + QStringLiteral("-claire"));
+
+    const int dessinees = controleur_->iconesDessinees();
+    const qint64 avant = controleur_->icone().icon().pixmap(72).toImage().cacheKey();
+    portail.change(connexion, "org.freedesktop.appearance", "color-scheme", 1u);
+    ASSERT_TRUE(attends([&] { return controleur_->iconesDessinees() == dessinees + 1; }));
+    EXPECT_NE(controleur_->icone().icon().pixmap(72).toImage().cacheKey(), avant);
+    mesure(couleur, nom + QStringLiteral("-sombre"));
+    controleur_.reset();
+    QDBusConnection::disconnectFromBus("portail");
+}
+
+INSTANTIATE_TEST_SUITE_P(NoireEtBlanche, BarreColoree,
+                         testing::Values(std::make_tuple(Barre::xembed, "000000"), std::make_tuple(Barre::xembed, "ffffff"),
+                                         std::make_tuple(Barre::sni, "000000"), std::make_tuple(Barre::sni, "ffffff")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Barre::xembed ? "xembed" : "sni") +
+                                    (std::string(std::get<1>(info.param)) == "000000" ? "Noire" : "Blanche");
+                         });
 
 } // namespace
 

@@ -298,9 +298,27 @@ TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
     unsetenv("LANGUAGE");
 }
 
+TEST_F(ControleurScene, capturesDeLaCarteSansPieceQuandUnRecepteurNAnnonceQueAirPlay1) {
+    for (const char* langue : {"en", "fr"}) {
+        setenv("LANGUAGE", langue, 1);
+        auto etat = Etat::apercuPremierLancement(temps_.executeur());
+        etat->recepteursAirPlay1Seul.regle({"Cuisine"});
+        ouvre(std::move(etat));
+        QTest::qWait(200);
+        AuralinTests::capture(*controleur_->panneau(), QStringLiteral("panneau-airplay1-") + QLatin1String(langue));
+        controleur_.reset();
+    }
+    unsetenv("LANGUAGE");
+}
+
 TEST(Ressources, leRapportDeDemarrageCompteCeQueLeProgrammePorte) {
     AuralinTests::applicationQt();
     EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
+    // Languages in order, "aucune" when no text table loads.
+    EXPECT_EQ(ControleurPanneau::rapportRessources(11, {"fr", "en"}, 11, 11, true),
+              "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
+    EXPECT_EQ(ControleurPanneau::rapportRessources(3, {}, 0, 11, false),
+              "dessins 3/11, langues aucune, licences 0/11, icône de l'app ABSENTE");
 }
 
 TEST(Mentions, unTexteAbsentIllisibleOuNonUtf8ManqueEtLesSautsDeLigneAuxBoutsPartent) {
@@ -343,6 +361,12 @@ TEST_F(Controleur, capturesDesFenetresEnAnglaisEtEnFrancais) {
             controleur_->montreMisesAJourIndisponibles();
             QTest::qWait(100);
             AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
+            // A receiver seen that announces AirPlay 1 only: the window names it instead of the network.
+            etat_->recepteursAirPlay1Seul.regle({"Cuisine"});
+            controleur_->montre(SujetPremierLancement::reseauLocal(), true);
+            QTest::qWait(100);
+            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-airplay1" + suffixe);
+            etat_->recepteursAirPlay1Seul.regle({});
         });
     }
 }

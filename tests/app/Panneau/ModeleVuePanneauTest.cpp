@@ -110,6 +110,21 @@ TEST_F(ModeleVuePanneauTest, unNomVenuDuReseauResteDuTexteSimple) {
     }
 }
 
+// No speaker listed because the receivers seen announce AirPlay 1 only: the card names them, as plain text.
+TEST_F(ModeleVuePanneauTest, sansPieceLaCarteNommeLesRecepteursAirPlay1Seul) {
+    LecturesPanneau lectures;
+    lectures.reseauLocal = AutorisationReseauLocal::probablementRefusee;
+    contenu.regle(lectures);
+    EXPECT_EQ(contenu.vue().value("aucunePieceExplication").toString().toStdString(),
+              "Auralin needs the local network (avahi-daemon and mDNS) to see your AirPlay speakers.");
+    lectures.recepteursAirPlay1Seul = {"Cuisine\nPirate"};
+    contenu.regle(lectures);
+    EXPECT_TRUE(contenu.vue().value("aucunePieceRefusee").toBool());
+    EXPECT_EQ(contenu.vue().value("aucunePieceExplication").toString().toStdString(),
+              "Cuisine Pirate announces AirPlay 1 only, which Auralin doesn’t list. docs/linux.md in Auralin’s "
+              "sources shows how to announce it as AirPlay too.");
+}
+
 } // namespace
 
 namespace {

@@ -73,7 +73,9 @@ void ScenePanneau::installe(AppSuivie app) {
 
 void ScenePanneau::montre(std::shared_ptr<Etat> nouvel) {
     etat = std::move(nouvel);
-    panneau = std::make_unique<PanneauVue>(principal.executeur(), etat, modele, essai.moteur, fenetrePanneau);
+    // Qualified: a test of the same compilation batch names its fixture PanneauVue.
+    panneau =
+        std::make_unique<Auralin::PanneauVue>(principal.executeur(), etat, modele, essai.moteur, fenetrePanneau);
     menu = std::make_unique<MenuVue>(principal.executeur(), etat, modele, essai.moteur, fenetreMenu);
     for (FenetreFlottante* fenetre : {&fenetrePanneau, &fenetreMenu}) {
         fenetre->show();

@@ -1,7 +1,8 @@
 // The discovery actor end to end, in a network namespace of the test's own: a real AirPlay 1 receiver
-// (shairport-sync, which announces only "_raop._tcp") behind a real avahi-daemon, completed by an
-// "_airplay._tcp" record that avahi-publish announces for it with its device id. The peers run in real time;
-// no duration is asserted, each wait only has a generous bound.
+// (shairport-sync, which announces only "_raop._tcp") behind a real avahi-daemon. Alone it is not listed,
+// and discovery says so; completed by an "_airplay._tcp" record of its device id, announced with the avahi
+// service file that docs/linux.md gives users, it is. The peers run in real time; no duration is asserted,
+// each wait only has a generous bound.
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Decouverte/Decouverte.hpp"
@@ -30,6 +31,7 @@ using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
 using AuralinTests::CaptureJournal;
 using AuralinTests::PairShairport;
+using AuralinTests::AnnonceAirPlay;
 using AuralinTests::avahiPublish;
 using AuralinTests::avecDeuxPoints;
 using AuralinTests::prefixeRaop;
@@ -44,6 +46,19 @@ const DecouverteEnceinte* nommee(const Liste& liste, const std::string& nomServi
         return enceinte.chef().nomService == nomService;
     });
     return trouvee == liste.end() ? nullptr : &*trouvee;
+}
+
+// The next list of receivers announcing AirPlay 1 only that equals `attendue`; none after `patience`.
+asio::awaitable<std::optional<std::vector<std::string>>>
+jusquaAirPlay1Seul(Auralin::Flux<std::vector<std::string>>::Abonnement& abonnement,
+                   std::vector<std::string> attendue) {
+    auto attente = [](Auralin::Flux<std::vector<std::string>>::Abonnement& abonnement,
+                      std::vector<std::string> attendue) -> asio::awaitable<std::vector<std::string>> {
+        while (auto noms = co_await abonnement.prochain())
+            if (*noms == attendue) co_return *noms;
+        co_return std::vector<std::string>{"(fin du flux)"};
+    }(abonnement, std::move(attendue));
+    co_return co_await Auralin::avecDelai(patience, std::move(attente));
 }
 
 // The next published list that satisfies `condition`; none after `patience`.
@@ -66,8 +81,7 @@ TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
     const auto port = std::to_string(shairport.port());
     auto mac = avahiPublish(
         {"Mon Mac", "_airplay._tcp", "7000", "deviceid=12:34:56:78:9A:BC", "model=MacBookPro18,1"});
-    auto enceinte =
-        avahiPublish({"Auralin Test", "_airplay._tcp", port, "deviceid=" + avecDeuxPoints(prefixe)});
+    std::optional<AnnonceAirPlay> enceinte;
 
     Journal::regleNiveau(NiveauJournal::detaille);
     CaptureJournal journal;
@@ -78,9 +92,17 @@ TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
     std::optional<ErreurAirPlay> fermee;
     std::optional<DecouverteReleve> releve;
     std::optional<Liste> apresDisparition;
+    std::optional<std::vector<std::string>> airPlay1Seul, airPlay1SeulApres;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        auto seuls = decouverte->recepteursAirPlay1Seul();
         auto abonnement = decouverte->enceintes();
+        // Its AirPlay 1 announcement alone: not listed, and told about.
+        auto seulAttendu = jusquaAirPlay1Seul(seuls, std::vector<std::string>{"Auralin Test"});
+        airPlay1Seul = co_await std::move(seulAttendu);
+        enceinte.emplace(shairport, "Auralin Test", shairport.port(), avecDeuxPoints(prefixe));
         vue = co_await jusqua(abonnement, [](const Liste& liste) { return nommee(liste, "Auralin Test"); });
+        auto aucunAttendu = jusquaAirPlay1Seul(seuls, std::vector<std::string>{});
+        airPlay1SeulApres = co_await std::move(aucunAttendu);
 
         auto identifiant = DecouverteCritere::identifiant(IdentifiantEnceinte(prefixe));
         trouvee = co_await decouverte->cherche(identifiant);
@@ -91,7 +113,7 @@ TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
         fermee = co_await AuralinTests::echecDe(std::move(recherche));
         releve = co_await decouverte->releve();
 
-        enceinte.arrete();
+        enceinte->retire();
         apresDisparition =
             co_await jusqua(abonnement, [](const Liste& liste) { return !nommee(liste, "Auralin Test"); });
     }());
@@ -100,6 +122,12 @@ TEST(DecouverteActeurAvahi, UneEnceinteShairportVueTrouveePuisDisparue) {
     const auto texte = journal.texte();
     Journal::regleNiveau(NiveauJournal::normal);
 
+    EXPECT_EQ(airPlay1Seul, std::vector<std::string>{"Auralin Test"}) << texte;
+    const std::string ligneAirPlay1 = "« Auralin Test » annonce seulement AirPlay 1 (_raop._tcp sans _airplay._tcp) : "
+                                      "pas listé ; docs/linux.md dit comment l'annoncer aussi en AirPlay";
+    EXPECT_NE(texte.find(ligneAirPlay1), std::string::npos) << texte;
+    EXPECT_EQ(texte.find(ligneAirPlay1), texte.rfind(ligneAirPlay1)) << "logged once";
+    EXPECT_EQ(airPlay1SeulApres, std::vector<std::string>{}) << "announced as AirPlay, it is listed";
     ASSERT_TRUE(vue.has_value()) << texte;
     const auto* vueEnceinte = nommee(*vue, "Auralin Test");
     ASSERT_EQ(vueEnceinte->appareils.size(), 1u) << "one tracked device for both announcements";

@@ -135,8 +135,7 @@ TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
     const auto prefixe = AuralinTests::prefixeRaop();
     ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
     const auto idShairport = avecDeuxPoints(prefixe);
-    auto annonce1 = avahiPublish(
-        {"Cuisine", "_airplay._tcp", std::to_string(shairport.port()), "deviceid=" + idShairport});
+    const AuralinTests::AnnonceAirPlay annonce1(shairport, "Cuisine", shairport.port(), idShairport);
     // As a real AirPlay 2 receiver announces itself: transient pairing, no password.
     auto annonce2 = avahiPublish({"Salon", "_airplay._tcp", std::to_string(recepteur2.port()),
                                   "deviceid=" + idRecepteur2, "model=AirPlay2,Test",

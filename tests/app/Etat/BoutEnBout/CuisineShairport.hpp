@@ -1,12 +1,11 @@
 #pragma once
 // shairport-sync as the room "Cuisine" of the state's end-to-end tests: the receiver in its namespace, this
-// process's system bus pointed at its private one, and the "_airplay" record that a speaker of its id
-// announces, published beside its own AirPlay 1 service.
+// process's system bus pointed at its private one, and the "_airplay" record of its id beside its own
+// AirPlay 1 service, announced with the avahi service file users are given.
 
 #include "tests/commun/AnnonceAvahi.hpp"
 #include "tests/commun/BusSystemePrive.hpp"
 #include "tests/commun/PairShairport.hpp"
-#include "tests/commun/Processus.hpp"
 
 #include <string>
 
@@ -16,7 +15,7 @@ class CuisineShairport {
 public:
     explicit CuisineShairport(bool volumeFixe = false)
         : shairport(volumeFixe), bus_(shairport.valeur("BUS")), prefixe_(prefixeRaop()),
-          annonce_(avahiPublish({"Cuisine", "_airplay._tcp", std::to_string(shairport.port()), "deviceid=" + id()})) {}
+          annonce_(shairport, "Cuisine", shairport.port(), id()) {}
 
     // Whether shairport-sync's AirPlay 1 service was seen, which gives the id.
     bool vue() const { return prefixe_.size() == 12; }
@@ -28,7 +27,7 @@ public:
 private:
     BusSystemePrive bus_;
     std::string prefixe_;
-    Processus annonce_;
+    AnnonceAirPlay annonce_;
 };
 
 } // namespace AuralinTests

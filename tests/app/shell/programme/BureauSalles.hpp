@@ -35,9 +35,8 @@ public:
         for (std::size_t k = 1; k <= pieces.size(); ++k) {
             const auto prefixe = prefixeRaop(PairShairport::nom(static_cast<int>(k)));
             if (prefixe.size() != 12) throw std::runtime_error("service AirPlay 1 de shairport-sync non vu");
-            annonces_.emplace_back(std::vector<std::string>{
-                "avahi-publish", "-s", pieces[k - 1], "_airplay._tcp",
-                std::to_string(shairport_.port(static_cast<int>(k))), "deviceid=" + avecDeuxPoints(prefixe)});
+            annonces_.emplace_back(shairport_, pieces[k - 1], shairport_.port(static_cast<int>(k)),
+                                   avecDeuxPoints(prefixe));
         }
         std::filesystem::create_directories(reglages() + "/auralin");
         std::ofstream(reglages() + "/auralin/preferences.json") << R"({"source": "com.spotify.client"})";
@@ -82,7 +81,7 @@ private:
     BusSystemePrive busSysteme_;
     PairSon son_;
     BusSessionPrive busSession_;
-    std::list<Processus> annonces_;
+    std::list<AnnonceAirPlay> annonces_;
 };
 
 } // namespace AuralinTests

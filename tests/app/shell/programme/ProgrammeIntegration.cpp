@@ -87,9 +87,12 @@ TEST_F(Programme, quitterDemandeDeuxFoisNeFaitQuUnArret) {
     ProgrammeLance programme({}, environnement);
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     {
-        // A second launch asks the first to open its panel.
-        ProgrammeLance second({}, environnement);
+        // A second launch asks the first to open its panel, and says so in its terminal.
+        auto anglais = environnement;
+        anglais["LANGUAGE"] = "en";
+        ProgrammeLance second({}, anglais, true);
         EXPECT_EQ(second.attendsFin(), 0);
+        EXPECT_EQ(second.terminal(), "Auralin is already running: its panel is now open.\n");
     }
     std::optional<AuralinTests::Fenetre> panneau;
     ASSERT_TRUE(ProgrammeLance::attends(20s, [&] {
@@ -130,9 +133,13 @@ TEST_F(Programme, unSecondLancementSArreteEtLaissePasserLePremier) {
     environnement["XDG_RUNTIME_DIR"] = execution.chemin().string();
     ProgrammeLance premier({}, environnement);
     ASSERT_TRUE(premier.attendsLigne("prête (")) << premier.texte();
-    ProgrammeLance second({}, environnement);
+    auto francais = environnement;
+    francais["LANGUAGE"] = "fr";
+    ProgrammeLance second({}, francais, true);
     EXPECT_EQ(second.attendsFin(), 0);
     EXPECT_TRUE(second.lignes().empty()) << second.texte();
+    EXPECT_EQ(second.terminal(),
+              "Auralin tourne déjà, mais on n’a pas pu lui demander d’ouvrir son panneau (pas de bus de session).\n");
     EXPECT_FALSE(premier.attendsFin(1s));
     premier.signal(SIGTERM);
     EXPECT_EQ(premier.attendsFin(), 0) << premier.texte();

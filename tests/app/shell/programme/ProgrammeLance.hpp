@@ -6,6 +6,7 @@
 
 #include "tests/app/shell/DossierTemporaire.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -29,9 +31,11 @@ namespace AuralinTests {
 class ProgrammeLance {
 public:
     // `devant`: a command that runs the program (an `unshare` for instance); `environnement` is added to the
-    // test's own, after the private folders.
+    // test's own, after the private folders. `terminalLu`: what the program writes to its standard error
+    // goes to a file that `terminal()` reads, instead of the test's own.
     explicit ProgrammeLance(const std::vector<std::string>& devant = {},
-                            const std::map<std::string, std::string>& environnement = {}) {
+                            const std::map<std::string, std::string>& environnement = {},
+                            bool terminalLu = false) {
         const auto& racine = dossier_.chemin();
         ::mkdir((racine / "execution").c_str(), 0700);
         std::map<std::string, std::string> variables;
@@ -63,8 +67,14 @@ public:
         for (auto& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-            throw std::runtime_error("le programme ne se lance pas");
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        if (terminalLu)
+            ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (racine / "terminal.txt").c_str(),
+                                               O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int echec = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        if (echec != 0) throw std::runtime_error("le programme ne se lance pas");
     }
 
     ~ProgrammeLance() {
@@ -79,6 +89,12 @@ public:
     pid_t pid() const noexcept { return pid_; }
     std::filesystem::path journal() const { return dossier_.chemin() / "cache" / "auralin" / "auralin.log"; }
     std::filesystem::path journalSDK() const { return dossier_.chemin() / "cache" / "auralin" / "sdk.log"; }
+
+    // What the program wrote to its standard error, when the test reads it.
+    std::string terminal() const {
+        std::ifstream fichier(dossier_.chemin() / "terminal.txt");
+        return std::string(std::istreambuf_iterator<char>(fichier), {});
+    }
 
     // The application log's messages, without their time.
     std::vector<std::string> lignes() const {
