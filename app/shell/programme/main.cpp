@@ -32,10 +32,12 @@
 
 namespace {
 
-// The sender library's own threads: its pump paces a block every 8 ms and must never wait for the UI.
+// The sender library's own thread: its pump paces a block every 8 ms and must never wait for the UI. One
+// thread is enough, and each more would wake with it at every block: what could hold it for long (the
+// 3072-bit arithmetic of an AirPlay 2 pairing) goes to the background pool.
 class ExecutionBibliotheque {
 public:
-    static constexpr int nombreFils = 2;
+    static constexpr int nombreFils = 1;
 
     ExecutionBibliotheque() {
         for (int i = 0; i < nombreFils; ++i)
