@@ -11,6 +11,8 @@
 #include "app/shell/SignauxArret.hpp"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -72,6 +74,14 @@ private:
     std::vector<std::thread> fils_;
 };
 
+// Whether the machine has a GPU that OpenGL can render on: a render node of the kernel's DRM.
+bool processeurGraphique() {
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator("/dev/dri", erreur))
+        if (entree.path().filename().string().starts_with("renderD")) return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +90,12 @@ int main(int argc, char** argv) {
     // Set before any thread exists, and only when the user chose no platform.
     if (std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    // Without a GPU, Qt Quick's OpenGL goes through Mesa's software rasteriser, which costs the open panel
+    // about 95 MB more than Qt Quick's own software renderer, made for such machines, drawing the same panel.
+    // A renderer the user chose wins.
+    if (std::getenv("QT_QUICK_BACKEND") == nullptr && std::getenv("QSG_RHI_BACKEND") == nullptr &&
+        !processeurGraphique())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Auralin"));
     QApplication::setQuitOnLastWindowClosed(false);
