@@ -1,5 +1,5 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
-// (10 ms runs of 48 kHz float stereo, a sweep and a tone, in real time) and sending to 1, 2 and 4 outputs, PCM
+// (40 ms runs of 48 kHz float stereo, a sweep and a tone, in real time) and sending to 1, 2 and 4 outputs, PCM
 // or ALAC, that only count their blocks, and once paused; the library's context runs on one thread, and for one
 // room on two as the program runs it (`fils`). Reports per second of audio the CPU time of the library's threads
 // (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's thread and of the whole
@@ -45,7 +45,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto duree = 10s;
-constexpr std::int64_t dixMs = 480;
+// The capture's recording fragment: 40 ms at 48 kHz.
+constexpr std::int64_t imagesParRun = 1920;
+constexpr auto dureeRun = 40ms;
 
 // An output that takes every block and sends nothing.
 class SortieComptee final : public GroupeSortie {
@@ -126,16 +128,16 @@ double reveils(pid_t fil) {
     return statut("voluntary_ctxt_switches", "/proc/self/task/" + std::to_string(fil) + "/status");
 }
 
-// The capture's side: 10 ms runs written in real time for `duree`. Gives the CPU time of its thread.
+// The capture's side: 40 ms runs written in real time for `duree`. Gives the CPU time of its thread.
 double nourrit(GroupeTamponTempsReel& tampon) {
     const double cpuAvant = tempsCpu(CLOCK_THREAD_CPUTIME_ID);
     const auto& signal = signalBalaye();
-    const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * dixMs);
+    const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * imagesParRun);
     auto prochain = std::chrono::steady_clock::now();
     const auto fin = prochain + duree;
     for (std::int64_t run = 0; prochain < fin; run = (run + 1) % runs) {
-        tampon.ecrit(signal.data() + 2 * dixMs * run, dixMs);
-        prochain += 10ms;
+        tampon.ecrit(signal.data() + 2 * imagesParRun * run, imagesParRun);
+        prochain += dureeRun;
         std::this_thread::sleep_until(prochain);
     }
     return tempsCpu(CLOCK_THREAD_CPUTIME_ID) - cpuAvant;
@@ -278,7 +280,8 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
             fil.join();
     }
 }
-// The program runs its library's context on two threads: one room of each encoding on two as well.
+// The program runs its library's context on one thread; one room of each encoding also on two, where each
+// block wakes both threads: what a second thread would cost.
 BENCHMARK(BM_MoteurDiffuse)
     ->ArgNames({"sorties", "alac", "pause", "fils"})
     ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}, {1}})

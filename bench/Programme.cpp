@@ -5,7 +5,8 @@
 // audio, the process's CPU per second of audio (capture to every room) and its resident memory.
 //
 // AURALIN_BANC_COEUR=N runs the program on core N alone; AURALIN_BANC_SIGNAL=FILE plays that 44.1 kHz
-// stereo WAV file (long enough for the stretch and the set-up) instead of a generated signal.
+// stereo WAV file (long enough for the stretch and the set-up) instead of a generated signal;
+// AURALIN_BANC_OUTIL runs it under a tool (heaptrack, valgrind) while streaming.
 
 #include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
@@ -93,12 +94,21 @@ long tempsProcesseur(pid_t pid) {
     return tempsProcesseur("/proc/" + std::to_string(pid) + "/stat");
 }
 
-// The same per thread, by thread id (ids grow in the order the threads were made), with the thread's name:
-// where the process's time goes.
+// The same per thread, by thread id (ids grow in the order the threads were made), with the thread's name
+// and how often it went to sleep and was woken (its voluntary context switches): where the process's time
+// goes, and which threads wake it.
 struct TempsFil {
     std::string nom;
     long temps = 0;
+    long reveils = 0;
 };
+
+long reveils(const std::filesystem::path& fichierStatut) {
+    std::ifstream statut(fichierStatut);
+    for (std::string ligne; std::getline(statut, ligne);)
+        if (ligne.starts_with("voluntary_ctxt_switches:")) return std::stol(ligne.substr(24));
+    return 0;
+}
 
 std::map<pid_t, TempsFil> tempsParFil(pid_t pid) {
     std::map<pid_t, TempsFil> fils;
@@ -110,6 +120,7 @@ std::map<pid_t, TempsFil> tempsParFil(pid_t pid) {
         std::getline(fichierNom, temps.nom);
         std::replace(temps.nom.begin(), temps.nom.end(), ' ', '_');
         temps.temps = tempsProcesseur(fil.path() / "stat");
+        temps.reveils = reveils(fil.path() / "status");
         fils[static_cast<pid_t>(std::stol(fil.path().filename().string()))] = std::move(temps);
     }
     return fils;
@@ -119,10 +130,34 @@ double secondes(long ticks) {
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The command that runs the program: on the core the caller chose, or wherever the benchmark runs.
+// Each thread's CPU in ms and its wake-ups, per second of `ecoule`, by its rank among the living ones in the
+// order they were made (0: the main thread) and its name; threads made or ended meanwhile are in the total
+// only.
+void compteParFil(benchmark::State& etat, const std::map<pid_t, TempsFil>& avant,
+                  const std::map<pid_t, TempsFil>& apres, double ecoule) {
+    int rang = 0;
+    for (const auto& [id, fil] : apres) {
+        const std::string nom = std::to_string(rang++) + ":" + fil.nom;
+        const auto avantFil = avant.find(id);
+        if (avantFil == avant.end()) continue;
+        if (fil.temps > avantFil->second.temps)
+            etat.counters["fil:" + nom] = 1000.0 * secondes(fil.temps - avantFil->second.temps) / ecoule;
+        if (fil.reveils > avantFil->second.reveils)
+            etat.counters["reveils:" + nom] = static_cast<double>(fil.reveils - avantFil->second.reveils) / ecoule;
+    }
+}
+
+// The command that runs the program: on the core the caller chose, or wherever the benchmark runs; under
+// the caller's tool when one is given (`AURALIN_BANC_OUTIL="heaptrack -o /tmp/auralin"`, words split on spaces).
 std::vector<std::string> devant() {
-    if (const char* coeur = std::getenv("AURALIN_BANC_COEUR")) return {"taskset", "-c", coeur};
-    return {};
+    std::vector<std::string> commande;
+    if (const char* coeur = std::getenv("AURALIN_BANC_COEUR")) commande = {"taskset", "-c", coeur};
+    if (const char* outil = std::getenv("AURALIN_BANC_OUTIL")) {
+        std::istringstream mots(outil);
+        for (std::string mot; mots >> mot;)
+            commande.push_back(mot);
+    }
+    return commande;
 }
 
 void preparePairs() {
@@ -148,7 +183,9 @@ void BM_DemarrageJusquAPrete(benchmark::State& etat) {
 }
 BENCHMARK(BM_DemarrageJusquAPrete)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Over a minute: the CPU of a program at rest is a few ticks, and a thread that wakes once a second shows.
 void BM_AuRepos(benchmark::State& etat) {
+    constexpr auto repos = 60s;
     preparePairs();
     AuralinTests::PairXvfb xvfb;
     for (auto _ : etat) {
@@ -159,11 +196,13 @@ void BM_AuRepos(benchmark::State& etat) {
         }
         std::this_thread::sleep_for(3s);
         const long avant = tempsProcesseur(programme.pid());
-        std::this_thread::sleep_for(10s);
+        const auto avantParFil = tempsParFil(programme.pid());
+        std::this_thread::sleep_for(repos);
         const long apres = tempsProcesseur(programme.pid());
+        const double ecoule = std::chrono::duration<double>(repos).count();
+        compteParFil(etat, avantParFil, tempsParFil(programme.pid()), ecoule);
         etat.counters["rss_Mo"] = static_cast<double>(residenteKo(programme.pid())) / 1024.0;
-        etat.counters["cpu_pourcent"] =
-            100.0 * static_cast<double>(apres - avant) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / 10.0;
+        etat.counters["cpu_pourcent"] = 100.0 * secondes(apres - avant) / ecoule;
         programme.signal(SIGTERM);
         programme.attendsFin();
     }
@@ -175,7 +214,9 @@ BENCHMARK(BM_AuRepos)->Iterations(1)->Unit(benchmark::kSecond);
 void BM_EnDiffusion(benchmark::State& etat) {
     preparePairs();
     const auto pieces = static_cast<int>(etat.range(0));
-    const auto duree = std::chrono::seconds(etat.range(1));
+    // AURALIN_BANC_DUREE=S measures S seconds instead: a long play, for the memory's growth.
+    const char* dureeVoulue = std::getenv("AURALIN_BANC_DUREE");
+    const auto duree = std::chrono::seconds(dureeVoulue != nullptr ? std::stol(dureeVoulue) : etat.range(1));
     const bool panneauOuvertPendant = etat.range(2) != 0;
     const std::vector<std::string> noms{"Cuisine", "Salon", "Bureau", "Chambre"};
     for (auto _ : etat) {
@@ -196,6 +237,16 @@ void BM_EnDiffusion(benchmark::State& etat) {
         {
             ProgrammeLance second(devant(), bureau.environnement());
             second.attendsFin();
+        }
+        // The sound server's own work for the app alone, playing to its own sink before any capture: what
+        // our capture adds to it is the difference with the figure while streaming.
+        const auto serveur = AuralinTests::pidDuPair(son.dossier(), "pulseaudio");
+        {
+            const auto seul = std::min<std::chrono::seconds>(duree, 20s);
+            const long avantSeul = tempsProcesseur(serveur);
+            std::this_thread::sleep_for(seul);
+            etat.counters["serveur_son_sans_capture_ms_par_s_audio"] =
+                1000.0 * secondes(tempsProcesseur(serveur) - avantSeul) / static_cast<double>(seul.count());
         }
         std::optional<AuralinTests::Fenetre> panneau;
         const auto panneauOuvert = [&] {
@@ -229,7 +280,6 @@ void BM_EnDiffusion(benchmark::State& etat) {
         }
         std::this_thread::sleep_for(3s);
 
-        const auto serveur = AuralinTests::pidDuPair(son.dossier(), "pulseaudio");
         const auto joue = [&] {
             std::uintmax_t octets = 0;
             for (int k = 1; k <= pieces; ++k)
@@ -242,30 +292,29 @@ void BM_EnDiffusion(benchmark::State& etat) {
         const long avantServeur = tempsProcesseur(serveur);
         const double jouAvant = joue();
         long residenteMax = 0;
+        long residenteAuTiers = 0;
         while (std::chrono::steady_clock::now() - debut < duree) {
             std::this_thread::sleep_for(1s);
-            residenteMax = std::max(residenteMax, residenteKo(programme.pid()));
+            const long residente = residenteKo(programme.pid());
+            residenteMax = std::max(residenteMax, residente);
+            if (residenteAuTiers == 0 && std::chrono::steady_clock::now() - debut >= duree / 3)
+                residenteAuTiers = residente;
         }
         const long apres = tempsProcesseur(programme.pid());
         const auto apresParFil = tempsParFil(programme.pid());
         const long apresServeur = tempsProcesseur(serveur);
         const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
         etat.counters["cpu_ms_par_s_audio"] = 1000.0 * secondes(apres - avant) / ecoule;
-        // Each thread by its rank among the living ones in the order they were made (0: the main thread) and
-        // its name; threads made or ended meanwhile are in the total only.
-        int rang = 0;
-        for (const auto& [id, fil] : apresParFil) {
-            const std::string nom = std::to_string(rang++) + ":" + fil.nom;
-            if (const auto avantFil = avantParFil.find(id);
-                avantFil != avantParFil.end() && fil.temps > avantFil->second.temps)
-                etat.counters["fil:" + nom] = 1000.0 * secondes(fil.temps - avantFil->second.temps) / ecoule;
-        }
+        compteParFil(etat, avantParFil, apresParFil, ecoule);
         etat.counters["serveur_son_ms_par_s_audio"] = 1000.0 * secondes(apresServeur - avantServeur) / ecoule;
         // Seconds of audio each receiver played meanwhile, on average: the stretch itself when nothing drops.
         etat.counters["joue_s"] = joue() - jouAvant;
         etat.counters["duree_s"] = ecoule;
         etat.counters["rss_Mo"] = static_cast<double>(residenteKo(programme.pid())) / 1024.0;
         etat.counters["rss_max_Mo"] = static_cast<double>(residenteMax) / 1024.0;
+        // What the last two thirds of the stretch added: a program that grows while it plays shows here.
+        etat.counters["rss_croissance_Mo"] =
+            static_cast<double>(residenteKo(programme.pid()) - residenteAuTiers) / 1024.0;
         programme.signal(SIGTERM);
         programme.attendsFin(60s);
     }

@@ -7,19 +7,22 @@
 #   - PulseAudio: a PulseAudio 16 daemon with module-raop-sink pointed at the receiver, fed by paplay; the
 #     daemon and paplay counted.
 #
-# Each is pinned to one core, the same for both; the run is repeated and the median kept. Prints CPU ms per
-# second of audio for each, and Auralin's over PulseAudio's.
+# Each is pinned to one core, the same for both; the trials alternate (Auralin, PulseAudio, Auralin…) and the
+# medians are kept. Each trial also measures the floor on that core: a thread that only wakes every 8 ms
+# (bench_GroupeMoteur's BM_CadenceSeule), what any sender pays for one room on this machine at that moment.
+# Prints CPU ms per second of audio for each, Auralin's with and without the sound server's extra work for its
+# capture, over PulseAudio's, and each over the floor.
 #
 #   bench/compare-raop-pulseaudio.sh [BUILD_DIR]     (default build/bench; needs root)
-#   environment: COEUR=N (the core, default 7), REPETITIONS=N (default 3), DUREE=S (default 60)
+#   environment: COEUR=N (the core, default 7), REPETITIONS=N (default 5), DUREE=S (default 60)
 #
-# Build first: cmake --preset bench && cmake --build --preset bench --target bench_Programme
+# Build first: cmake --preset bench && cmake --build --preset bench --target bench_Programme bench_GroupeMoteur
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
 construction=${1:-$racine/build/bench}
-readonly coeur=${COEUR:-7} repetitions=${REPETITIONS:-3} duree=${DUREE:-60}
-readonly banc="$construction/bench/bench_Programme"
+readonly coeur=${COEUR:-7} repetitions=${REPETITIONS:-5} duree=${DUREE:-60}
+readonly banc="$construction/bench/bench_Programme" cadence="$construction/bench/bench_GroupeMoteur"
 tic=$(getconf CLK_TCK)
 readonly tic
 
@@ -28,6 +31,7 @@ echec() {
   exit 1
 }
 [ -x "$banc" ] || echec "$banc absent : construire bench_Programme d'abord"
+[ -x "$cadence" ] || echec "$cadence absent : construire bench_GroupeMoteur d'abord"
 for entree in sox:sox paplay:pulseaudio-utils pulseaudio:pulseaudio; do
   command -v "${entree%%:*}" >/dev/null || echec "paquet manquant : ${entree#*:}"
 done
@@ -52,6 +56,12 @@ ticks() { sed -e 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 sox -D -n -r 44100 -b 16 -c 2 "$travail/flux.wav" synth "$duree" sine 110-1760 pinknoise vol 0.5
 sox -D "$travail/flux.wav" "$travail/flux-long.wav" repeat 2
 
+# The floor: CPU ms per second of a thread that only wakes every 8 ms, on the same core.
+mesure_plancher() {
+  taskset -c "$coeur" "$cadence" --benchmark_filter='BM_CadenceSeule' --benchmark_format=json 2>/dev/null |
+    /usr/bin/python3 -c 'import json, sys; print("%.2f" % json.load(sys.stdin)["benchmarks"][0]["cpu_moteur_ms_par_s"])'
+}
+
 # Auralin: the counters of bench_Programme's run, as "cpu played-seconds sound-server-cpu".
 mesure_auralin() {
   AURALIN_BANC_COEUR=$coeur AURALIN_BANC_SIGNAL="$travail/flux-long.wav" \
@@ -65,7 +75,9 @@ if not resultats:
 resultat = resultats[0]
 if resultat.get("error_occurred"):
     sys.exit("bench_Programme : " + resultat.get("error_message", ""))
-print(f'{resultat["cpu_ms_par_s_audio"]:.2f} {resultat["joue_s"]:.1f} {resultat["serveur_son_ms_par_s_audio"]:.2f}')
+# The sound server's extra work for the capture: its CPU while streaming less its CPU for the app alone.
+extra = resultat["serveur_son_ms_par_s_audio"] - resultat["serveur_son_sans_capture_ms_par_s_audio"]
+print(f'{resultat["cpu_ms_par_s_audio"]:.2f} {resultat["joue_s"]:.1f} {extra:.2f}')
 FIN
 }
 
@@ -119,23 +131,34 @@ ps -eo pcpu,psr,comm --sort=-pcpu | awk '$3 != "ps"' | head -n 10
 auralin=()
 serveur=()
 pulse=()
+plancher=()
+chemin=()
 for ((r = 1; r <= repetitions; r++)); do
   # Not in a command substitution: its subshell would leave the peers to the trap of no one.
   mesure_auralin >"$travail/a"
   mesure_pulseaudio >"$travail/p"
+  f=$(mesure_plancher)
   read -r a joue_a serveur_a <"$travail/a"
   read -r p joue_p <"$travail/p"
-  echo "essai $r : Auralin $a ms/s ($joue_a s jouées ; son serveur de son, qui alimente sa capture : $serveur_a ms/s)," \
-    "PulseAudio $p ms/s ($joue_p s jouées)"
+  echo "essai $r : Auralin $a ms/s ($joue_a s jouées ; travail de plus du serveur de son pour sa capture : $serveur_a ms/s)," \
+    "PulseAudio $p ms/s ($joue_p s jouées) ; plancher $f ms/s"
   auralin+=("$a")
   serveur+=("$serveur_a")
   pulse+=("$p")
+  plancher+=("$f")
+  chemin+=("$(awk -v a="$a" -v s="$serveur_a" 'BEGIN { printf "%.2f", a + s }')")
 done
 ma=$(mediane "${auralin[@]}")
+mc=$(mediane "${chemin[@]}")
 mp=$(mediane "${pulse[@]}")
+mf=$(mediane "${plancher[@]}")
 echo "Médiane sur $repetitions essais, CPU par seconde d'audio :"
-echo "  Auralin, une pièce ALAC (le processus)          : $ma ms"
-echo "    (hors compte : le serveur de son d'Auralin     : $(mediane "${serveur[@]}") ms)"
-echo "  PulseAudio, module-raop-sink (démon + paplay)   : $mp ms"
-awk -v a="$ma" -v p="$mp" 'BEGIN { printf "  Auralin / PulseAudio                            : %.2f\n", a / p }'
+echo "  Auralin, une pièce ALAC (le processus)                      : $ma ms"
+echo "  travail de plus du serveur de son pour la capture d'Auralin : $(mediane "${serveur[@]}") ms"
+echo "  Auralin + ce travail (tout le chemin)                       : $mc ms"
+echo "  PulseAudio, module-raop-sink (démon + paplay)               : $mp ms"
+echo "  plancher (un fil qui ne fait que se réveiller toutes les 8 ms) : $mf ms"
+awk -v a="$ma" -v c="$mc" -v p="$mp" -v f="$mf" 'BEGIN {
+  printf "  Auralin / PulseAudio : %.2f ; tout le chemin / PulseAudio : %.2f\n", a / p, c / p
+  printf "  Auralin / plancher : %.2f ; PulseAudio / plancher : %.2f\n", a / f, p / f }'
 echo "Charge à la fin : $(cut -d' ' -f1-3 /proc/loadavg)"

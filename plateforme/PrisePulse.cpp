@@ -21,8 +21,10 @@ namespace AuralinPlateforme {
 
 namespace {
 
-// Recording fragments of about 10 ms: small enough for the sender, large enough not to wake up for nothing.
-constexpr std::uint32_t fragmentsParSeconde = 100;
+// Recording fragments of 40 ms. The sender's ring holds seconds and its timeline keeps a margin ahead of the
+// input's arrival, whatever the fragment: a long one only means fewer wake-ups, here and in the sound server,
+// whose sink renders at the pace its monitor's reader asks for.
+constexpr std::uint32_t fragmentsParSeconde = 25;
 
 // A sink made by the pulse server of PipeWire can be announced after the answer to its loading.
 constexpr int essaisApparition = 200;

@@ -6,6 +6,7 @@
 #include "airplay/Commun/Utf8.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "airplay/Rtsp/ProtocoleRTSP.hpp"
+#include "fondation/FileGlobale.hpp"
 #include "fondation/NettoieSiEchec.hpp"
 
 #include <openssl/crypto.h>
@@ -130,7 +131,11 @@ asio::awaitable<AppairageSecret> deroule(ClientRTSP& client, Duree delai, Tirage
             throw ErreurAirPlay::messageIllisible("pair-setup M2 sans sel ou sans clé publique (" +
                                                   m2.resume() + ")");
 
-        const AppairageSRP::Calcul c = calculeAvecLongueursPleines(*sel, *clePubliqueServeur, tirage);
+        // Tens of milliseconds of 3072-bit arithmetic: on the background pool, so that the library's thread
+        // goes on pacing the blocks of the rooms already playing meanwhile.
+        auto calcul = [&] { return calculeAvecLongueursPleines(*sel, *clePubliqueServeur, tirage); };
+        const AppairageSRP::Calcul c =
+            co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(calcul));
         const AppairageTLV8 m3{
             {Genre::seqNo, Octets{3}}, {Genre::publicKey, c.clePublique}, {Genre::proof, c.preuveClient}};
         const AppairageTLV8 m4 = co_await echange(client, m3, "M3", delai);

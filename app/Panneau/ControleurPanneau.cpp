@@ -34,6 +34,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -227,6 +229,19 @@ void ControleurPanneau::ferme(Fermeture raison) {
     interne_->modele.regleMenuOuvert(false);
     if (panneau_) panneau_->hide();
     surveilleClics(false);
+    // Hidden, the scene would keep its memory and go on following the state: it goes once the event that
+    // closed it is handled (that event may come from the scene itself), unless the panel opened again by then.
+    QMetaObject::invokeMethod(this, [this] { libereScene(); }, Qt::QueuedConnection);
+}
+
+void ControleurPanneau::libereScene() {
+    if (!panneau_ || ouvert()) return;
+    menuVue_.reset();
+    menu_.reset();
+    panneauVue_.reset();
+    panneau_.reset();
+    // What the scene freed goes back to the system, not only to the allocator's free lists.
+    ::malloc_trim(0);
 }
 
 void ControleurPanneau::surveilleClics(bool active) {

@@ -11,6 +11,8 @@
 #include "app/shell/SignauxArret.hpp"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
@@ -33,10 +35,12 @@
 
 namespace {
 
-// The sender library's own threads: its pump paces a block every 8 ms and must never wait for the UI.
+// The sender library's own thread: its pump paces a block every 8 ms and must never wait for the UI. One
+// thread is enough, and each more would wake with it at every block: what could hold it for long (the
+// 3072-bit arithmetic of an AirPlay 2 pairing) goes to the background pool.
 class ExecutionBibliotheque {
 public:
-    static constexpr int nombreFils = 2;
+    static constexpr int nombreFils = 1;
 
     ExecutionBibliotheque() {
         for (int i = 0; i < nombreFils; ++i)
@@ -71,6 +75,14 @@ private:
     std::vector<std::thread> fils_;
 };
 
+// Whether the machine has a GPU that OpenGL can render on: a render node of the kernel's DRM.
+bool processeurGraphique() {
+    std::error_code erreur;
+    for (const auto& entree : std::filesystem::directory_iterator("/dev/dri", erreur))
+        if (entree.path().filename().string().starts_with("renderD")) return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +91,12 @@ int main(int argc, char** argv) {
     // Set before any thread exists, and only when the user chose no platform.
     if (std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)
         ::setenv("QT_QPA_PLATFORM", "xcb", 0);
+    // Without a GPU, Qt Quick's OpenGL goes through Mesa's software rasteriser, which costs the open panel
+    // about 95 MB more than Qt Quick's own software renderer, made for such machines, drawing the same panel.
+    // A renderer the user chose wins.
+    if (std::getenv("QT_QUICK_BACKEND") == nullptr && std::getenv("QSG_RHI_BACKEND") == nullptr &&
+        !processeurGraphique())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Auralin"));
     QApplication::setQuitOnLastWindowClosed(false);

@@ -66,11 +66,14 @@ TEST_F(Controleur, sansIconeActiveeLePanneauVaEnHautADroiteEtSeFermeParEchapOuLI
     QTest::keyClick(&panneau, Qt::Key_Escape);
     EXPECT_FALSE(controleur_->ouvert());
     EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::echap);
+    // Closed, its scene goes once the closing event is over; the next opening makes it again.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(controleur_->panneau(), nullptr);
 
     controleur_->bascule(QPoint(100, 0));
     EXPECT_TRUE(controleur_->ouvert());
     // Activated at the pointer (no tray geometry offscreen): the panel's top edge is at the pointer.
-    EXPECT_EQ(panneau.geometry().topLeft(), QPoint(100, std::max(zone.y(), 0)));
+    EXPECT_EQ(controleur_->panneau()->geometry().topLeft(), QPoint(100, std::max(zone.y(), 0)));
     controleur_->bascule(QPoint(100, 0));
     EXPECT_FALSE(controleur_->ouvert());
     EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
