@@ -52,6 +52,8 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         lecteur.abonnements.push_back(bus->abonne(
             {DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "NameOwnerChanged", nom, "sss"}, executeur,
             [faible, nom](BusSession::Signal signal) {
+                // Only the bus daemon tells who owns a name: another program's look-alike signal is dropped.
+                if (signal.emetteur != DaemonDBus::nom) return;
                 if (auto etat = faible.lock()) etat->changeProprietaire(nom, *signal.valeurs[2].texte());
             }));
         lecteur.abonnements.push_back(bus->abonne(
