@@ -7,6 +7,7 @@
 #
 # --inonde: PropertiesChanged as fast as the player can send them; --titres-geants: a 10 MB title every
 # 200 ms. PROGRAMME defaults to the release build. Figures go to standard output, one per line.
+# AURALIN_BANC_DUREE sets the flood's seconds (20); AURALIN_BANC_JOURNAL=FILE keeps the program's log there.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:---inonde}
@@ -75,6 +76,7 @@ FIN
 }
 mesure 3 "$duree"
 lignes=$(grep -c "en écoute (évènement) : notification spotify" "$journal" || true)
+[ -n "${AURALIN_BANC_JOURNAL:-}" ] && cp "$journal" "$AURALIN_BANC_JOURNAL"
 echo "lignes de notification au journal : $lignes en ${duree} s"
 debut=$(date +%s.%N)
 kill -TERM "$auralin"

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <limits>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -309,20 +310,63 @@ std::shared_ptr<BusSession> BusSession::ouvre(std::optional<std::string> adresse
     return std::shared_ptr<BusSession>(new BusSession(std::move(adresse)));
 }
 
+namespace {
+
+// The bus threads still running when the process exits. sd-bus's values (`sdbus::Variant`) are made on a
+// connection that sdbus-c++ keeps in a static: a bus thread reading a peer's flood while the statics go
+// would use it destroyed. This registry is made after that static, so it goes before it, and stops the
+// threads first.
+class FilsBus {
+public:
+    static FilsBus& instance() {
+        sdbus::Variant amorce; // makes sdbus-c++'s own static first
+        static FilsBus fils;
+        return fils;
+    }
+    ~FilsBus() {
+        std::lock_guard verrou(verrou_);
+        for (const auto& arret : arrets_)
+            arret.second();
+        parti.store(true);
+    }
+    // Gone with the statics: a session closed later has nothing to withdraw.
+    static inline constinit std::atomic<bool> parti{false};
+    void inscris(const void* cle, std::function<void()> arret) {
+        std::lock_guard verrou(verrou_);
+        arrets_.emplace(cle, std::move(arret));
+    }
+    void retire(const void* cle) {
+        std::lock_guard verrou(verrou_);
+        arrets_.erase(cle);
+    }
+
+private:
+    std::mutex verrou_;
+    std::map<const void*, std::function<void()>> arrets_;
+};
+
+} // namespace
+
 BusSession::BusSession(std::optional<std::string> adresse)
     : coeur_(std::make_shared<Coeur>(std::move(adresse))) {
     fil_ = std::thread([coeur = coeur_.get()] {
         auto travail = asio::make_work_guard(coeur->io);
         coeur->io.run();
     });
+    FilsBus::instance().inscris(this, [this] { arreteFil(); });
 }
 
 BusSession::~BusSession() {
-    // Whatever a peer still has queued is not waited for: the thread leaves after the slice it serves.
-    coeur_->io.stop();
-    fil_.join();
+    if (!FilsBus::parti.load()) FilsBus::instance().retire(this);
+    arreteFil();
     coeur_->perdue();
     coeur_->souscriptions.clear();
+}
+
+void BusSession::arreteFil() {
+    // Whatever a peer still has queued is not waited for: the thread leaves after the slice it serves.
+    coeur_->io.stop();
+    if (fil_.joinable()) fil_.join();
 }
 
 asio::awaitable<BusSession::Reponse> BusSession::appelle(Appel appel, Auralin::Duree delai) {

@@ -119,6 +119,7 @@ public:
 private:
     struct Coeur;
     explicit BusSession(std::optional<std::string> adresse);
+    void arreteFil();
 
     std::shared_ptr<Coeur> coeur_;
     std::thread fil_;

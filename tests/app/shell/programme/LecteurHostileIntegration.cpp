@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 using namespace std::chrono_literals;
 using AuralinTests::ProgrammeLance;
@@ -29,6 +31,12 @@ std::vector<std::string> lecteur(const std::string& bus, const std::string& mode
     return {"env", "DBUS_SESSION_BUS_ADDRESS=" + bus, "/usr/bin/python3",
             std::string(racine ? racine : ".") + "/tests/pairs/mpris/lecteur.py", "org.mpris.MediaPlayer2.spotify",
             mode};
+}
+
+// The sender library's log, where the program's standard error goes: a sanitizer's report lands there.
+std::string sdk(const ProgrammeLance& programme) {
+    std::ifstream fichier(programme.journalSDK());
+    return std::string(std::istreambuf_iterator<char>(fichier), {});
 }
 
 } // namespace
@@ -59,7 +67,7 @@ TEST_P(LecteurHostile, leProgrammeResteUtilisableEtSArreteProprement) {
         << "le panneau ne s'ouvre pas\n";
 
     programme.signal(SIGTERM);
-    ASSERT_EQ(programme.attendsFin(), 0) << programme.texte();
+    ASSERT_EQ(programme.attendsFin(), 0) << programme.texte() << sdk(programme);
     const auto secondes = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - debut);
 
     // At most one notification line a second per playback word (and its closing count), whatever the flood.
