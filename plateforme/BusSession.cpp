@@ -1,5 +1,8 @@
 #include "plateforme/BusSession.hpp"
 
+#include "plateforme/CopieDBus.hpp"
+#include "plateforme/SignauxEnAttente.hpp"
+
 #include "fondation/Echeance.hpp"
 #include "fondation/RepriseUnique.hpp"
 
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <limits>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -22,11 +26,12 @@ namespace AuralinPlateforme {
 
 namespace {
 
+// How many requests the bus thread serves in one go: then the calls to send and a stop come first, and a
+// flooding peer cannot hold the thread.
+constexpr int requetesParTranche = 32;
+
 // Our own deadlines decide (on the continuous clock, which tests drive): sd-bus is told to wait forever.
 constexpr std::uint64_t sansDelaiSdBus = std::numeric_limits<std::uint64_t>::max();
-
-// How deep dictionaries are copied: properties, then MPRIS's Metadata inside them.
-constexpr int profondeurDictionnaires = 2;
 
 // The complete types of a signature among those the layer reads; none for any other.
 std::optional<std::vector<std::string>> typesComplets(const std::string& signature) {
@@ -46,54 +51,10 @@ std::optional<std::vector<std::string>> typesComplets(const std::string& signatu
     return types;
 }
 
-ValeurDBus depuisVariant(const sdbus::Variant& variante, int profondeur);
-
-std::shared_ptr<const DictionnaireDBus> depuisDictionnaire(const std::map<std::string, sdbus::Variant>& entrees,
-                                                           int profondeur) {
-    auto dictionnaire = std::make_shared<DictionnaireDBus>();
-    for (const auto& [cle, valeur] : entrees)
-        dictionnaire->emplace(cle, depuisVariant(valeur, profondeur + 1));
-    return dictionnaire;
-}
-
-ValeurDBus depuisVariant(const sdbus::Variant& variante, int profondeur) {
-    ValeurDBus valeur{variante.peekValueType(), {}};
-    const auto& s = valeur.signature;
-    if (s == "s")
-        valeur.contenu = variante.get<std::string>();
-    else if (s == "o")
-        valeur.contenu = std::string(variante.get<sdbus::ObjectPath>());
-    else if (s == "g")
-        valeur.contenu = std::string(variante.get<sdbus::Signature>());
-    else if (s == "b")
-        valeur.contenu = variante.get<bool>();
-    else if (s == "y")
-        valeur.contenu = std::uint64_t{variante.get<std::uint8_t>()};
-    else if (s == "q")
-        valeur.contenu = std::uint64_t{variante.get<std::uint16_t>()};
-    else if (s == "u")
-        valeur.contenu = std::uint64_t{variante.get<std::uint32_t>()};
-    else if (s == "t")
-        valeur.contenu = variante.get<std::uint64_t>();
-    else if (s == "n")
-        valeur.contenu = std::int64_t{variante.get<std::int16_t>()};
-    else if (s == "i")
-        valeur.contenu = std::int64_t{variante.get<std::int32_t>()};
-    else if (s == "x")
-        valeur.contenu = variante.get<std::int64_t>();
-    else if (s == "d")
-        valeur.contenu = variante.get<double>();
-    else if (s == "ay")
-        valeur.contenu = variante.get<std::vector<std::uint8_t>>();
-    else if (s == "as")
-        valeur.contenu = variante.get<std::vector<std::string>>();
-    else if (s == "a{sv}" && profondeur < profondeurDictionnaires)
-        valeur.contenu = depuisDictionnaire(variante.get<std::map<std::string, sdbus::Variant>>(), profondeur);
-    return valeur;
-}
-
-// Reads the arguments of a message by their expected types; throws sdbus::Error when they differ.
-std::vector<ValeurDBus> lisArguments(sdbus::Message& message, const std::vector<std::string>& types) {
+// Reads the arguments of a message by their expected types; throws sdbus::Error when they differ or when
+// they bring more than `budget`.
+std::vector<ValeurDBus> lisArguments(sdbus::Message& message, const std::vector<std::string>& types,
+                                     BudgetDBus& budget) {
     std::vector<ValeurDBus> valeurs;
     for (const auto& type : types) {
         ValeurDBus valeur{type, {}};
@@ -118,7 +79,7 @@ std::vector<ValeurDBus> lisArguments(sdbus::Message& message, const std::vector<
         } else if (type == "v") {
             sdbus::Variant variante;
             message >> variante;
-            if (message) valeur = depuisVariant(variante, 0);
+            if (message) valeur = copieVariant(variante, budget);
         } else if (type == "as") {
             std::vector<std::string> textes;
             message >> textes;
@@ -126,9 +87,10 @@ std::vector<ValeurDBus> lisArguments(sdbus::Message& message, const std::vector<
         } else {
             std::map<std::string, sdbus::Variant> entrees;
             message >> entrees;
-            valeur.contenu = depuisDictionnaire(entrees, 0);
+            valeur.contenu = copieDictionnaire(entrees, budget);
         }
         if (!message) throw sdbus::Error(ErreursDBus::signatureInattendue, "argument manquant");
+        if (type != "v" && type != "a{sv}") compte(valeur, budget);
         valeurs.push_back(std::move(valeur));
     }
     return valeurs;
@@ -168,6 +130,7 @@ struct BusSession::Coeur {
         asio::any_io_executor executeur;
         std::function<void(Signal)> rappel;
         std::shared_ptr<Abonnement::Etat> etat;
+        std::shared_ptr<SignauxEnAttente> enAttente;
         sdbus::Slot emplacement;
     };
 
@@ -181,6 +144,7 @@ struct BusSession::Coeur {
     asio::steady_timer minuterie{io};
     bool attendLecture = false;
     bool attendEcriture = false;
+    bool suitePrevue = false;
     // Numbers calls and subscriptions; taken from any thread.
     std::atomic<std::uint64_t> prochainNumero{1};
     std::map<std::uint64_t, Attente> attentes;
@@ -215,15 +179,19 @@ struct BusSession::Coeur {
         if (trouvee == souscriptions.end() || !trouvee->second.types) return;
         auto& souscription = trouvee->second;
         Signal signal;
+        BudgetDBus budget;
         try {
-            signal = Signal{message.getSender(), message.getPath(), lisArguments(message, *souscription.types)};
+            signal = Signal{message.getSender(), message.getPath(),
+                            lisArguments(message, *souscription.types, budget)};
         } catch (const sdbus::Error&) {
-            return; // not the shape this subscriber reads: dropped
+            return; // not the shape this subscriber reads, or too big: dropped
         }
-        asio::post(souscription.executeur,
-                   [etat = souscription.etat, rappel = souscription.rappel, signal = std::move(signal)]() mutable {
-                       if (etat->actif.load()) rappel(std::move(signal));
-                   });
+        if (!souscription.enAttente->ajoute(std::move(signal), budget.utilise())) return;
+        asio::post(souscription.executeur, [etat = souscription.etat, rappel = souscription.rappel,
+                                            enAttente = souscription.enAttente] {
+            for (auto& signal : enAttente->prends())
+                if (etat->actif.load()) rappel(std::move(signal));
+        });
     }
 
     void envoie(std::uint64_t numero, Appel appel, std::shared_ptr<Auralin::RepriseUnique<Reponse>> reprise) {
@@ -263,9 +231,12 @@ struct BusSession::Coeur {
             reponse = {erreur->getName(), erreur->getMessage(), {}};
         } else {
             try {
-                reponse.valeurs = lisArguments(message, trouvee->second.types);
+                BudgetDBus budget;
+                reponse.valeurs = lisArguments(message, trouvee->second.types, budget);
             } catch (const sdbus::Error& illisible) {
-                reponse = {ErreursDBus::signatureInattendue, illisible.getMessage(), {}};
+                const bool tropGrande = illisible.getName() == ErreursDBus::tropVolumineux;
+                reponse = {tropGrande ? ErreursDBus::tropVolumineux : ErreursDBus::signatureInattendue,
+                           illisible.getMessage(), {}};
             }
         }
         trouvee->second.reprise->reprend(std::move(reponse));
@@ -273,12 +244,24 @@ struct BusSession::Coeur {
         asio::post(io, [this, numero] { attentes.erase(numero); });
     }
 
+    // Serves one slice of what waits; a next slice, if more waits, comes after the work queued meanwhile.
     void pompe() {
         if (!connexion) return;
         try {
-            while (connexion->processPendingRequest()) {
+            for (int servies = 0; servies < requetesParTranche; ++servies) {
+                if (io.stopped()) return;
+                if (!connexion->processPendingRequest()) {
+                    arme(connexion->getEventLoopPollData());
+                    return;
+                }
             }
-            arme(connexion->getEventLoopPollData());
+            if (!suitePrevue) {
+                suitePrevue = true;
+                asio::post(io, [this] {
+                    suitePrevue = false;
+                    pompe();
+                });
+            }
         } catch (const sdbus::Error&) {
             perdue();
         }
@@ -327,21 +310,63 @@ std::shared_ptr<BusSession> BusSession::ouvre(std::optional<std::string> adresse
     return std::shared_ptr<BusSession>(new BusSession(std::move(adresse)));
 }
 
+namespace {
+
+// The bus threads still running when the process exits. sd-bus's values (`sdbus::Variant`) are made on a
+// connection that sdbus-c++ keeps in a static: a bus thread reading a peer's flood while the statics go
+// would use it destroyed. This registry is made after that static, so it goes before it, and stops the
+// threads first.
+class FilsBus {
+public:
+    static FilsBus& instance() {
+        sdbus::Variant amorce; // makes sdbus-c++'s own static first
+        static FilsBus fils;
+        return fils;
+    }
+    ~FilsBus() {
+        std::lock_guard verrou(verrou_);
+        for (const auto& arret : arrets_)
+            arret.second();
+        parti.store(true);
+    }
+    // Gone with the statics: a session closed later has nothing to withdraw.
+    static inline constinit std::atomic<bool> parti{false};
+    void inscris(const void* cle, std::function<void()> arret) {
+        std::lock_guard verrou(verrou_);
+        arrets_.emplace(cle, std::move(arret));
+    }
+    void retire(const void* cle) {
+        std::lock_guard verrou(verrou_);
+        arrets_.erase(cle);
+    }
+
+private:
+    std::mutex verrou_;
+    std::map<const void*, std::function<void()>> arrets_;
+};
+
+} // namespace
+
 BusSession::BusSession(std::optional<std::string> adresse)
     : coeur_(std::make_shared<Coeur>(std::move(adresse))) {
     fil_ = std::thread([coeur = coeur_.get()] {
         auto travail = asio::make_work_guard(coeur->io);
         coeur->io.run();
     });
+    FilsBus::instance().inscris(this, [this] { arreteFil(); });
 }
 
 BusSession::~BusSession() {
-    asio::post(coeur_->io, [coeur = coeur_.get()] {
-        coeur->perdue();
-        coeur->souscriptions.clear();
-        coeur->io.stop();
-    });
-    fil_.join();
+    if (!FilsBus::parti.load()) FilsBus::instance().retire(this);
+    arreteFil();
+    coeur_->perdue();
+    coeur_->souscriptions.clear();
+}
+
+void BusSession::arreteFil() {
+    // Whatever a peer still has queued is not waited for: the thread leaves after the slice it serves.
+    coeur_->io.stop();
+    if (fil_.joinable()) fil_.join();
 }
 
 asio::awaitable<BusSession::Reponse> BusSession::appelle(Appel appel, Auralin::Duree delai) {
@@ -371,7 +396,8 @@ BusSession::Abonnement BusSession::abonne(Regle regle, asio::any_io_executor exe
                             executeur = std::move(executeur), rappel = std::move(rappel)]() mutable {
         auto types = typesComplets(regle.signature);
         auto& souscription = coeur->souscriptions[etat->numero] =
-            Coeur::Souscription{std::move(regle), std::move(types), std::move(executeur), std::move(rappel), etat, {}};
+            Coeur::Souscription{std::move(regle), std::move(types), std::move(executeur), std::move(rappel), etat,
+                                std::make_shared<SignauxEnAttente>(), {}};
         if (coeur->assureConnexion() && !souscription.emplacement) {
             try {
                 coeur->installe(etat->numero, souscription);

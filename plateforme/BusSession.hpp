@@ -2,8 +2,13 @@
 // One connection to the D-Bus session bus, over sdbus-c++, with its traffic on a thread of its own ("the bus
 // thread"): an Asio context there waits on the connection's descriptor and lets sd-bus process what comes.
 // Callers never block: a call is awaited, and its reply, error or time-out comes back on the caller's own
-// executor; a subscriber's signals are posted to the executor it gave, in the order the bus delivered them,
-// replies included.
+// executor; a subscriber's signals are posted to the executor it gave, in the order the bus delivered them.
+// Signals that wait for their subscriber are merged per sender, the newest state winning (`SignauxEnAttente`):
+// a flooding peer reaches the subscriber as one signal per delivery.
+//
+// The bus thread serves what comes in slices, so that the calls to send never wait behind a peer's flood; a
+// message that brings more than a sane size (`BudgetDBus`) is refused whole; closing the session leaves at
+// once, whatever a peer still has queued.
 //
 // The connection is made at the first use and again at the next use after it was lost (the subscriptions are
 // then renewed). Values are copied out of sd-bus on the bus thread (`ValeurDBus`), as sd-bus messages must
@@ -31,6 +36,8 @@ namespace ErreursDBus {
 inline constexpr const char* delaiDepasse = "org.freedesktop.DBus.Error.Timeout";
 inline constexpr const char* deconnecte = "org.freedesktop.DBus.Error.Disconnected";
 inline constexpr const char* signatureInattendue = "org.freedesktop.DBus.Error.InvalidSignature";
+// A reply that brings more than a message may (`BudgetDBus`).
+inline constexpr const char* tropVolumineux = "org.freedesktop.DBus.Error.LimitsExceeded";
 } // namespace ErreursDBus
 
 // The bus daemon itself: its name is also its interface's, and the sender of its signals.
@@ -105,12 +112,14 @@ public:
     // answer is the error `delaiDepasse`, as it is when the caller is cancelled.
     asio::awaitable<Reponse> appelle(Appel appel, Auralin::Duree delai);
 
-    // From any thread. `rappel` runs on `executeur` until the subscription goes.
+    // From any thread. `rappel` runs on `executeur` until the subscription goes, with the signals merged as
+    // above.
     Abonnement abonne(Regle regle, asio::any_io_executor executeur, std::function<void(Signal)> rappel);
 
 private:
     struct Coeur;
     explicit BusSession(std::optional<std::string> adresse);
+    void arreteFil();
 
     std::shared_ptr<Coeur> coeur_;
     std::thread fil_;

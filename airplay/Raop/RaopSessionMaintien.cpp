@@ -8,6 +8,8 @@
 #include "fondation/LimiteurJournal.hpp"
 #include "fondation/Sommeil.hpp"
 
+#include <asio/this_coro.hpp>
+
 #include <chrono>
 
 namespace AuralinAirPlay {
@@ -34,7 +36,14 @@ asio::awaitable<void> RaopSession::lisControle(std::weak_ptr<RaopSession> sessio
                                                std::shared_ptr<SocketUDP> socket,
                                                std::shared_ptr<RaopFluxAudio> flux, std::string prefixe) {
     std::int64_t etrangers = 0;
-    Auralin::LimiteurJournal journalEtrangers(intervalleEtrangers);
+    const asio::any_io_executor executeur = co_await asio::this_coro::executor;
+    Auralin::LimiteurJournal journalEtrangers(
+        intervalleEtrangers, executeur, [prefixe](std::int64_t omis) {
+            Journal::info(categorie, [&] {
+                return prefixe + " : datagrammes de contrôle qui ne sont pas des demandes de retransmission : " +
+                       Auralin::LimiteurJournal::texteOmis(omis);
+            });
+        });
     for (;;) {
         std::optional<DatagrammeUDP> datagramme;
         try {

@@ -70,6 +70,11 @@ SessionCanalEvenements::~SessionCanalEvenements() {
 void SessionCanalEvenements::demarre(const asio::any_io_executor& executeur) {
     std::lock_guard verrou(verrou_);
     if (etat_.tache.valide()) return;
+    etat_.journal.emplace(intervalleJournal, executeur, [nom = nom_](std::int64_t omis) {
+        Journal::info("evenements", [&] {
+            return nom + " : requêtes de l'enceinte : " + Auralin::LimiteurJournal::texteOmis(omis);
+        });
+    });
     etat_.tache = Auralin::lance(executeur, lis(weak_from_this(), connexion_));
 }
 
@@ -79,6 +84,7 @@ asio::awaitable<void> SessionCanalEvenements::ferme() {
         std::lock_guard verrou(verrou_);
         etat_.fermeParNous = true;
         tache = etat_.tache;
+        etat_.journal.reset();
     }
     if (tache.valide()) tache.annule();
     co_await connexion_->ferme(std::nullopt);
@@ -115,7 +121,7 @@ asio::awaitable<void> SessionCanalEvenements::repond(const RequeteRTSP& requete)
         std::lock_guard verrou(verrou_);
         numero = ++etat_.compteurs.requetes;
         ++etat_.compteurs.parNature[genre];
-        omis = etat_.journal.autorise(Auralin::HorlogeContinue::now());
+        if (etat_.journal) omis = etat_.journal->autorise(Auralin::HorlogeContinue::now());
     }
     if (omis)
         Journal::info("evenements", [&] {

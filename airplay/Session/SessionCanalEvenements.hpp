@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace AuralinAirPlay {
@@ -78,7 +79,9 @@ private:
         Auralin::Tache<void> tache;
         SessionCompteursEvenements compteurs;
         bool fermeParNous = false;
-        Auralin::LimiteurJournal journal{intervalleJournal};
+        // Made when the reading starts; its closing line is written at the end of a burst or when the
+        // channel closes.
+        std::optional<Auralin::LimiteurJournal> journal;
     };
 
     const std::shared_ptr<ConnexionTCP> connexion_;

@@ -8,6 +8,8 @@
 #include "airplay/Transport/LectureUDP.hpp"
 #include "fondation/LimiteurJournal.hpp"
 #include "fondation/Sommeil.hpp"
+
+#include <asio/this_coro.hpp>
 #include "fondation/Tache.hpp"
 
 #include <chrono>
@@ -32,7 +34,14 @@ void SessionEnceinte::lanceMaintien() {
 asio::awaitable<void> SessionEnceinte::lisControle(std::weak_ptr<SessionEnceinte> faible,
                                                    std::shared_ptr<SocketUDP> socket, std::string etiquette) {
     std::int64_t inconnus = 0;
-    Auralin::LimiteurJournal journalInconnus(intervalleInconnus);
+    const asio::any_io_executor executeur = co_await asio::this_coro::executor;
+    Auralin::LimiteurJournal journalInconnus(
+        intervalleInconnus, executeur, [etiquette](std::int64_t omis) {
+            Journal::info("controle", [&] {
+                return etiquette + " : datagrammes qui ne sont pas des demandes de retransmission : " +
+                       Auralin::LimiteurJournal::texteOmis(omis);
+            });
+        });
     const std::function<bool(const DatagrammeUDP&)> traite = [&](const DatagrammeUDP& datagramme) {
         const auto session = faible.lock();
         if (!session) return true;

@@ -1,6 +1,7 @@
 #include "app/EnEcoute/RecepteurNotifications.hpp"
 
 #include "app/EnEcoute/ProprietesMpris.hpp"
+#include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
 
 #include <chrono>
@@ -21,6 +22,10 @@ using AuralinPlateforme::DictionnaireDBus;
 // A player that takes longer to give its properties is read again at its next signal.
 constexpr Duree delaiLecture = std::chrono::seconds(2);
 
+// A player's changes reach the tracker at once, then at most once per interval, merged (the newest state
+// wins): a player that floods its changes cannot make the tracker, the panel and the log follow each one.
+constexpr Duree intervalleEnvois = std::chrono::milliseconds(200);
+
 } // namespace
 
 struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
@@ -35,6 +40,9 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         // The last whole property set, once read.
         std::optional<DictionnaireDBus> proprietes;
         std::vector<BusSession::Abonnement> abonnements;
+        std::optional<Instant> dernierEnvoi;
+        // A send waits for the end of the interval.
+        bool envoiPrevu = false;
     };
 
     std::shared_ptr<BusSession> bus;
@@ -52,6 +60,8 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         lecteur.abonnements.push_back(bus->abonne(
             {DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "NameOwnerChanged", nom, "sss"}, executeur,
             [faible, nom](BusSession::Signal signal) {
+                // Only the bus daemon tells who owns a name: another program's look-alike signal is dropped.
+                if (signal.emetteur != DaemonDBus::nom) return;
                 if (auto etat = faible.lock()) etat->changeProprietaire(nom, *signal.valeurs[2].texte());
             }));
         lecteur.abonnements.push_back(bus->abonne(
@@ -106,6 +116,7 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         auto& lecteur = lecteurs[nom];
         ++lecteur.generation;
         lecteur.proprietes.reset();
+        lecteur.envoiPrevu = false;
         lecteur.proprietaire = nouveau.empty() ? std::nullopt : std::optional<std::string>(nouveau);
         if (lecteur.proprietaire) relis(lecteur, false);
     }
@@ -123,10 +134,28 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         }
         for (const auto& [cle, valeur] : *changees)
             (*lecteur.proprietes)[cle] = valeur;
-        envoie(lecteur);
+        if (lecteur.envoiPrevu) return;
+        const auto maintenant = HorlogeContinue::now();
+        if (!lecteur.dernierEnvoi || maintenant - *lecteur.dernierEnvoi >= intervalleEnvois) {
+            envoie(lecteur);
+            return;
+        }
+        lecteur.envoiPrevu = true;
+        lance(executeur, envoieAuTerme(weak_from_this(), nom, *lecteur.dernierEnvoi + intervalleEnvois));
     }
 
-    void envoie(const Lecteur& lecteur) {
+    static asio::awaitable<void> envoieAuTerme(std::weak_ptr<Etat> faible, std::string nom, Instant terme) {
+        co_await dorsJusqua(terme);
+        const auto etat = faible.lock();
+        if (!etat || !etat->actif) co_return;
+        const auto trouve = etat->lecteurs.find(nom);
+        if (trouve == etat->lecteurs.end() || !trouve->second.envoiPrevu) co_return;
+        trouve->second.envoiPrevu = false;
+        if (trouve->second.proprietes) etat->envoie(trouve->second);
+    }
+
+    void envoie(Lecteur& lecteur) {
+        lecteur.dernierEnvoi = HorlogeContinue::now();
         const auto infos = ProprietesMpris(*lecteur.proprietes).commeNotification();
         transmet(InfoLecteur(lecteur.app, &infos));
     }

@@ -6,6 +6,8 @@
 // each signal into it (a property named invalidated is read again, with the rest), and builds the whole
 // `InfoLecteur` from it, so that a pause keeps the track.
 //
+// A player's changes reach the tracker at once, then at most every 200 ms, merged: the newest state wins.
+//
 // Only the current owner of a player's bus name is heard: the receiver records the owner (GetNameOwner, then
 // NameOwnerChanged) and drops every signal from another sender, so that no other local program can pose as a
 // player and steer which app is captured. A change of owner forgets the player's properties.

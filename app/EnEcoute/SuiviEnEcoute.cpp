@@ -244,6 +244,8 @@ void SuiviEnEcoute::arrete() {
     relectureApps_.reset();
     relectures_.clear();
     chargementsPochette_.clear();
+    // Their last counts are written now.
+    journauxNotifications_.clear();
     surChangementLectures = nullptr;
     flux_.termine();
 }

@@ -35,6 +35,7 @@
 #include "app/EnEcoute/ValeurAE.hpp"
 #include "fondation/Flux.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/LimiteurJournal.hpp"
 #include "fondation/Observation.hpp"
 #include "fondation/Tache.hpp"
 
@@ -200,6 +201,7 @@ private:
     void notePilotage(AppEnEcoute app, const ErreurEnEcoute& erreur);
 
     void ecris(const std::string& ligne) const;
+    LimiteurJournal& journalNotifications(AppEnEcoute app, const std::string& mot);
     // Joined with ", ", as the lines list apps.
     static std::string joint(const std::vector<std::string>& parties);
     EtatApp& record(AppEnEcoute app) { return apps_.at(app); }
@@ -232,6 +234,9 @@ private:
     std::map<AppEnEcoute, TacheSuivie> relectures_;
     std::map<AppEnEcoute, TacheSuivie> chargementsPochette_;
     std::uint64_t compteurTaches_ = 0;
+    // One notification line a second per app and per word: a player that floods its changes cannot fill the
+    // log, and a pause followed at once by a play still shows both.
+    std::map<std::pair<AppEnEcoute, std::string>, LimiteurJournal> journauxNotifications_;
     std::optional<Tache<void>> relectureApps_;
     int relecturesApps_ = 0;
     bool estArrete_ = false;

@@ -246,9 +246,24 @@ void SuiviEnEcoute::recoit(const InfoLecteur& info, Instant recu) {
     else if (info.aParle)
         mot = "arrete";
     const auto nom = "notification " + std::string(cle(app)) + " " + mot;
-    ecris(nom + " [" + info.format + "]");
+    if (const auto omis = journalNotifications(app, mot).autorise(recu))
+        ecris(nom + " [" + info.format + "]" + LimiteurJournal::suffixe(*omis));
     recalcule(nom, recu);
     if (chargementVoulu) lanceChargementPochette(app, true, recu);
+}
+
+LimiteurJournal& SuiviEnEcoute::journalNotifications(AppEnEcoute app, const std::string& mot) {
+    const auto cleJournal = std::make_pair(app, mot);
+    if (const auto trouve = journauxNotifications_.find(cleJournal); trouve != journauxNotifications_.end())
+        return trouve->second;
+    const std::weak_ptr<SuiviEnEcoute> faible = weak_from_this();
+    const auto nom = "notification " + std::string(cle(app)) + " " + mot;
+    return journauxNotifications_
+        .try_emplace(cleJournal, Duree(std::chrono::seconds(1)), executeur_,
+                     [faible, nom](std::int64_t omis) {
+                         if (const auto suivi = faible.lock()) suivi->ecris(nom + " : " + LimiteurJournal::texteOmis(omis));
+                     })
+        .first->second;
 }
 
 // ---- Re-reads ----

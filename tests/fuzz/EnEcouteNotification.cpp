@@ -2,6 +2,7 @@
 // `InfoLecteur` whose fields keep their rules, never a crash.
 
 #include "app/EnEcoute/InfoLecteur.hpp"
+#include "tests/fuzz/LecteurFuzz.hpp"
 
 #include <array>
 #include <cstddef>
@@ -15,30 +16,7 @@ using AuralinPlateforme::ValeurDBus;
 
 namespace {
 
-class Lecteur {
-public:
-    Lecteur(const std::uint8_t* donnees, std::size_t taille) : donnees_(donnees), taille_(taille) {}
-    bool fini() const { return position_ >= taille_; }
-    std::uint8_t octet() { return fini() ? 0 : donnees_[position_++]; }
-    std::string texte() {
-        const std::size_t longueur = octet() % 24;
-        std::string t;
-        for (std::size_t i = 0; i < longueur && !fini(); ++i)
-            t += static_cast<char>(octet());
-        return t;
-    }
-    std::uint64_t entier() {
-        std::uint64_t n = 0;
-        for (int i = 0; i < 8; ++i)
-            n = (n << 8) | octet();
-        return n;
-    }
-
-private:
-    const std::uint8_t* donnees_;
-    std::size_t taille_;
-    std::size_t position_ = 0;
-};
+using Lecteur = AuralinFuzz::LecteurFuzz;
 
 ValeurDBus valeur(Lecteur& lecteur) {
     switch (lecteur.octet() % 9) {

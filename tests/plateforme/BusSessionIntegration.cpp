@@ -4,11 +4,14 @@
 #include "plateforme/BusSession.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairMpris.hpp"
+#include "tests/commun/Processus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 using namespace std::chrono_literals;
 using AuralinPlateforme::BusSession;
@@ -66,23 +69,27 @@ TEST(BusSession, reponsesErreursEtSignaux) {
                                       EXPECT_EQ(signal.emetteur, "org.freedesktop.DBus");
                                       nouveaux.push_back(*signal.valeurs[2].texte());
                                   });
-    const auto attends = [&](std::size_t nombre) {
-        const auto fin = std::chrono::steady_clock::now() + 10s;
-        while (nouveaux.size() < nombre && std::chrono::steady_clock::now() < fin) {
-            io.restart();
-            io.run_for(20ms);
-        }
-    };
-    // A name taken and let go by another connection: two signals.
+    // A name taken and let go by another connection: two signals, or one when the second came before the first
+    // was delivered (the newest state wins).
     io.restart();
     io.run_for(200ms);
     ASSERT_EQ(std::system("dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus "
                           "org.freedesktop.DBus.RequestName string:org.auralin.Essai uint32:4 >/dev/null"),
               0);
-    attends(2);
-    ASSERT_EQ(nouveaux.size(), 2U);
-    EXPECT_TRUE(nouveaux[0].starts_with(":"));
-    EXPECT_EQ(nouveaux[1], "");
+    const auto attendsLaFin = [&] {
+        const auto fin = std::chrono::steady_clock::now() + 10s;
+        while ((nouveaux.empty() || nouveaux.back() != "") && std::chrono::steady_clock::now() < fin) {
+            io.restart();
+            io.run_for(20ms);
+        }
+    };
+    attendsLaFin();
+    ASSERT_FALSE(nouveaux.empty());
+    EXPECT_EQ(nouveaux.back(), "");
+    if (nouveaux.size() == 2) {
+        EXPECT_TRUE(nouveaux[0].starts_with(":"));
+    }
+    const auto vus = nouveaux.size();
 
     abonnement = BusSession::Abonnement();
     ASSERT_EQ(std::system("dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus "
@@ -90,6 +97,102 @@ TEST(BusSession, reponsesErreursEtSignaux) {
               0);
     io.restart();
     io.run_for(300ms);
-    EXPECT_EQ(nouveaux.size(), 2U);
+    EXPECT_EQ(nouveaux.size(), vus);
     bus.reset();
+}
+
+namespace {
+
+// The scripted player (tests/pairs/mpris/lecteur.py) in one of its hostile modes, on the pair's bus.
+std::vector<std::string> lecteurHostile(const std::string& mode) {
+    const char* racine = std::getenv("AURALIN_RACINE");
+    return {"/usr/bin/python3", std::string(racine ? racine : ".") + "/tests/pairs/mpris/lecteur.py",
+            "org.mpris.MediaPlayer2.hostile", mode};
+}
+
+BusSession::Regle proprietesChangees(const std::string& emetteur) {
+    return {emetteur, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "PropertiesChanged",
+            std::nullopt, "sa{sv}as"};
+}
+
+} // namespace
+
+// A player that floods its changes while the subscriber's executor is busy: the subscriber then gets one
+// signal holding the newest state, and the session closes at once, whatever the player still sends.
+TEST(BusSession, unLecteurQuiInondeArriveFusionneEtNeRetientPasLaFermeture) {
+    AuralinTests::PairMpris pair;
+    asio::io_context io;
+    auto bus = BusSession::ouvre(pair.adresse());
+    std::optional<AuralinTests::Processus> lecteur;
+    lecteur.emplace(lecteurHostile("--inonde"));
+    const auto pret = lecteur->ligne();
+    ASSERT_TRUE(pret.starts_with("pret ")) << pret;
+    std::vector<BusSession::Signal> recus;
+    auto abonnement = bus->abonne(proprietesChangees(pret.substr(5)), io.get_executor(),
+                                  [&](BusSession::Signal signal) { recus.push_back(std::move(signal)); });
+    // The subscriber's executor runs nothing while the player floods, then ends, as a busy main thread; then
+    // it runs until every signal came.
+    std::this_thread::sleep_for(1s);
+    lecteur.reset();
+    std::size_t vus = 0;
+    do {
+        vus = recus.size();
+        io.restart();
+        io.run_for(500ms);
+    } while (recus.size() != vus);
+    ASSERT_FALSE(recus.empty());
+    const auto& changees = *recus.back().valeurs[1].dictionnaire();
+    ASSERT_TRUE(changees.contains("Metadata") && changees.contains("PlaybackStatus"));
+    const auto* metadonnees = changees.at("Metadata").dictionnaire();
+    ASSERT_NE(metadonnees, nullptr);
+    // The last one is the newest state (its track's number, at the head of its title, says its status), and
+    // the thousands of changes came merged into far fewer deliveries.
+    const auto numero = std::stoll(*metadonnees->at("xesam:title").texte());
+    EXPECT_EQ(*changees.at("PlaybackStatus").texte(), numero % 2 ? "Playing" : "Paused");
+    EXPECT_LT(static_cast<long long>(recus.size()) * 10, numero) << recus.size() << " livraisons";
+
+    // Again, and the session closes at once, whatever the player still has queued.
+    lecteur.emplace(lecteurHostile("--inonde"));
+    ASSERT_TRUE(lecteur->ligne().starts_with("pret "));
+    std::this_thread::sleep_for(1s);
+    bus.reset();
+}
+
+// A player whose title is 10 MB: its properties and its signal are refused whole, by name; its next, sane
+// signal comes through.
+TEST(BusSession, unMessageTropVolumineuxEstRefuse) {
+    AuralinTests::PairMpris pair;
+    asio::io_context io;
+    auto bus = BusSession::ouvre(pair.adresse());
+    auto arguments = lecteurHostile("");
+    arguments.pop_back();
+    AuralinTests::Processus lecteur(arguments);
+    const auto pret = lecteur.ligne();
+    ASSERT_TRUE(pret.starts_with("pret ")) << pret;
+    const auto titre = [&](const std::string& texte) {
+        lecteur.ecris(R"({"proprietes": {"Metadata": {"dict": {"xesam:title": ")" + texte + R"("}}}})");
+        return lecteur.ligne();
+    };
+    ASSERT_EQ(titre(std::string(10 * 1024 * 1024, 'x')), "fait");
+
+    BusSession::Reponse reponse;
+    const BusSession::Appel lisTout{pret.substr(5), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
+                                    "GetAll", {"org.mpris.MediaPlayer2.Player"}, "a{sv}"};
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> { reponse = co_await bus->appelle(lisTout, 10s); }());
+    EXPECT_EQ(reponse.erreur, ErreursDBus::tropVolumineux);
+
+    std::vector<std::string> titres;
+    auto abonnement = bus->abonne(proprietesChangees(pret.substr(5)), io.get_executor(), [&](BusSession::Signal signal) {
+        titres.push_back(*signal.valeurs[1].dictionnaire()->at("Metadata").dictionnaire()->at("xesam:title").texte());
+    });
+    io.restart();
+    io.run_for(300ms);
+    ASSERT_EQ(titre(std::string(10 * 1024 * 1024, 'y')), "fait");
+    ASSERT_EQ(titre("sage"), "fait");
+    const auto fin = std::chrono::steady_clock::now() + 10s;
+    while (titres.empty() && std::chrono::steady_clock::now() < fin) {
+        io.restart();
+        io.run_for(20ms);
+    }
+    EXPECT_EQ(titres, std::vector<std::string>{"sage"});
 }

@@ -132,9 +132,13 @@ TEST(RaopSessionControleTest, UnDelugeDeDatagrammesEtrangersNeRemplitPasLeJourna
         ++lignes;
     EXPECT_EQ(lignes, 2u) << texte;
     EXPECT_NE(texte.find("datagramme de contrôle n°1 qui n'est pas"), std::string::npos) << texte;
+    // The burst's count is said when its second ends, before the next datagram's record, which then owes none.
+    const auto bilan = texte.find("[raop] salon (127.0.0.1) : datagrammes de contrôle qui ne sont pas des "
+                                  "demandes de retransmission : 199 précédente(s) non journalisée(s)");
     const auto derniere = texte.find("datagramme de contrôle n°201 qui n'est pas");
-    EXPECT_NE(derniere, std::string::npos) << texte;
-    EXPECT_NE(texte.find("octets) (199 précédente(s) non journalisée(s))", derniere), std::string::npos) << texte;
+    EXPECT_NE(bilan, std::string::npos) << texte;
+    EXPECT_GT(derniere, bilan) << texte;
+    EXPECT_EQ(texte.find("précédente(s)", derniere), std::string::npos) << texte;
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
     lecteur.py NOM            owns NOM (org.mpris.MediaPlayer2.…) and serves /org/mpris/MediaPlayer2
     lecteur.py NOM --imposteur  owns nothing: only sends PropertiesChanged on that path, as a squatter would
+    lecteur.py NOM --inonde     a hostile player: once ready, sends PropertiesChanged as fast as it can, each
+                                with a new title and the other playback state
+    lecteur.py NOM --titres-geants  a hostile player: once ready, a new 10 MB title every 200 ms
 
 It prints "pret UNIQUE" once ready, then "appel METHODE" for every call of the Player interface, and reads one
 JSON order per line on its standard input (it ends when the input closes):
@@ -116,6 +119,23 @@ class Lecteur(dbus.service.Object):
         self.commande("Next", retour, echec)
 
 
+def inonde(lecteur, compteur, nombre, taille):
+    """Sends `nombre` changes, each with a new title of `taille` bytes and the other playback state."""
+    for _ in range(nombre):
+        compteur[0] += 1
+        numero = str(compteur[0])
+        changees = {
+            "PlaybackStatus": dbus.String("Playing" if compteur[0] % 2 else "Paused"),
+            "Metadata": dbus.Dictionary({
+                "mpris:trackid": dbus.ObjectPath("/piste/" + numero),
+                "xesam:title": dbus.String(numero + "x" * (taille - len(numero))),
+            }, signature="sv"),
+        }
+        lecteur.proprietes.update(changees)
+        lecteur.PropertiesChanged(LECTEUR, dbus.Dictionary(changees, signature="sv"), dbus.Array([], signature="s"))
+    return True
+
+
 def main():
     nom = sys.argv[1]
     imposteur = "--imposteur" in sys.argv[2:]
@@ -154,6 +174,10 @@ def main():
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, ordre)
+    if "--inonde" in sys.argv[2:]:
+        GLib.idle_add(inonde, lecteur, [0], 200, 20)
+    if "--titres-geants" in sys.argv[2:]:
+        GLib.timeout_add(200, inonde, lecteur, [0], 1, 10 * 1024 * 1024)
     print("pret " + bus.get_unique_name(), flush=True)
     boucle.run()
 
