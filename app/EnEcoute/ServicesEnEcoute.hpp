@@ -63,9 +63,11 @@ struct ServicesEnEcoute {
     std::function<std::unique_ptr<SurveillanceSortie>()> surveilleSortie;
 
     // The session bus's players (reads and commands, notifications, name owners and their pids), the signal-0
-    // probe, and libcurl downloads. `executeur` is the tracker's; `bloquant` a background pool.
+    // probe, and libcurl downloads. `executeur` is the tracker's; `bloquant` a background pool; `journal`
+    // hears why an artwork file was refused.
     static ServicesEnEcoute reels(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
-                                  asio::any_io_executor bloquant, TableIdentites table);
+                                  asio::any_io_executor bloquant, TableIdentites table,
+                                  std::function<void(const std::string&)> journal = {});
 };
 
 } // namespace Auralin

@@ -46,7 +46,7 @@ ServicesEnEcoute Etat::servicesEnEcoute() const {
     if (plateforme_.enEcoute) return plateforme_.enEcoute(principal_);
     return ServicesEnEcoute::reels(AuralinPlateforme::BusSession::ouvre(), principal_,
                                    reserveDe(FileGlobale::initieeParUtilisateur).get_executor(),
-                                   TableIdentites::standard());
+                                   TableIdentites::standard(), journal_);
 }
 
 void Etat::reagisAuxLectures() {
