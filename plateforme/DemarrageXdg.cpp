@@ -4,9 +4,8 @@
 #include "plateforme/EntreeBureau.hpp"
 #include "plateforme/ErreurDemarrage.hpp"
 #include "plateforme/FichierAtomique.hpp"
+#include "plateforme/FichierRegulier.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,31 +48,15 @@ ErreurDemarrage erreur(int code, const std::string& quoi) {
     return ErreurDemarrage(code, quoi + " : " + std::system_category().message(code));
 }
 
-// A file's text, or the errno that kept it from being read (EFBIG for one too large to be an entry).
-std::pair<std::optional<std::string>, int> lis(const std::filesystem::path& fichier) {
-    const int fd = ::open(fichier.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {std::nullopt, errno};
-    struct stat etat {};
-    std::string contenu;
-    int code = 0;
-    if (::fstat(fd, &etat) != 0)
-        code = errno;
-    else if (!S_ISREG(etat.st_mode))
-        code = EISDIR;
-    else if (static_cast<std::size_t>(etat.st_size) > tailleMax)
-        code = EFBIG;
-    char tampon[4096];
-    while (code == 0) {
-        const auto lus = ::read(fd, tampon, sizeof tampon);
-        if (lus < 0 && errno == EINTR) continue;
-        if (lus < 0) code = errno;
-        if (lus <= 0) break;
-        contenu.append(tampon, static_cast<std::size_t>(lus));
-        if (contenu.size() > tailleMax) code = EFBIG;
-    }
-    ::close(fd);
-    if (code != 0) return {std::nullopt, code};
-    return {std::move(contenu), 0};
+// An entry's text, never waiting on a FIFO nor following a link; a bigger file than any entry is not ours.
+FichierLu lis(const std::filesystem::path& fichier) {
+    return litFichierRegulier(fichier, tailleMax);
+}
+
+ErreurDemarrage erreurLecture(const FichierLu& lu, const std::filesystem::path& fichier) {
+    // Something else than a regular file has no errno of its own: it is told as a folder would be.
+    return ErreurDemarrage(lu.numero != 0 ? lu.numero : EISDIR,
+                           "lecture de " + fichier.string() + " : " + lu.raison());
 }
 
 bool vraie(const std::optional<std::string>& valeur, std::string_view oui) {
@@ -90,8 +73,8 @@ bool estActive(const std::string& contenu) {
     return !vraie(valeurEntree(contenu, "Hidden"), "true") && gnome != "false" && gnome != "0";
 }
 
-bool absent(int code) {
-    return code == ENOENT || code == ENOTDIR;
+bool absent(const FichierLu& lu) {
+    return !lu.contenu && lu.refus == RefusFichier::absent;
 }
 
 } // namespace
@@ -110,37 +93,37 @@ std::filesystem::path DemarrageXdg::programmeCourant() {
 }
 
 StatutDemarrage DemarrageXdg::statut() const {
-    const auto [contenu, code] = lis(fichierUtilisateur());
-    if (contenu)
+    const auto lu = lis(fichierUtilisateur());
+    if (const auto& contenu = lu.contenu)
         return estNotre(*contenu) && estActive(*contenu) ? StatutDemarrage::inscrit
                                                          : StatutDemarrage::nonInscrit;
-    if (!absent(code)) return StatutDemarrage::nonInscrit; // unreadable: nothing we can vouch for
+    if (!absent(lu)) return StatutDemarrage::nonInscrit; // unreadable: nothing we can vouch for
     const auto systeme = fichierSysteme();
     if (!systeme) return StatutDemarrage::nonInscrit;
-    const auto [contenuSysteme, codeSysteme] = lis(*systeme);
+    const auto contenuSysteme = lis(*systeme).contenu;
     return contenuSysteme && estActive(*contenuSysteme) ? StatutDemarrage::inscrit
                                                         : StatutDemarrage::nonInscrit;
 }
 
 void DemarrageXdg::inscris() {
     const auto fichier = fichierUtilisateur();
-    const auto [contenu, code] = lis(fichier);
-    if (contenu && !estNotre(*contenu))
+    const auto lu = lis(fichier);
+    if (lu.contenu && !estNotre(*lu.contenu))
         throw erreur(EEXIST, "une entrée qui n'est pas d'Auralin occupe " + fichier.string());
-    if (!contenu && !absent(code)) throw erreur(code, "lecture de " + fichier.string());
+    if (!lu.contenu && !absent(lu)) throw erreurLecture(lu, fichier);
     ecris(false);
 }
 
 void DemarrageXdg::retire() {
     const auto fichier = fichierUtilisateur();
-    const auto [contenu, code] = lis(fichier);
-    if (contenu && !estNotre(*contenu)) return; // not ours to change
-    if (!contenu && !absent(code)) throw erreur(code, "lecture de " + fichier.string());
+    const auto lu = lis(fichier);
+    if (lu.contenu && !estNotre(*lu.contenu)) return; // not ours to change
+    if (!lu.contenu && !absent(lu)) throw erreurLecture(lu, fichier);
     if (fichierSysteme()) {
         ecris(true);
         return;
     }
-    if (contenu && ::unlink(fichier.c_str()) != 0 && !absent(errno))
+    if (lu.contenu && ::unlink(fichier.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
         throw erreur(errno, "suppression de " + fichier.string());
 }
 

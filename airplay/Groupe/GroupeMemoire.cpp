@@ -5,14 +5,13 @@
 #include "fondation/Acteur.hpp"
 #include "plateforme/DossierXdg.hpp"
 #include "plateforme/FichierAtomique.hpp"
+#include "plateforme/FichierRegulier.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <ranges>
-#include <sstream>
 
 namespace AuralinAirPlay {
 
@@ -20,14 +19,14 @@ namespace {
 
 constexpr const char* nomFichier = "dernieres-enceintes.json";
 
+// Far more than the rooms of any home take.
+constexpr std::size_t tailleMaximale = 1024 * 1024;
+
 std::vector<GroupeMemoire::Retenue> lis(const std::filesystem::path& fichier) {
-    std::ifstream flux(fichier, std::ios::binary);
-    if (!flux) return {};
-    std::ostringstream contenu;
-    contenu << flux.rdbuf();
-    if (!flux) return {};
+    const auto contenu = AuralinPlateforme::litFichierRegulier(fichier, tailleMaximale).contenu;
+    if (!contenu) return {};
     try {
-        return GroupeMemoire::decodeFichier(contenu.str());
+        return GroupeMemoire::decodeFichier(*contenu);
     } catch (const nlohmann::json::exception&) {
         return {};
     }

@@ -3,6 +3,7 @@
 #include "airplay/Groupe/GroupeMoteur.hpp"
 
 #include "airplay/Commun/Journal.hpp"
+#include "airplay/Commun/NomJournal.hpp"
 
 #include "fondation/Acteur.hpp"
 
@@ -38,7 +39,7 @@ asio::awaitable<std::optional<Enceinte>> GroupeMoteur::allumeSurSerie(Identifian
         }
         auto* present = membre(id);
         if (present == nullptr) break;
-        if (!present->sorties.empty()) nom = present->sorties.front()->nom();
+        if (!present->sorties.empty()) nom = Journal::nomBorne(present->sorties.front()->nom());
         switch (present->phase) {
         case Phase::connexion:
             if (present->annule) {
@@ -120,7 +121,7 @@ asio::awaitable<std::optional<double>> GroupeMoteur::ouvreEtAligne(const Identif
                     co_await sortie->regleVolume(*voulu);
                 } catch (const ErreurAirPlay& erreur) {
                     toutApplique = false;
-                    Journal::info("groupe", "« " + sortie->nom() + " » : volume demandé pendant l'allumage non appliqué (" +
+                    Journal::info("groupe", "« " + Journal::nomBorne(sortie->nom()) + " » : volume demandé pendant l'allumage non appliqué (" +
                                                 erreur.description() + ")");
                 }
             }

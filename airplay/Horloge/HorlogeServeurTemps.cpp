@@ -96,16 +96,19 @@ asio::awaitable<void> HorlogeServeurTemps::ecoute(std::weak_ptr<HorlogeServeurTe
             echec = e;
         }
         if (echec) {
-            if (echec->cas() != ErreurAirPlay::Cas::annulee)
+            // A server stopped before its socket was closed reads the closing as the end it asked for.
+            bool arrete = true;
+            if (const auto serveur = faible.lock()) {
+                std::lock_guard garde(serveur->verrou_);
+                arrete = !serveur->etat_.tache.estCourante(generation);
+                // A server stopped and started again meanwhile keeps its new task.
+                serveur->etat_.tache.finit(generation);
+            }
+            if (!arrete && echec->cas() != ErreurAirPlay::Cas::annulee)
                 Journal::erreur("temps", [&] {
                     return "lecture du port " + std::to_string(socket->portLocal()) +
                            " interrompue : " + echec->detailOuDescription();
                 });
-            if (const auto serveur = faible.lock()) {
-                std::lock_guard garde(serveur->verrou_);
-                // A server stopped and started again meanwhile keeps its new task.
-                serveur->etat_.tache.finit(generation);
-            }
             co_return;
         }
         const auto serveur = faible.lock();

@@ -1,6 +1,7 @@
 #include "airplay/Raop/RaopSession.hpp"
 
 #include "airplay/Commun/Journal.hpp"
+#include "airplay/Commun/NomJournal.hpp"
 #include "fondation/Aleatoire.hpp"
 
 #include <limits>
@@ -109,7 +110,7 @@ asio::awaitable<void> RaopSession::aLAbri(CorpsALAbri corps) {
 }
 
 std::string RaopSession::prefixe() const {
-    return cible_.nom + " (" + cible_.hote + ")";
+    return Journal::nomBorne(cible_.nom) + " (" + cible_.hote + ")";
 }
 
 void RaopSession::debute(std::string nom) {

@@ -1,5 +1,6 @@
 #include "app/EnEcoute/ExpediteurAppleEvents.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "app/EnEcoute/AdresseFichier.hpp"
 #include "app/EnEcoute/CodeQuatreCaracteres.hpp"
 #include "app/EnEcoute/ErreursMpris.hpp"
@@ -58,9 +59,10 @@ const MethodeMpris& methodeMpris(CommandeAE commande) { return methodes[static_c
 } // namespace
 
 ExpediteurAppleEvents::ExpediteurAppleEvents(std::shared_ptr<BusSession> bus, asio::any_io_executor executeur,
-                                             asio::any_io_executor executeurBloquant, TableIdentites table)
+                                             asio::any_io_executor executeurBloquant, TableIdentites table,
+                                             Journal journal)
     : bus_(std::move(bus)), serie_(nouvelleSerie(executeur)), executeurBloquant_(std::move(executeurBloquant)),
-      table_(std::move(table)) {}
+      table_(std::move(table)), journal_(std::move(journal)) {}
 
 asio::awaitable<ExpediteurAppleEvents::ResultatProprietes> ExpediteurAppleEvents::lisProprietes(AppEnEcoute app,
                                                                                               Instant echeance) {
@@ -80,7 +82,24 @@ asio::awaitable<ExpediteurAppleEvents::ResultatProprietes> ExpediteurAppleEvents
     co_return derniere;
 }
 
-asio::awaitable<ValeurAE> ExpediteurAppleEvents::reponse(const LectureAE& lecture, const DictionnaireDBus& valeurs) {
+asio::awaitable<ValeurAE> ExpediteurAppleEvents::pochetteEnFichier(const std::string& adresse, AppEnEcoute app) {
+    const auto chemin = cheminDepuisAdresseFichier(adresse);
+    if (!chemin) co_return ValeurAE::rien();
+    // The path is the player's to name: a linked folder on it could lead the read to a private file.
+    auto lecteur = [chemin = *chemin]() -> asio::awaitable<AuralinPlateforme::FichierLu> {
+        co_return AuralinPlateforme::litFichierRegulier(chemin, taillePochetteMaximale,
+                                                        AuralinPlateforme::LiensRefuses::cheminEntier);
+    };
+    const auto lu = co_await entre(executeurBloquant_, lecteur());
+    if (lu.contenu) co_return ValeurAE::donnees(ValeurAE::Octets(lu.contenu->begin(), lu.contenu->end()));
+    if (journal_)
+        journal_("pochette " + std::string(cle(app)) + " : fichier refusé, " + lu.raison() + " : " +
+                 AuralinAirPlay::Journal::nomBorne(chemin->string()));
+    co_return ValeurAE::rien();
+}
+
+asio::awaitable<ValeurAE> ExpediteurAppleEvents::reponse(const LectureAE& lecture, const DictionnaireDBus& valeurs,
+                                                         AppEnEcoute app) {
     const ProprietesMpris proprietes(valeurs);
     using Objet = LectureAE::Chemin::Objet;
     const auto [objet, code] = lecture.chemin;
@@ -100,14 +119,7 @@ asio::awaitable<ValeurAE> ExpediteurAppleEvents::reponse(const LectureAE& lectur
             valeur = texteOuRien(proprietes.adressePochette());
     } else if (objet == Objet::premierePochette && code == codeQuatre("pRaw")) {
         // Local players give their artwork as a file rather than as bytes.
-        const auto adresse = proprietes.adressePochette();
-        if (const auto chemin = adresse ? cheminDepuisAdresseFichier(*adresse) : std::nullopt) {
-            auto lecteur = [chemin = *chemin]() -> asio::awaitable<std::optional<ValeurAE::Octets>> {
-                co_return AuralinPlateforme::litFichierRegulier(chemin, taillePochetteMaximale);
-            };
-            auto octets = co_await entre(executeurBloquant_, lecteur());
-            if (octets) valeur = ValeurAE::donnees(std::move(*octets));
-        }
+        if (const auto adresse = proprietes.adressePochette()) valeur = co_await pochetteEnFichier(*adresse, app);
     }
     co_return duGenre(std::move(valeur), lecture.genre);
 }
@@ -127,7 +139,7 @@ ExpediteurAppleEvents::lis(std::vector<LectureAE> lectures, AppEnEcoute app, std
         }
         std::vector<ValeurAE> reponses;
         for (const auto& lecture : lectures)
-            reponses.push_back(co_await reponse(lecture, valeurs));
+            reponses.push_back(co_await reponse(lecture, valeurs, app));
         co_return reponses;
     };
     co_return co_await entre(serie_, corps());

@@ -24,8 +24,10 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -40,10 +42,13 @@ public:
 
     using ResultatLecture = std::variant<std::vector<ValeurAE>, ErreurEnEcoute>;
 
+    using Journal = std::function<void(const std::string&)>;
+
     // `executeur`: where the callers are (the main executor); `executeurBloquant`: where an artwork file is
-    // read (a background pool).
+    // read (a background pool). `journal` hears why an artwork file was refused.
     ExpediteurAppleEvents(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
-                          asio::any_io_executor executeurBloquant, TableIdentites table);
+                          asio::any_io_executor executeurBloquant, TableIdentites table,
+                          Journal journal = {});
 
     // One value per read, in order. A time-out, a player that is not running or a refusal by the bus fails
     // the whole read; any other error of the player leaves every value `rien`. `pid` is the tracker's: the
@@ -68,7 +73,9 @@ private:
     };
     using ResultatProprietes = std::variant<Proprietes, std::string>;
     asio::awaitable<ResultatProprietes> lisProprietes(AppEnEcoute app, Instant echeance);
-    asio::awaitable<ValeurAE> reponse(const LectureAE& lecture, const AuralinPlateforme::DictionnaireDBus& valeurs);
+    asio::awaitable<ValeurAE> reponse(const LectureAE& lecture,
+                                      const AuralinPlateforme::DictionnaireDBus& valeurs, AppEnEcoute app);
+    asio::awaitable<ValeurAE> pochetteEnFichier(const std::string& adresse, AppEnEcoute app);
     asio::awaitable<std::optional<ErreurEnEcoute>> envoie(CommandeAE commande, AppEnEcoute app);
     Tour& tourDe(AppEnEcoute app) { return tours_[static_cast<std::size_t>(app)]; }
 
@@ -76,6 +83,7 @@ private:
     asio::any_io_executor serie_;
     asio::any_io_executor executeurBloquant_;
     TableIdentites table_;
+    Journal journal_;
     std::array<Tour, 3> tours_;
 };
 

@@ -28,8 +28,10 @@ struct ArretNotifications {
 
 ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusSession> bus,
                                          asio::any_io_executor executeur, asio::any_io_executor bloquant,
-                                         TableIdentites table, FabriqueSurveillanceSortie surveilleSortie) {
-    auto expediteur = std::make_shared<ExpediteurAppleEvents>(bus, executeur, bloquant, table);
+                                         TableIdentites table, FabriqueSurveillanceSortie surveilleSortie,
+                                         std::function<void(const std::string&)> journal) {
+    auto expediteur =
+        std::make_shared<ExpediteurAppleEvents>(bus, executeur, bloquant, table, std::move(journal));
     ServicesEnEcoute services;
     services.lis = [expediteur](std::vector<LectureAE> lectures, AppEnEcoute app, std::int32_t pid) {
         return expediteur->lis(std::move(lectures), app, pid);

@@ -1,5 +1,7 @@
 #include "app/Etat/CodagePiecesRetenues.hpp"
 
+#include "app/Etat/JsonBorne.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace Auralin {
@@ -14,12 +16,12 @@ std::string compact(const nlohmann::json& json) {
 
 PiecesLues lisPiecesRetenues(std::string_view texte) {
     PiecesLues lues;
-    const auto json = nlohmann::json::parse(texte, nullptr, false);
-    if (!json.is_object()) {
+    const auto json = lisJsonBorne(texte).valeur;
+    if (!json || !json->is_object()) {
         if (!texte.empty()) lues.illisibles.emplace_back(texte);
         return lues;
     }
-    for (const auto& [id, valeur] : json.items()) {
+    for (const auto& [id, valeur] : json->items()) {
         try {
             lues.pieces.insert_or_assign(id, pieceRetenueDepuisJson(valeur));
         } catch (const nlohmann::json::exception&) {

@@ -3,6 +3,7 @@
 
 #include "app/Etat/Etat.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/DateCalendrier.hpp"
 #include "app/Etat/ErreurPiece.hpp"
 #include "app/Etat/LibellesJournal.hpp"
@@ -84,7 +85,7 @@ void Etat::recoisEtats(AuralinAirPlay::EtatsEnceintes nouveaux) {
         const auto& etat = entree.second;
         const auto precedent = avant.find(id);
         if (precedent != avant.end() && precedent->second == etat) continue;
-        note("pièce « " + nomDe(id) + " » : " + libelleJournal(etat));
+        note("pièce « " + AuralinAirPlay::Journal::nomBorne(nomDe(id)) + " » : " + libelleJournal(etat));
         if (etat.cas() == EtatEnceinte::Cas::erreur) {
             const auto& erreur = *etat.erreur();
             // A cancelled request is no failure of the room: logged only.

@@ -47,7 +47,8 @@ ServicesEnEcoute Etat::servicesEnEcoute() const {
     if (plateforme_.enEcoute) return plateforme_.enEcoute(principal_);
     return ServicesEnEcoute::reels(
         AuralinPlateforme::BusSession::ouvre(), principal_, reserveDe(FileGlobale::initieeParUtilisateur).get_executor(),
-        TableIdentites::standard(), [principal = principal_] { return SurveillanceSortieAudio::pourLeSuivi(principal); });
+        TableIdentites::standard(), [principal = principal_] { return SurveillanceSortieAudio::pourLeSuivi(principal); },
+        journal_);
 }
 
 void Etat::reagisAuxLectures() {

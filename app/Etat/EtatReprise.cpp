@@ -3,6 +3,7 @@
 
 #include "app/Etat/Etat.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/ListeNoms.hpp"
 #include "app/Etat/NiveauCapture.hpp"
@@ -137,7 +138,7 @@ void Etat::examineReprise() {
 
 asio::awaitable<void> Etat::reprends(Id id, std::string raison) {
     const auto nom = nomDe(id);
-    const auto entete = "reprise « " + nom + " » : ";
+    const auto entete = "reprise « " + AuralinAirPlay::Journal::nomBorne(nom) + " » : ";
     const auto attente = aReprendre().find(id);
     const auto essais = attente == aReprendre().end() ? 0 : attente->second.essais;
     note(entete + "la source joue, allumage (essai de reprise n°" + texteEntier(essais) + " ; " + raison +

@@ -2,6 +2,7 @@
 
 #include "app/Etat/Etat.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/ReactionErreur.hpp"
 #include "fondation/Nombres.hpp"
 #include "fondation/Sommeil.hpp"
@@ -20,7 +21,7 @@ constexpr Duree attenteMaxVolumeRegle = std::chrono::seconds(10);
 constexpr Duree periodeVolumeRegle = std::chrono::milliseconds(10);
 
 std::string ligneVolume(const std::string& nom, const std::string& suite) {
-    return "volume « " + nom + " » : " + suite;
+    return "volume « " + AuralinAirPlay::Journal::nomBorne(nom) + " » : " + suite;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/Etat/ListeNoms.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
+
 #include <algorithm>
 
 namespace Auralin {
@@ -7,7 +9,7 @@ namespace Auralin {
 std::string listeNoms(const std::vector<std::string>& noms) {
     std::string liste;
     for (const auto& nom : noms)
-        liste += (liste.empty() ? "« " : ", « ") + nom + " »";
+        liste += (liste.empty() ? "« " : ", « ") + AuralinAirPlay::Journal::nomBorne(nom) + " »";
     return liste;
 }
 

@@ -1,11 +1,11 @@
 #include "app/Etat/MagasinReglages.hpp"
 
+#include "app/Etat/JsonBorne.hpp"
 #include "fondation/FileGlobale.hpp"
 #include "plateforme/FichierAtomique.hpp"
+#include "plateforme/FichierRegulier.hpp"
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -22,40 +22,16 @@ std::string messageSysteme(int numero) {
     return std::system_category().message(numero);
 }
 
-// The whole file; none with `erreur` set when it cannot be read (ENOENT when there is none).
-std::optional<std::string> lisFichier(const std::filesystem::path& fichier, int& erreur) {
-    const int descripteur = ::open(fichier.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descripteur < 0) {
-        erreur = errno;
-        return std::nullopt;
-    }
-    std::string texte;
-    char tampon[8192];
-    for (;;) {
-        const ssize_t lus = ::read(descripteur, tampon, sizeof tampon);
-        if (lus < 0 && errno == EINTR) continue;
-        if (lus < 0) {
-            erreur = errno;
-            ::close(descripteur);
-            return std::nullopt;
-        }
-        if (lus == 0) break;
-        texte.append(tampon, static_cast<std::size_t>(lus));
-    }
-    ::close(descripteur);
-    return texte;
-}
+// Larger than any settings this program writes: a bigger file is refused before it costs memory and time.
+constexpr std::size_t tailleMaximale = 1024 * 1024;
 
-// Moves `fichier` to the first free name "<name>.illisible", "<name>.illisible-2"…, never over another file.
+// Moves `fichier` to "<name>.illisible", over the copy an earlier session set aside: only the newest is kept,
+// so that a file damaged at every start never fills the folder.
 std::optional<std::filesystem::path> metsDeCote(const std::filesystem::path& fichier, int& erreur) {
-    for (int rang = 1; rang <= 100; ++rang) {
-        auto aCote = fichier;
-        aCote += rang == 1 ? ".illisible" : ".illisible-" + std::to_string(rang);
-        if (::renameat2(AT_FDCWD, fichier.c_str(), AT_FDCWD, aCote.c_str(), RENAME_NOREPLACE) == 0)
-            return aCote;
-        erreur = errno;
-        if (erreur != EEXIST) return std::nullopt;
-    }
+    auto aCote = fichier;
+    aCote += ".illisible";
+    if (::rename(fichier.c_str(), aCote.c_str()) == 0) return aCote;
+    erreur = errno;
     return std::nullopt;
 }
 
@@ -72,8 +48,8 @@ MagasinReglages::MagasinReglages(nlohmann::json document, std::optional<std::fil
     : document_(std::move(document)), fichier_(std::move(fichier)), journal_(std::move(journal)) {}
 
 std::optional<nlohmann::json> MagasinReglages::document(std::string_view texte) {
-    auto json = nlohmann::json::parse(texte, nullptr, false);
-    if (!json.is_object()) return std::nullopt;
+    auto json = lisJsonBorne(texte).valeur;
+    if (!json || !json->is_object()) return std::nullopt;
     return json;
 }
 
@@ -82,26 +58,35 @@ MagasinReglages MagasinReglages::fichier(std::filesystem::path fichier, Journal 
         if (journal) journal("préférences : " + ligne);
     };
     MagasinReglages magasin(nlohmann::json::object(), fichier, journal);
-    int erreur = 0;
-    const auto texte = lisFichier(fichier, erreur);
-    if (!texte) {
-        if (erreur == ENOENT) return magasin;
+    const auto lu = AuralinPlateforme::litFichierRegulier(fichier, tailleMaximale);
+    std::string defaut;
+    if (lu.contenu) {
+        auto json = lisJsonBorne(*lu.contenu);
+        if (json.valeur && json.valeur->is_object()) {
+            magasin.document_ = std::move(*json.valeur);
+            return magasin;
+        }
+        defaut = json.tropProfond
+                     ? "est imbriqué sur plus de " + std::to_string(profondeurJsonMaximale) + " niveaux"
+                     : "n'est pas un objet JSON";
+    } else if (lu.refus == AuralinPlateforme::RefusFichier::absent) {
+        return magasin;
+    } else if (lu.refus == AuralinPlateforme::RefusFichier::tropGrand) {
+        defaut = "est " + lu.raison();
+    } else {
+        // A link or something else than a file is the user's own doing: it is neither read nor replaced.
         magasin.ecritureInterdite_ =
-            fichier.string() + " n'a pas pu être lu (" + messageSysteme(erreur) + ") : il n'est pas remplacé";
+            fichier.string() + " n'a pas pu être lu (" + lu.raison() + ") : il n'est pas remplacé";
         note(*magasin.ecritureInterdite_ + ", réglages par défaut");
         return magasin;
     }
-    if (auto document = MagasinReglages::document(*texte)) {
-        magasin.document_ = std::move(*document);
-        return magasin;
-    }
+    int erreur = 0;
     if (const auto aCote = metsDeCote(fichier, erreur)) {
-        note(fichier.string() + " n'est pas un objet JSON : mis de côté sous " + aCote->string() +
+        note(fichier.string() + " " + defaut + " : mis de côté sous " + aCote->string() +
              ", réglages par défaut");
         return magasin;
     }
-    magasin.ecritureInterdite_ = fichier.string() +
-                                 " n'est pas un objet JSON et n'a pas pu être mis de côté (" +
+    magasin.ecritureInterdite_ = fichier.string() + " " + defaut + " et n'a pas pu être mis de côté (" +
                                  messageSysteme(erreur) + ") : il n'est pas remplacé";
     note(*magasin.ecritureInterdite_ + ", réglages par défaut");
     return magasin;
@@ -150,8 +135,13 @@ asio::awaitable<bool> MagasinReglages::enregistre() {
         co_return false;
     }
     // The document as it is now leaves for the disk: a change made meanwhile marks the store again, and so
-    // does a failure.
-    auto ecriture = [fichier = *fichier_, texte = document_.dump(2, ' ', false, remplace) + "\n"] {
+    // does a failure. It becomes text on the pool too, where a large document costs the main executor
+    // nothing.
+    auto ecriture = [fichier = *fichier_, document = document_] {
+        const auto texte = document.dump(2, ' ', false, remplace) + "\n";
+        // A file the next start would refuse as too large is not written: the one in place stays readable.
+        if (texte.size() > tailleMaximale)
+            throw std::system_error(EFBIG, std::system_category(), std::to_string(texte.size()) + " octets");
         ecrisFichier(fichier, texte);
     };
     aEnregistrer_ = false;

@@ -4,10 +4,11 @@
 // file atomically (folder 0700, file 0600), so members that no one here knows stay as they were. The write
 // blocks on the disk, so it runs on the background pool while the caller's executor goes on.
 //
-// A file that cannot be read as a JSON object is set aside under a new name next to it
-// ("preferences.json.illisible", "…-2"…) and the settings start from their defaults; when it can neither be
-// read nor set aside, the session never writes over it. Either way nothing the user wrote is lost, and the
-// journal says what happened.
+// The file is read without blocking and without following a link, and only when it is a regular file. One
+// larger than 1 MiB, nested deeper than the settings ever are, or that is no JSON object is set aside next to
+// it ("preferences.json.illisible", replacing the copy set aside before) and the settings start from their
+// defaults; when it can neither be read (a link, a FIFO…) nor set aside, the session never writes over it.
+// Either way nothing the user wrote is lost, and the journal says what happened.
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
@@ -29,7 +30,7 @@ public:
     // In memory only, never on disk: for previews, and for tests of what reads it.
     static MagasinReglages memoire(nlohmann::json document = nlohmann::json::object());
 
-    // The settings document that `texte` holds, or none when it is no JSON object.
+    // The settings document that `texte` holds, or none when it is no JSON object or nests too deep.
     static std::optional<nlohmann::json> document(std::string_view texte);
 
     // The member `cle`; none when it is absent or null.

@@ -16,6 +16,15 @@ namespace {
 constexpr mode_t modeDossier = 0700;
 constexpr mode_t modeFichier = 0600;
 
+// A folder left by an earlier run with a wider mode is made private again, the folder itself: through a link
+// it would be another folder's mode that changed.
+void rendPrive(const std::filesystem::path& dossier) {
+    const int descripteur = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descripteur < 0) return;
+    ::fchmod(descripteur, modeDossier);
+    ::close(descripteur);
+}
+
 std::uintmax_t tailleDe(int descripteur) {
     struct stat etat {};
     if (::fstat(descripteur, &etat) != 0) return 0;
@@ -29,8 +38,7 @@ FichierJournal::FichierJournal(std::filesystem::path chemin, std::uintmax_t plaf
     : chemin_(std::move(chemin)), plafond_(plafond), cible_(descripteurCible) {
     try {
         AuralinPlateforme::creeDossiers(chemin_.parent_path(), modeDossier);
-        // A folder left by an earlier run with a wider mode is made private again.
-        ::chmod(chemin_.parent_path().c_str(), modeDossier);
+        rendPrive(chemin_.parent_path());
     } catch (...) {
         // The open below fails in turn and the log stays silent.
     }
@@ -44,7 +52,9 @@ FichierJournal::~FichierJournal() {
 }
 
 void FichierJournal::ouvre() noexcept {
-    const int nouveau = ::open(chemin_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, modeFichier);
+    // Never through a link: it would append to, and change the mode of, a file that is not the log.
+    const int nouveau =
+        ::open(chemin_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, modeFichier);
     if (nouveau < 0) return;
     ::fchmod(nouveau, modeFichier);
     if (!cible_) {

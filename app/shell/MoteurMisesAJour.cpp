@@ -1,15 +1,16 @@
 #include "app/shell/MoteurMisesAJour.hpp"
 
+#include "app/Etat/JsonBorne.hpp"
 #include "app/shell/AdresseWeb.hpp"
 #include "app/shell/SignatureEd25519.hpp"
 #include "fondation/FileGlobale.hpp"
 #include "fondation/Sommeil.hpp"
 #include "plateforme/FichierAtomique.hpp"
+#include "plateforme/FichierRegulier.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 
 namespace Auralin {
 
@@ -18,6 +19,7 @@ namespace {
 // The first scheduled check of a run whose last check is long past waits this long, so that start-up is not
 // slowed by it.
 constexpr Duree delaiPremiereVerification = std::chrono::minutes(1);
+constexpr std::size_t tailleReglagesMaximale = 64 * 1024;
 
 } // namespace
 
@@ -36,10 +38,11 @@ MoteurMisesAJour::~MoteurMisesAJour() {
 }
 
 void MoteurMisesAJour::charge() {
-    // A missing or damaged file is a first run: no choice made, no check done.
-    std::ifstream fichier(reglages_.preferences);
-    const auto json = nlohmann::json::parse(fichier, nullptr, false);
-    if (!json.is_object()) return;
+    // A missing or damaged file is a first run: no choice made, no check done. Three members never take more.
+    const auto lu = AuralinPlateforme::litFichierRegulier(reglages_.preferences, tailleReglagesMaximale);
+    const auto document = lu.contenu ? lisJsonBorne(*lu.contenu).valeur : std::nullopt;
+    if (!document || !document->is_object()) return;
+    const auto& json = *document;
     if (const auto choix = json.find("verificationsAutomatiques"); choix != json.end() && choix->is_boolean())
         choix_ = choix->get<bool>();
     if (const auto lance = json.find("dejaLance"); lance != json.end() && lance->is_boolean())

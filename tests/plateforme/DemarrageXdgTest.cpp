@@ -5,6 +5,7 @@
 #include "plateforme/EntreeBureau.hpp"
 #include "plateforme/ErreurDemarrage.hpp"
 #include "tests/airplay/Groupe/DossierTemporaire.hpp"
+#include "tests/commun/TubeSansLecteur.hpp"
 #include "tests/commun/VariableEnvironnement.hpp"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,31 @@ TEST_F(DemarrageXdgTest, uneEntreeSystemeEstMasqueeAuRetrait) {
     EXPECT_EQ(element_.statut(), StatutDemarrage::inscrit);
     element_.retire();
     EXPECT_EQ(element_.statut(), StatutDemarrage::nonInscrit);
+}
+
+// An entry that is a FIFO or a link is neither waited on, nor followed, nor replaced.
+TEST_F(DemarrageXdgTest, uneEntreeQuiNEstPasUnFichierEstRefuseeSansAttendre) {
+    AuralinTests::TubeSansLecteur tube(utilisateur());
+    std::optional<int> inscription;
+    std::optional<int> retrait;
+    EXPECT_TRUE(tube.finitAvant([&] {
+        EXPECT_EQ(element_.statut(), StatutDemarrage::nonInscrit);
+        inscription = refus([&] { element_.inscris(); });
+        retrait = refus([&] { element_.retire(); });
+    }));
+    EXPECT_EQ(inscription, EISDIR);
+    EXPECT_EQ(retrait, EISDIR);
+    EXPECT_TRUE(fs::is_fifo(utilisateur()));
+
+    fs::remove(utilisateur());
+    const auto ailleurs = dossier_.chemin() / "ailleurs.desktop";
+    pose(ailleurs,
+         "[Desktop "
+         "Entry]\nType=Application\nName=Auralin\nExec=/usr/bin/auralin\nX-Auralin-Inscription=true\n");
+    fs::create_symlink(ailleurs, utilisateur());
+    EXPECT_EQ(element_.statut(), StatutDemarrage::nonInscrit);
+    EXPECT_EQ(refus([&] { element_.retire(); }), ELOOP);
+    EXPECT_TRUE(fs::is_symlink(utilisateur()));
 }
 
 // Root writes through any permission: as root, the request runs in a child turned into user "nobody".

@@ -1,4 +1,5 @@
 #include "airplay/Commun/Journal.hpp"
+#include "airplay/Commun/NomJournal.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -166,6 +167,27 @@ TEST(Journal, masquesDeValeursEtClesSensibles) {
     EXPECT_EQ(niveauJournalDepuisBrut(2), NiveauJournal::detaille);
     EXPECT_EQ(niveauJournalDepuisBrut(3), std::nullopt);
     EXPECT_EQ(niveauJournalDepuisBrut(-1), std::nullopt);
+}
+
+// A name holds at most 64 characters in a log line; a longer one says how long it was.
+TEST(Journal, unNomLongEstCoupeAvecSaLongueur) {
+    const std::string soixanteQuatre(64, 'a');
+    std::string accents;
+    for (int k = 0; k < 70; ++k)
+        accents += "é";
+    struct Cas {
+        std::string nom;
+        std::string journalise;
+    };
+    const std::vector<Cas> cas{
+        {"Salon", "Salon"},
+        {soixanteQuatre, soixanteQuatre},
+        {std::string(65'536, 'a'), soixanteQuatre + "… (65536 octets)"},
+        // Characters as people read them: "é" is two bytes and one character, never cut in half.
+        {accents, accents.substr(0, 128) + "… (140 octets)"},
+    };
+    for (const auto& [nom, journalise] : cas)
+        EXPECT_EQ(Journal::nomBorne(nom), journalise) << nom.size();
 }
 
 TEST(Journal, uneErreurStandardFermeeNArretePasLeProgramme) {

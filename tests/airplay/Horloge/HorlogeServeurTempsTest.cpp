@@ -138,6 +138,17 @@ TEST_F(HorlogeServeurTemps_, UneSocketFermeeArreteLaTacheAvecUnEnregistrementDEr
                                             " interrompue : " + ErreurAirPlay::connexionPerdue().description()));
 }
 
+// The group's own stop: the server is stopped, then its socket closed. Nothing failed, nothing is an error.
+TEST_F(HorlogeServeurTemps_, UnArretPuisLaFermetureDeLaSocketNeJournalisentAucuneErreur) {
+    serveur->demarre();
+    echange(requeteTemps(0x80, 0xD2, 7, 1), client); // the task is reading
+    testing::internal::CaptureStderr();
+    serveur->arrete();
+    socket->ferme();
+    boucle.synchronise();
+    EXPECT_THAT(journalCapture(), Not(HasSubstr("erreur")));
+}
+
 TEST_F(HorlogeServeurTemps_, RedemarreApresArretSansPerdreLaNouvelleTache) {
     serveur->demarre();
     echange(requeteTemps(0x80, 0xD2, 7, 1), client);

@@ -77,7 +77,9 @@ protected:
     asio::io_context io_;
     asio::thread_pool bloquant_{1};
     std::shared_ptr<AuralinPlateforme::BusSession> bus_ = AuralinPlateforme::BusSession::ouvre(pair_->adresse());
-    ExpediteurAppleEvents expediteur_{bus_, io_.get_executor(), bloquant_.get_executor(), tableDeTest()};
+    std::vector<std::string> journal_;
+    ExpediteurAppleEvents expediteur_{bus_, io_.get_executor(), bloquant_.get_executor(), tableDeTest(),
+                                      [this](const std::string& ligne) { journal_.push_back(ligne); }};
 
     ExpediteurAppleEvents::ResultatLecture lis(AppEnEcoute app, bool octets = false) {
         ExpediteurAppleEvents::ResultatLecture resultat = ErreurEnEcoute::rienNeJoue();
@@ -139,13 +141,15 @@ TEST_F(Expediteur, lectureDuLecteurScripte) {
 }
 
 // A local player's artwork is a file: read only when it is a regular file within the cap; never a wait on a
-// FIFO, never through a link.
+// FIFO, never through a link, the last component's or a folder's on the way; each refusal logged with its reason.
 TEST_F(Expediteur, pochetteEnFichier) {
     const fs::path dossier = fs::temp_directory_path() / ("auralin-pochettes-" + std::to_string(::getpid()));
-    fs::create_directories(dossier);
+    fs::create_directories(dossier / "prive");
     std::ofstream(dossier / "vraie pochette.jpg") << "JPEG!";
+    std::ofstream(dossier / "prive" / "cle") << "secret";
     ASSERT_EQ(::mkfifo((dossier / "tube").c_str(), 0600), 0);
     fs::create_symlink(dossier / "vraie pochette.jpg", dossier / "lien.jpg");
+    fs::create_directory_symlink(dossier / "prive", dossier / "dossierLie");
     { std::ofstream(dossier / "grande.jpg").flush(); }
     fs::resize_file(dossier / "grande.jpg", ExpediteurAppleEvents::taillePochetteMaximale + 1);
 
@@ -153,21 +157,32 @@ TEST_F(Expediteur, pochetteEnFichier) {
     struct Cas {
         std::string adresse;
         ValeurAE attendue;
+        std::string journal;
+    };
+    const auto refus = [&](const std::string& raison, const fs::path& chemin) {
+        return "pochette spotify : fichier refusé, " + raison + " : " + chemin.string();
     };
     const std::vector<Cas> cas{
-        {"file://" + (dossier / "vraie%20pochette.jpg").string(), ValeurAE::donnees({'J', 'P', 'E', 'G', '!'})},
-        {"file://localhost" + (dossier / "vraie%20pochette.jpg").string(), ValeurAE::donnees({'J', 'P', 'E', 'G', '!'})},
-        {"file://" + (dossier / "tube").string(), ValeurAE::rien()},
-        {"file://" + (dossier / "lien.jpg").string(), ValeurAE::rien()},
-        {"file://" + (dossier / "grande.jpg").string(), ValeurAE::rien()},
-        {"file://" + dossier.string(), ValeurAE::rien()},
-        {"file://ailleurs" + (dossier / "vraie%20pochette.jpg").string(), ValeurAE::rien()},
+        {"file://" + (dossier / "vraie%20pochette.jpg").string(), ValeurAE::donnees({'J', 'P', 'E', 'G', '!'}), ""},
+        {"file://localhost" + (dossier / "vraie%20pochette.jpg").string(), ValeurAE::donnees({'J', 'P', 'E', 'G', '!'}),
+         ""},
+        {"file://" + (dossier / "tube").string(), ValeurAE::rien(), refus("pas un fichier ordinaire", dossier / "tube")},
+        {"file://" + (dossier / "lien.jpg").string(), ValeurAE::rien(),
+         refus("lien symbolique refusé", dossier / "lien.jpg")},
+        {"file://" + (dossier / "dossierLie" / "cle").string(), ValeurAE::rien(),
+         refus("lien symbolique refusé", dossier / "dossierLie" / "cle")},
+        {"file://" + (dossier / "grande.jpg").string(), ValeurAE::rien(),
+         refus("trop grand (8388609 octets)", dossier / "grande.jpg")},
+        {"file://" + dossier.string(), ValeurAE::rien(), refus("pas un fichier ordinaire", dossier)},
+        {"file://ailleurs" + (dossier / "vraie%20pochette.jpg").string(), ValeurAE::rien(), ""},
     };
-    for (const auto& [adresse, attendue] : cas) {
+    for (const auto& [adresse, attendue, ligne] : cas) {
+        journal_.clear();
         lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", metadonnees(adresse)}}}});
         const auto lues = valeurs(lis(AppEnEcoute::spotify, true));
         ASSERT_EQ(lues.size(), 6U);
         EXPECT_EQ(lues[5], attendue) << adresse;
+        EXPECT_EQ(journal_, ligne.empty() ? std::vector<std::string>{} : std::vector<std::string>{ligne}) << adresse;
     }
     fs::remove_all(dossier);
 }

@@ -2,6 +2,7 @@
 
 #include "fondation/FileGlobale.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
+#include "tests/commun/TubeSansLecteur.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -298,11 +300,88 @@ TEST_F(PreferencesFichier, UnFichierCorrompuEstMisDeCoteEtLesReglagesRepartentDe
     attendsEcritures(*preferences);
     EXPECT_EQ(document().at("touchesVolume"), true);
 
-    // Another one later takes the next free name: the first is still there.
+    // Another one later takes its place: a file damaged at every start never fills the folder.
     depose("[1, 2]");
     ouvre();
-    EXPECT_EQ(lis(dossier() / "preferences.json.illisible"), corrompu);
-    EXPECT_EQ(lis(dossier() / "preferences.json.illisible-2"), "[1, 2]");
+    EXPECT_EQ(lis(dossier() / "preferences.json.illisible"), "[1, 2]");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier()), {}), 1);
+}
+
+// Too deep to be settings (every later copy, comparison and write would recurse as deep), or too large: set
+// aside before anything is built from it, as a damaged file would be. Within the retained rooms' text too.
+TEST_F(PreferencesFichier, UnFichierTropProfondOuTropGrandEstMisDeCote) {
+    const auto imbrique = [](std::size_t profondeur) {
+        return std::string(profondeur, '[') + "1" + std::string(profondeur, ']');
+    };
+    struct Cas {
+        std::string texte;
+        std::string raison;
+    };
+    const std::vector<Cas> cas{
+        {"{\"a\": " + imbrique(200'000) + "}", " est imbriqué sur plus de 16 niveaux : mis de côté sous "},
+        {"{\"a\": " + imbrique(16) + "}", " est imbriqué sur plus de 16 niveaux : mis de côté sous "},
+        {"{\"a\": \"" + std::string(1024 * 1024, 'x') + "\"}", " est trop grand (1048585 octets) : mis de côté sous "},
+    };
+    for (const auto& [texte, raison] : cas) {
+        SCOPED_TRACE(raison);
+        journal_.clear();
+        depose(texte);
+        auto preferences = ouvre();
+        EXPECT_FALSE(std::filesystem::exists(fichier()));
+        EXPECT_EQ(lis(dossier() / "preferences.json.illisible"), texte);
+        ASSERT_EQ(journal_.size(), 1u);
+        EXPECT_NE(journal_[0].find(fichier().string() + raison), std::string::npos) << journal_[0].substr(0, 300);
+        preferences->regleTouchesVolume(true);
+        attendsEcritures(*preferences);
+        EXPECT_EQ(document().at("touchesVolume"), true);
+    }
+
+    // The deepest the settings may be is read: 16 arrays and objects, the outer one counted.
+    journal_.clear();
+    depose("{\"touchesVolume\": true, \"a\": " + imbrique(15) + "}");
+    EXPECT_TRUE(ouvre()->touchesVolume());
+    EXPECT_TRUE(journal_.empty());
+
+    // The retained rooms' own text nested too deep is kept aside as it stands, the other settings read.
+    journal_.clear();
+    const auto pieces = "{\"A\": " + imbrique(100'000) + "}";
+    depose(json{{"touchesVolume", true}, {"piecesRetenues", pieces}}.dump());
+    auto preferences = ouvre();
+    EXPECT_TRUE(preferences->touchesVolume());
+    EXPECT_TRUE(preferences->pieces().empty());
+    preferences->regleTouchesVolume(false);
+    attendsEcritures(*preferences);
+    EXPECT_EQ(document().at("piecesRetenuesIllisibles"), json::array({pieces}));
+}
+
+// A FIFO in the file's place would hold the start forever, a link to /dev/zero would be read without end: the
+// file is opened without waiting and without following a link, and is neither read nor replaced.
+TEST_F(PreferencesFichier, UnTubeOuUnLienNestNiAttenduNiSuiviNiRemplace) {
+    const auto verifie = [this](std::shared_ptr<Preferences> preferences, const std::string& raison,
+                                std::filesystem::file_type type) {
+        ASSERT_TRUE(preferences);
+        EXPECT_FALSE(preferences->touchesVolume());
+        ASSERT_EQ(journal_.size(), 1u);
+        EXPECT_NE(journal_[0].find(fichier().string() + " n'a pas pu être lu (" + raison + ") : il n'est pas remplacé"),
+                  std::string::npos)
+            << journal_[0];
+        preferences->regleTouchesVolume(true);
+        attendsEcritures(*preferences);
+        EXPECT_EQ(std::filesystem::symlink_status(fichier()).type(), type);
+        journal_.clear();
+        std::filesystem::remove(fichier());
+    };
+    {
+        AuralinTests::TubeSansLecteur tube(fichier());
+        std::shared_ptr<Preferences> preferences;
+        EXPECT_TRUE(tube.finitAvant([&] { preferences = ouvre(); }));
+        verifie(preferences, "pas un fichier ordinaire", std::filesystem::file_type::fifo);
+    }
+    std::filesystem::create_symlink("/dev/zero", fichier());
+    verifie(ouvre(), "lien symbolique refusé", std::filesystem::file_type::symlink);
+    std::ofstream(dossier() / "ailleurs.json") << R"({"touchesVolume": true})";
+    std::filesystem::create_symlink(dossier() / "ailleurs.json", fichier());
+    verifie(ouvre(), "lien symbolique refusé", std::filesystem::file_type::symlink);
 }
 
 TEST_F(PreferencesFichier, CeQuiNePeutEtreLuNEstJamaisRemplace) {

@@ -107,6 +107,29 @@ TEST(Journal, unDossierImpossibleLaisseLeJournalMuetSansErreur) {
     EXPECT_FALSE(fs::exists(fichier));
 }
 
+// A link in the log's place, or in its folder's, never leads a write or a change of mode elsewhere.
+TEST(Journal, unLienNEstNiSuiviNiRenduPrive) {
+    AuralinTests::DossierTemporaire racine;
+    const auto ailleurs = racine.chemin() / "ailleurs";
+    fs::create_directory(ailleurs);
+    ::chmod(ailleurs.c_str(), 0755);
+    const auto cle = ailleurs / "cle";
+    std::ofstream(cle) << "secret\n";
+    ::chmod(cle.c_str(), 0644);
+
+    fs::create_directory(racine.chemin() / "cache");
+    fs::create_symlink(cle, racine.chemin() / "cache" / "auralin.log");
+    Auralin::Journal(racine.chemin() / "cache" / "auralin.log").ecris("perdue");
+    EXPECT_THAT(lignes(cle), ElementsAre("secret"));
+    EXPECT_EQ(modeDe(cle), 0644);
+
+    // A linked folder is the user's to keep where they like: the log goes in it, its mode stays.
+    fs::create_directory_symlink(ailleurs, racine.chemin() / "lien");
+    Auralin::Journal(racine.chemin() / "lien" / "auralin.log").ecris("écrite");
+    EXPECT_EQ(modeDe(ailleurs), 0755);
+    EXPECT_THAT(messages(ailleurs / "auralin.log"), ElementsAre("écrite"));
+}
+
 class JournalSDKTest : public testing::Test {
 protected:
     void SetUp() override { sauvegarde_ = ::dup(STDERR_FILENO); }
