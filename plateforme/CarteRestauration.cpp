@@ -2,11 +2,10 @@
 
 #include "plateforme/DossierXdg.hpp"
 #include "plateforme/FichierAtomique.hpp"
+#include "plateforme/FichierRegulier.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -28,10 +27,11 @@ void CarteRestauration::ecris(const std::filesystem::path& fichier) const {
 }
 
 std::optional<CarteRestauration> CarteRestauration::lis(const std::filesystem::path& fichier) {
-    std::ifstream entree(fichier, std::ios::binary);
-    if (!entree) return std::nullopt;
-    const std::string texte{std::istreambuf_iterator<char>(entree), {}};
-    const auto document = nlohmann::json::parse(texte, nullptr, false);
+    // A map names a few streams: anything larger, or not a regular file, is not ours to restore from.
+    constexpr std::size_t tailleMaximale = 1 << 20;
+    const auto lu = litFichierRegulier(fichier, tailleMaximale);
+    if (!lu.contenu) return std::nullopt;
+    const auto document = nlohmann::json::parse(*lu.contenu, nullptr, false);
     if (!document.is_object() || !document.contains("flux") || !document["flux"].is_array()) return std::nullopt;
     CarteRestauration carte;
     for (const auto& element : document["flux"]) {

@@ -56,4 +56,12 @@ TEST_F(CarteRestaurationTest, UnFichierAbimeNEstPasCru) {
     }
 }
 
+// Another program may leave a FIFO where the map goes: reading it must neither wait for a writer nor trust it.
+TEST_F(CarteRestaurationTest, UneFifoALaPlaceDeLaCarteNEstPasAttendue) {
+    const auto fichier = CarteRestauration::chemin("2-y");
+    std::filesystem::create_directories(fichier.parent_path());
+    ASSERT_EQ(::mkfifo(fichier.c_str(), 0600), 0);
+    EXPECT_FALSE(CarteRestauration::lis(fichier));
+}
+
 } // namespace
