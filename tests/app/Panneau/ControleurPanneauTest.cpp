@@ -97,7 +97,7 @@ TEST_F(Controleur, lesFenetresTitreesSOuvrentUneFoisFermentLePanneauEtReturnLesF
     ASSERT_TRUE(QTest::qWaitForWindowActive(mentions));
     EXPECT_EQ(mentions->objectName(), "panneau.mentions");
     EXPECT_EQ(mentions->width(), 600);
-    EXPECT_TRUE(journalContient("mentions légales : fenêtre ouverte (licences 11/11 lues)"));
+    EXPECT_TRUE(journalContient("mentions légales : fenêtre ouverte (licences 13/13 lues)"));
     QTest::keyClick(mentions, Qt::Key_Return);
     EXPECT_FALSE(mentions->isVisible());
     controleur_->montreMentions();
@@ -253,6 +253,13 @@ TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
         QTest::qWait(200);
         AuralinTests::capture(*controleur_->panneau(), QStringLiteral("panneau-") + QLatin1String(langue));
         AuralinTests::capture(*controleur_->menu(), QStringLiteral("menu-") + QLatin1String(langue));
+        // Every row shows its whole title, on a second line where a translation is long, inside its row.
+        for (const QQuickItem* titre : controleur_->menu()->contentItem()->findChildren<QQuickItem*>("titre")) {
+            const QQuickItem* ligne = titre->parentItem()->parentItem();
+            EXPECT_FALSE(titre->property("truncated").toBool()) << langue;
+            EXPECT_LE(titre->mapToItem(ligne, QPointF(0, titre->height())).y(), ligne->height()) << langue;
+            EXPECT_LE(titre->property("contentWidth").toReal(), titre->width()) << langue;
+        }
         controleur_.reset();
     }
     unsetenv("LANGUAGE");
@@ -260,7 +267,7 @@ TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
 
 TEST(Ressources, leRapportDeDemarrageCompteCeQueLeProgrammePorte) {
     AuralinTests::applicationQt();
-    EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
+    EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 13/13, icône de l'app présente");
 }
 
 TEST(Mentions, unTexteAbsentIllisibleOuNonUtf8ManqueEtLesSautsDeLigneAuxBoutsPartent) {
@@ -271,16 +278,49 @@ TEST(Mentions, unTexteAbsentIllisibleOuNonUtf8ManqueEtLesSautsDeLigneAuxBoutsPar
     std::filesystem::remove(chemin / "libsoxr.txt");
     std::ofstream(chemin / "ICU.txt", std::ios::binary) << "licence \xC3\x28";
     const Mentions mentions = Mentions::charge(chemin);
-    EXPECT_EQ(mentions.licencesLues(), 9);
+    EXPECT_EQ(mentions.licencesLues(), int(mentions.bibliotheques.size()) - 2);
     EXPECT_EQ(mentions.bibliotheques.at(0).texte, "  Texte\n de licence \t");
     for (const auto& bibliotheque : mentions.bibliotheques)
         EXPECT_EQ(bibliotheque.texte.has_value(), bibliotheque.nom != "libsoxr" && bibliotheque.nom != "ICU")
             << bibliotheque.nom;
-    // The texts installed with the program are all there, and each says which licence it is.
+    // The texts installed with the program are all there, and each is the licence itself: its copyright
+    // notice first, then its terms in paragraphs that wrap to the window, none of the packaging's metadata.
     const Mentions installees = Mentions::charge(Mentions::dossierLicences());
-    EXPECT_EQ(installees.licencesLues(), 11);
-    for (const auto& bibliotheque : installees.bibliotheques)
-        EXPECT_GT(bibliotheque.texte->size(), 1000u) << bibliotheque.nom;
+    EXPECT_EQ(installees.licencesLues(), int(installees.bibliotheques.size()));
+    for (const auto& bibliotheque : installees.bibliotheques) {
+        const std::string& texte = *bibliotheque.texte;
+        EXPECT_GT(texte.size(), 1000u) << bibliotheque.nom;
+        for (const char* metadonnee : {"Format:", "Files:", "Files-Excluded:", "Upstream-Name:", "Source:"})
+            EXPECT_EQ(texte.find(metadonnee), std::string::npos) << bibliotheque.nom << " : " << metadonnee;
+        EXPECT_TRUE(texte.rfind("Copyright", 0) == 0 || texte.rfind("Upstream Authors:", 0) == 0)
+            << bibliotheque.nom;
+        if (bibliotheque.licence == Mentions::Licence::mit) {
+            EXPECT_NE(texte.find("to any person obtaining a copy of this software and associated documentation"),
+                      std::string::npos)
+                << bibliotheque.nom;
+        }
+    }
+}
+
+TEST_F(Controleur, laZoneDesLicencesDefileOuMontreToutOuCoupe) {
+    controleur_->montreMentions();
+    QQuickItem* vue = controleur_->mentions()->contentItem()->childItems().value(0);
+    ASSERT_TRUE(vue);
+    auto* zone = vue->findChild<QQuickItem*>(QStringLiteral("panneau.mentions.texte"));
+    ASSERT_TRUE(zone);
+    const struct {
+        bool defile;
+        bool entieres;
+        bool hauteurEntiere;
+    } cas[] = {{true, false, false}, {true, true, false}, {false, true, true}, {false, false, false}};
+    for (const auto& c : cas) {
+        vue->setProperty("defile", c.defile);
+        vue->setProperty("entieres", c.entieres);
+        const qreal contenu = zone->property("contentHeight").toReal();
+        EXPECT_GT(contenu, 300) << c.defile << c.entieres;
+        EXPECT_EQ(zone->height(), c.hauteurEntiere ? contenu : 300) << c.defile << c.entieres;
+        EXPECT_EQ(zone->property("interactive").toBool(), c.defile) << c.defile << c.entieres;
+    }
 }
 
 TEST_F(Controleur, capturesDesFenetresEnAnglaisEtEnFrancais) {
