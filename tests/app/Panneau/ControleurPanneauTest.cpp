@@ -254,7 +254,8 @@ TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
         AuralinTests::capture(*controleur_->panneau(), QStringLiteral("panneau-") + QLatin1String(langue));
         AuralinTests::capture(*controleur_->menu(), QStringLiteral("menu-") + QLatin1String(langue));
         // Every row shows its whole title, on a second line where a translation is long, inside its row.
-        for (const QQuickItem* titre : controleur_->menu()->contentItem()->findChildren<QQuickItem*>("titre")) {
+        const QQuickItem* menu = controleur_->menu()->contentItem();
+        for (const QQuickItem* titre : menu->findChildren<QQuickItem*>("titre")) {
             const QQuickItem* ligne = titre->parentItem()->parentItem();
             EXPECT_FALSE(titre->property("truncated").toBool()) << langue;
             EXPECT_LE(titre->mapToItem(ligne, QPointF(0, titre->height())).y(), ligne->height()) << langue;
@@ -324,27 +325,33 @@ TEST_F(Controleur, laZoneDesLicencesDefileOuMontreToutOuCoupe) {
 }
 
 TEST_F(Controleur, capturesDesFenetresEnAnglaisEtEnFrancais) {
-    for (const auto langue : toutesLesLangues) {
-        const QString suffixe = QStringLiteral("-") + QString::fromUtf8(valeurBrute(langue).data(), 2);
-        Texte::enLangue(langue, [&] {
-            controleur_.reset();
-            controleur_ = std::make_unique<ControleurPanneau>(
-                *etat_, temps_.executeur(), [](const std::string&) {}, [] { return RechercheMisesAJour::indisponible; },
-                [] {});
-            controleur_->montre(SujetPremierLancement::reseauLocal(), true);
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-reseau" + suffixe);
-            controleur_->montre(SujetPremierLancement::accessibilite(), true);
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-touches" + suffixe);
-            controleur_->montreMentions();
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->mentions(), "mentions" + suffixe);
-            controleur_->montreMisesAJourIndisponibles();
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
-        });
-    }
+    const std::pair<const char*, const char*> apparences[] = {{"claire", "-"}, {"sombre", "-sombre-"}};
+    for (const auto& [apparence, suffixeApparence] : apparences)
+        for (const auto langue : toutesLesLangues) {
+            setenv("AURALIN_APPARENCE", apparence, 1);
+            const QString suffixe =
+                QString::fromLatin1(suffixeApparence) + QString::fromUtf8(valeurBrute(langue).data(), 2);
+            Texte::enLangue(langue, [&] {
+                controleur_.reset();
+                controleur_ = std::make_unique<ControleurPanneau>(
+                    *etat_, temps_.executeur(), [](const std::string&) {},
+                    [] { return RechercheMisesAJour::indisponible; }, [] {});
+                controleur_->montre(SujetPremierLancement::reseauLocal(), true);
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-reseau" + suffixe);
+                controleur_->montre(SujetPremierLancement::accessibilite(), true);
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->premierLancement(),
+                                      "premier-lancement-touches" + suffixe);
+                controleur_->montreMentions();
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->mentions(), "mentions" + suffixe);
+                controleur_->montreMisesAJourIndisponibles();
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
+            });
+        }
+    unsetenv("AURALIN_APPARENCE");
 }
 
 } // namespace
