@@ -18,6 +18,7 @@
 #include "app/Panneau/Palette.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
 #include "app/Panneau/RectangleQt.hpp"
+#include "app/Panneau/TextesPanneau.hpp"
 #include "app/Panneau/TextesPremierLancement.hpp"
 #include "app/Panneau/TramesIcones.hpp"
 #include "app/Panneau/VueHote.hpp"
@@ -50,7 +51,7 @@ constexpr Duree delaiClicSurIcone = std::chrono::milliseconds(400);
 
 QString qtexte(const std::string& texte) { return QString::fromStdString(texte); }
 
-QString version() { return qtexte(Texte::t("Version %@", {AURALIN_VERSION})); }
+QString version() { return qtexte(Texte::version().value_or(std::string())); }
 
 QQuickItem* vueDe(QQuickWindow& fenetre) { return fenetre.contentItem()->childItems().value(0); }
 
@@ -396,7 +397,7 @@ void ControleurPanneau::montreMentions() {
             bibliotheques.append(QVariantMap{
                 {"nom", qtexte(bibliotheque.nom)},
                 {"ligne", qtexte(bibliotheque.auteur + " · " + Texte::t(Mentions::nomLicence(bibliotheque.licence)))},
-                {"usage", qtexte(Texte::t(bibliotheque.usage, {bibliotheque.nom}))},
+                {"repris", qtexte(Texte::repris(bibliotheque.reprise, bibliotheque.nom))},
                 {"texte", qtexte(bibliotheque.texte.value_or(
                               Texte::t("This license text is missing from this copy of Auralin.")))},
                 {"manquant", !bibliotheque.texte.has_value()}});
@@ -405,6 +406,8 @@ void ControleurPanneau::montreMentions() {
                                       {{"titre", qtexte(Texte::t("Acknowledgements"))},
                                        {"version", version()},
                                        {"fermer", qtexte(Texte::t("Close"))},
+                                       {"defile", true},
+                                       {"entieres", false},
                                        {"bibliotheques", bibliotheques}});
         connect(vueDe(*mentions_), SIGNAL(ferme()), mentions_.get(), SLOT(close()));
     }

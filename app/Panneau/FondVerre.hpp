@@ -1,11 +1,20 @@
 #pragma once
 // The glass behind a window's content: a rounded rectangle of the appearance's ground under the window's
 // tint, slightly see-through when a compositor blends windows and opaque otherwise, with a hairline edge.
+// Given a pre-rendered backdrop (`fondRendu`), the glass imitates the real thing with it instead: the
+// blurred backdrop under the tint and a lightening veil, and a soft shadow around the shape.
 // Painted in C++: Qt's graphical effects draw nothing with the software renderer, and `clip` only clips to
 // rectangles.
 
+#include "app/Panneau/FondRendu.hpp"
+
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QVariant>
+
+#include <optional>
+
+class QPainterPath;
 
 namespace Auralin {
 
@@ -16,6 +25,8 @@ class FondVerre : public QQuickPaintedItem {
     Q_PROPERTY(QColor voile READ voile WRITE regleVoile NOTIFY aspectChange)
     Q_PROPERTY(bool sombre READ sombre WRITE regleSombre NOTIFY aspectChange)
     Q_PROPERTY(bool compositeur READ compositeur WRITE regleCompositeur NOTIFY aspectChange)
+    // A FondRendu, or nothing (the default) for the plain glass.
+    Q_PROPERTY(QVariant fondRendu READ fondRenduVariant WRITE regleFondRenduVariant NOTIFY aspectChange)
 
 public:
     explicit FondVerre(QQuickItem* parent = nullptr);
@@ -28,6 +39,8 @@ public:
     void regleVoile(const QColor& voile);
     void regleSombre(bool sombre);
     void regleCompositeur(bool compositeur);
+    const std::optional<FondRendu>& fondRendu() const { return fondRendu_; }
+    void regleFondRendu(std::optional<FondRendu> fondRendu);
 
     void paint(QPainter* peintre) override;
 
@@ -36,11 +49,16 @@ Q_SIGNALS:
 
 private:
     template <typename T> void regle(T& champ, const T& valeur);
+    QVariant fondRenduVariant() const;
+    void regleFondRenduVariant(const QVariant& fondRendu);
+    void peinsImitation(QPainter& peintre, const QPainterPath& forme);
+    void peinsBord(QPainter& peintre, qreal rayon);
 
     qreal rayon_ = 0;
     QColor voile_;
     bool sombre_ = false;
     bool compositeur_ = false;
+    std::optional<FondRendu> fondRendu_;
 };
 
 } // namespace Auralin

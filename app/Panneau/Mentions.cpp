@@ -13,18 +13,21 @@ namespace {
 
 std::vector<Mentions::Bibliotheque> table() {
     using L = Mentions::Licence;
+    using R = Mentions::Reprise;
     return {
-        {"Qt", "The Qt Company", L::lgpl3, "Auralin draws its windows and its tray icon with %@.", {}},
-        {"libavcodec", "The FFmpeg developers", L::lgpl21, "Auralin encodes Apple Lossless audio with %@.", {}},
-        {"libsoxr", "Rob Sykes", L::lgpl21, "Auralin converts sample rates with %@.", {}},
-        {"OpenSSL", "The OpenSSL Project", L::apache2, "Auralin encrypts, pairs and checks updates with %@.", {}},
-        {"Asio", "Christopher M. Kohlhoff", L::boost, "Auralin’s network and timers run on %@.", {}},
-        {"ICU", "Unicode, Inc.", L::unicode, "Auralin compares and counts text with %@.", {}},
-        {"Avahi", "Lennart Poettering, Trent Lloyd", L::lgpl21, "Auralin finds your speakers with %@.", {}},
-        {"libpulse", "The PulseAudio developers", L::lgpl21, "Auralin captures the music app’s sound through %@.", {}},
-        {"sdbus-c++", "Kistler Group", L::lgpl21, "Auralin talks to music players over D-Bus with %@.", {}},
-        {"nlohmann-json", "Niels Lohmann", L::mit, "Auralin reads and writes its settings with %@.", {}},
-        {"libcurl", "Daniel Stenberg", L::curl, "Auralin downloads artwork and updates with %@.", {}},
+        {"Qt", "The Qt Company", L::lgpl3, R::fenetres, {}},
+        {"libavcodec", "The FFmpeg developers", L::lgpl21, R::encodageAudio, {}},
+        {"libsoxr", "Rob Sykes", L::lgpl21, R::conversionFrequences, {}},
+        {"OpenSSL", "The OpenSSL Project", L::apache2, R::chiffrement, {}},
+        {"Asio", "Christopher M. Kohlhoff", L::boost, R::reseauEtMinuteries, {}},
+        {"ICU", "Unicode, Inc.", L::unicode, R::comparaisonTextes, {}},
+        {"Avahi", "Lennart Poettering, Trent Lloyd", L::lgpl21, R::decouverteEnceintes, {}},
+        {"libpulse", "The PulseAudio developers", L::lgpl21, R::captureSon, {}},
+        {"sdbus-c++", "Kistler Group", L::lgpl21, R::lecteursDBus, {}},
+        {"nlohmann-json", "Niels Lohmann", L::mit, R::reglages, {}},
+        {"libcurl", "Daniel Stenberg", L::curl, R::telechargements, {}},
+        {"fmt", "Victor Zverovich", L::mit, R::ecritureMessages, {}},
+        {"libxcb", "Bart Massey, Jamey Sharp, Josh Triplett", L::x11, R::touchesVolume, {}},
     };
 }
 
@@ -84,6 +87,7 @@ const char* Mentions::nomLicence(Licence licence) {
     case Licence::unicode: return "Unicode License";
     case Licence::mit: return "MIT License";
     case Licence::curl: return "curl License";
+    case Licence::x11: return "X11 License";
     }
     return "";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The acknowledgements: the libraries the program links, each with its licence text. The texts are files
-// installed with the program (share/auralin/licences/<name>.txt), read once: the LGPL libraries require their
-// licence to travel with the program, and the user can read every one from the options menu.
+// installed with the program (share/auralin/licences/<name>.txt, written by outils/licences.py), read once:
+// the LGPL libraries require their licence to travel with the program, and the user can read every one from
+// the options menu.
 
 #include <filesystem>
 #include <optional>
@@ -11,15 +12,31 @@
 namespace Auralin {
 
 struct Mentions {
-    enum class Licence { lgpl3, lgpl21, apache2, boost, unicode, mit, curl };
+    enum class Licence { lgpl3, lgpl21, apache2, boost, unicode, mit, curl, x11 };
+
+    // What the program takes from a library; Texte::repris says it in a sentence.
+    enum class Reprise {
+        fenetres,
+        encodageAudio,
+        conversionFrequences,
+        chiffrement,
+        reseauEtMinuteries,
+        comparaisonTextes,
+        decouverteEnceintes,
+        captureSon,
+        lecteursDBus,
+        reglages,
+        telechargements,
+        ecritureMessages,
+        touchesVolume,
+    };
 
     struct Bibliotheque {
         // Also the name of its text file.
         std::string nom;
         std::string auteur;
         Licence licence = Licence::mit;
-        // What the program does with it: an English sentence used as a text key, "%@" standing for the name.
-        std::string usage;
+        Reprise reprise = Reprise::fenetres;
         // The licence text, line breaks at both ends removed; none when the file is missing, unreadable or not
         // UTF-8.
         std::optional<std::string> texte;

@@ -10,11 +10,11 @@
 #include "app/Panneau/Mesures.hpp"
 #include "app/Panneau/ModelePanneau.hpp"
 #include "app/Panneau/NomAffiche.hpp"
+#include "app/Panneau/PochetteVue.hpp"
 #include "app/Panneau/ReglesPanneau.hpp"
 #include "app/Panneau/TextesPanneau.hpp"
 #include "app/Panneau/TuileDePiece.hpp"
 
-#include <QByteArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -39,11 +39,6 @@ QStringList entreesBureau(AppSuivie app) {
     for (const auto& id : table.de(appEnEcoute(app)).entreesBureau)
         entrees << qt(id) + QStringLiteral(".desktop");
     return entrees;
-}
-
-QByteArray octets(const PochetteEnEcoute& pochette) {
-    const auto* donnees = pochette.donnees();
-    return QByteArray(reinterpret_cast<const char*>(donnees->data()), static_cast<qsizetype>(donnees->size()));
 }
 
 QString texteDuPied(ContenuPied contenu) {
@@ -165,10 +160,11 @@ void ModeleVuePanneau::regleEnTete(const EnTete& enTete, QVariantMap& vue) {
             vue[QStringLiteral("secondeLigne")] = morceau->artiste ? qt(*morceau->artiste) : QString();
             vue[QStringLiteral("repereSecondeLigne")] = QStringLiteral("panneau.artiste");
         }
-        if (morceau->pochette) pochette_ = pochettes_.image(octets(*morceau->pochette));
+        PochetteVue pochette(*morceau, false, pochettes_);
+        pochette_ = std::move(pochette.image);
         vue[QStringLiteral("entreesApp")] = entreesSiInstallee(morceau->app);
         vue[QStringLiteral("aPochette")] = !pochette_.isNull();
-        vue[QStringLiteral("libellePochette")] = pochette_.isNull() ? qt(Texte::nom(morceau->app)) : t("Artwork");
+        vue[QStringLiteral("libellePochette")] = pochette.libelle;
         vue[QStringLiteral("commandes")] = morceau->commandes;
         joue_ = morceau->joue;
         vue[QStringLiteral("iconeLecture")] = joue_ ? QStringLiteral("pause") : QStringLiteral("play");
@@ -209,7 +205,7 @@ QColor ModeleVuePanneau::couleurTeinte(const EnTete& enTete) {
     std::optional<AppSuivie> app;
     if (const auto* morceau = enTete.enMorceau()) {
         if (morceau->pochette)
-            if (const auto couleur = pochettes_.teinte(octets(*morceau->pochette)))
+            if (const auto couleur = pochettes_.teinte(Pochettes::octets(*morceau->pochette)))
                 return Mesures::qcolor(*couleur);
         app = morceau->app;
     } else if (const auto* source = enTete.enSourceSeule()) {

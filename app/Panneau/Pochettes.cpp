@@ -20,6 +20,11 @@ QImage Pochettes::image(const QByteArray& donnees) {
     return image;
 }
 
+QByteArray Pochettes::octets(const PochetteEnEcoute& pochette) {
+    const auto* donnees = pochette.donnees();
+    return QByteArray(reinterpret_cast<const char*>(donnees->data()), static_cast<qsizetype>(donnees->size()));
+}
+
 QImage Pochettes::decode(const QByteArray& donnees) {
     QByteArray copie = donnees;
     QBuffer tampon(&copie);

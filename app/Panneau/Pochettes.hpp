@@ -4,6 +4,7 @@
 // redrawing with unchanged artwork costs one comparison. The tint is the mean of the most vivid colours of
 // the artwork, or of the followed app's icon when there is none; each app's tint is kept once its icon exists.
 
+#include "app/EnEcoute/PochetteEnEcoute.hpp"
 #include "app/Panneau/Couleur.hpp"
 
 #include <QByteArray>
@@ -30,6 +31,9 @@ public:
     // The tint of an app's icon, kept per app (`cle`) once computed, a missing tint included; while the app
     // has no icon (`icone` gives a null image) nothing is kept, and the icon is asked for again next time.
     std::optional<Couleur> teinteApp(const QString& cle, const std::function<QImage()>& icone);
+
+    // The artwork's bytes as Qt reads them.
+    static QByteArray octets(const PochetteEnEcoute& pochette);
 
     // The mean colour of the most vivid pixels of a 16 × 16 reduction of `image`.
     static std::optional<Couleur> moyenne(const QImage& image);

@@ -35,6 +35,35 @@ std::string destination(const ReglageTouches& reglage) {
     return nombreDePieces(static_cast<std::int64_t>(reglage.noms.size()));
 }
 
+std::optional<std::string> version() {
+    return version(AURALIN_VERSION, AURALIN_CONSTRUCTION);
+}
+
+std::optional<std::string> version(std::string_view courte, std::string_view construction) {
+    if (courte.empty() || construction.empty()) return std::nullopt;
+    return t("Version %@ (%@)", {std::string(courte), std::string(construction)});
+}
+
+std::string repris(Mentions::Reprise reprise, const std::string& nom) {
+    using R = Mentions::Reprise;
+    switch (reprise) {
+    case R::fenetres: return t("Auralin draws its windows and its tray icon with %@.", {nom});
+    case R::encodageAudio: return t("Auralin encodes Apple Lossless audio with %@.", {nom});
+    case R::conversionFrequences: return t("Auralin converts sample rates with %@.", {nom});
+    case R::chiffrement: return t("Auralin encrypts, pairs and checks updates with %@.", {nom});
+    case R::reseauEtMinuteries: return t("Auralin’s network and timers run on %@.", {nom});
+    case R::comparaisonTextes: return t("Auralin compares and counts text with %@.", {nom});
+    case R::decouverteEnceintes: return t("Auralin finds your speakers with %@.", {nom});
+    case R::captureSon: return t("Auralin captures the music app’s sound through %@.", {nom});
+    case R::lecteursDBus: return t("Auralin talks to music players over D-Bus with %@.", {nom});
+    case R::reglages: return t("Auralin reads and writes its settings with %@.", {nom});
+    case R::telechargements: return t("Auralin downloads artwork and updates with %@.", {nom});
+    case R::ecritureMessages: return t("Auralin writes its network messages and logs with %@.", {nom});
+    case R::touchesVolume: return t("Auralin listens to the volume keys with %@.", {nom});
+    }
+    return {};
+}
+
 std::string echecCapture(const EchecCapture& echec, const std::optional<std::string>& source) {
     const ErreurCapture* tap = echec.erreurTap();
     if (!tap) return t("Auralin can’t send this audio format to your speakers.");

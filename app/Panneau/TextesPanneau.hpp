@@ -7,9 +7,11 @@
 #include "app/Etat/Piece.hpp"
 #include "app/Etat/ReglageTouches.hpp"
 #include "app/Etat/StatistiquesPiece.hpp"
+#include "app/Panneau/Mentions.hpp"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Auralin::Texte {
 
@@ -19,6 +21,13 @@ std::string ouvrir(AppSuivie app);
 std::string nonInstallee(AppSuivie app);
 // Where the volume keys acted: the one room's name ("Saved room" without one), else the number of rooms.
 std::string destination(const ReglageTouches& reglage);
+// "Version 1.0 (3f2c9a1)": the program's version and the build it comes from (the revision the start-up log
+// names); none when the build did not know its revision, rather than half a version.
+std::optional<std::string> version();
+// The same for a given version and build; none when either is empty.
+std::optional<std::string> version(std::string_view courte, std::string_view construction);
+// What the program takes from the library `nom`: "Auralin finds your speakers with Avahi."
+std::string repris(Mentions::Reprise reprise, const std::string& nom);
 // Why the capture feeds no sound to the speakers; `source` names the captured source when there is one.
 std::string echecCapture(const EchecCapture& echec, const std::optional<std::string>& source);
 // What a room in trouble needs the user to know; none for a room that is off, connecting or on. `nom`

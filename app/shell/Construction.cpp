@@ -2,7 +2,7 @@
 
 namespace Auralin {
 
-const char* constructionProgramme() { return AURALIN_CONSTRUCTION; }
+const char* constructionProgramme() { return *AURALIN_CONSTRUCTION ? AURALIN_CONSTRUCTION : "?"; }
 
 const char* architectureProgramme() {
 #if defined(__x86_64__)

@@ -1,5 +1,5 @@
 // One row of the options menu: a check mark (its place always kept, so that titles line up), the title,
-// an optional note that wraps under it, and the update dot. The whole row takes the click; hovering lights
+// an optional note under it (both wrap), and the update dot. The whole row takes the click; hovering lights
 // it at once.
 import QtQuick
 import Auralin.Panneau
@@ -52,8 +52,8 @@ Item {
             police: "ligneMenu"
             text: ligne.element.titre
             color: Mesures.encre(ligne.sombre, 0.95)
-            maximumLineCount: 1
-            elide: Text.ElideRight
+            // A translation longer than the menu goes on a second line rather than losing its end.
+            wrapMode: Text.Wrap
         }
         TexteStyle {
             objectName: "note"

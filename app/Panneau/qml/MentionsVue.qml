@@ -1,5 +1,5 @@
 // The acknowledgements window's content: the icon, the title, the version, the libraries with their licence
-// texts in a 300-pixel scrolling area (selectable, to copy them), and Close (Return too).
+// texts (selectable, to copy them), and Close (Return too).
 import QtQuick
 import QtQuick.Controls
 import Auralin.Panneau
@@ -10,8 +10,13 @@ Item {
     property string titre
     property string version
     property string fermer
-    // One entry per library: nom, ligne (author · licence), usage, texte, manquant (the text is missing).
+    // One entry per library: nom, ligne (author · licence), repris (what Auralin takes from it), texte,
+    // manquant (the text is missing).
     property var bibliotheques: []
+    // The licence texts scroll in an area 300 high; without it, `entieres` shows them at their whole height
+    // and otherwise the area cuts them at 300.
+    property bool defile: true
+    property bool entieres: false
     signal ferme()
 
     implicitWidth: 600
@@ -55,22 +60,28 @@ Item {
             horizontalAlignment: Text.AlignHCenter
         }
         Item { width: 1; height: 20 }
-        ScrollView {
+        Flickable {
             objectName: "panneau.mentions.texte"
             width: parent.width
-            height: 300
+            height: vue.defile || !vue.entieres ? 300 : contentHeight
             clip: true
-            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-            contentWidth: availableWidth
+            interactive: vue.defile
+            boundsBehavior: Flickable.StopAtBounds
+            contentWidth: width
+            contentHeight: bloc.implicitHeight
+            ScrollBar.vertical: ScrollBar {
+                policy: vue.defile ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
 
             Column {
-                width: parent.width
+                id: bloc
+                width: parent.width - (vue.defile ? 14 : 0)
                 spacing: 14
                 Repeater {
                     model: vue.bibliotheques
                     delegate: Column {
                         required property var modelData
-                        width: parent.width - 14
+                        width: bloc.width
                         spacing: 4
                         TexteStyle {
                             width: parent.width
@@ -89,7 +100,7 @@ Item {
                         TexteStyle {
                             width: parent.width
                             police: "texteMention"
-                            text: modelData.usage
+                            text: modelData.repris
                             color: Mesures.encre(vue.sombre, 0.72)
                             wrapMode: Text.WordWrap
                         }

@@ -33,8 +33,8 @@ TEST(TextesFamillesTest, chaqueFamilleTrouveSaCleDansLesDeuxLangues) {
         const char* francais;
     } cas[] = {
         {Texte::pieceSansNom, "Saved room", "Pièce enregistrée"},
-        {Texte::aucunePieceVue, "No rooms found (is avahi-daemon running?)",
-         "Aucune pièce trouvée (avahi-daemon est-il lancé\u00A0?)"},
+        {Texte::aucunePieceVue, "No rooms found (is avahi\u2011daemon running?)",
+         "Aucune pièce trouvée (avahi\u2011daemon est-il lancé\u00A0?)"},
         {Texte::quitter, "Quit Auralin", "Quitter Auralin"},
         {[] { return Texte::raison(RaisonNonPriseEnCharge::accesRestreintMaison); },
          "Access is limited to certain people by the speaker’s settings.",

@@ -100,7 +100,7 @@ TEST_F(Controleur, lesFenetresTitreesSOuvrentUneFoisFermentLePanneauEtReturnLesF
     ASSERT_TRUE(QTest::qWaitForWindowActive(mentions));
     EXPECT_EQ(mentions->objectName(), "panneau.mentions");
     EXPECT_EQ(mentions->width(), 600);
-    EXPECT_TRUE(journalContient("mentions légales : fenêtre ouverte (licences 11/11 lues)"));
+    EXPECT_TRUE(journalContient("mentions légales : fenêtre ouverte (licences 13/13 lues)"));
     QTest::keyClick(mentions, Qt::Key_Return);
     EXPECT_FALSE(mentions->isVisible());
     controleur_->montreMentions();
@@ -296,6 +296,14 @@ TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
         QTest::qWait(200);
         AuralinTests::capture(*controleur_->panneau(), QStringLiteral("panneau-") + QLatin1String(langue));
         AuralinTests::capture(*controleur_->menu(), QStringLiteral("menu-") + QLatin1String(langue));
+        // Every row shows its whole title, on a second line where a translation is long, inside its row.
+        const QQuickItem* menu = controleur_->menu()->contentItem();
+        for (const QQuickItem* titre : menu->findChildren<QQuickItem*>("titre")) {
+            const QQuickItem* ligne = titre->parentItem()->parentItem();
+            EXPECT_FALSE(titre->property("truncated").toBool()) << langue;
+            EXPECT_LE(titre->mapToItem(ligne, QPointF(0, titre->height())).y(), ligne->height()) << langue;
+            EXPECT_LE(titre->property("contentWidth").toReal(), titre->width()) << langue;
+        }
         controleur_.reset();
     }
     unsetenv("LANGUAGE");
@@ -316,12 +324,12 @@ TEST_F(ControleurScene, capturesDeLaCarteSansPieceQuandUnRecepteurNAnnonceQueAir
 
 TEST(Ressources, leRapportDeDemarrageCompteCeQueLeProgrammePorte) {
     AuralinTests::applicationQt();
-    EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
+    EXPECT_EQ(ControleurPanneau::ressources(), "dessins 11/11, langues en, fr, licences 13/13, icône de l'app présente");
     // Languages in order, "aucune" when no text table loads.
-    EXPECT_EQ(ControleurPanneau::rapportRessources(11, {"fr", "en"}, 11, 11, true),
-              "dessins 11/11, langues en, fr, licences 11/11, icône de l'app présente");
-    EXPECT_EQ(ControleurPanneau::rapportRessources(3, {}, 0, 11, false),
-              "dessins 3/11, langues aucune, licences 0/11, icône de l'app ABSENTE");
+    EXPECT_EQ(ControleurPanneau::rapportRessources(11, {"fr", "en"}, 13, 13, true),
+              "dessins 11/11, langues en, fr, licences 13/13, icône de l'app présente");
+    EXPECT_EQ(ControleurPanneau::rapportRessources(3, {}, 0, 13, false),
+              "dessins 3/11, langues aucune, licences 0/13, icône de l'app ABSENTE");
 }
 
 TEST(Mentions, unTexteAbsentIllisibleOuNonUtf8ManqueEtLesSautsDeLigneAuxBoutsPartent) {
@@ -332,46 +340,85 @@ TEST(Mentions, unTexteAbsentIllisibleOuNonUtf8ManqueEtLesSautsDeLigneAuxBoutsPar
     std::filesystem::remove(chemin / "libsoxr.txt");
     std::ofstream(chemin / "ICU.txt", std::ios::binary) << "licence \xC3\x28";
     const Mentions mentions = Mentions::charge(chemin);
-    EXPECT_EQ(mentions.licencesLues(), 9);
+    EXPECT_EQ(mentions.licencesLues(), int(mentions.bibliotheques.size()) - 2);
     EXPECT_EQ(mentions.bibliotheques.at(0).texte, "  Texte\n de licence \t");
     for (const auto& bibliotheque : mentions.bibliotheques)
         EXPECT_EQ(bibliotheque.texte.has_value(), bibliotheque.nom != "libsoxr" && bibliotheque.nom != "ICU")
             << bibliotheque.nom;
-    // The texts installed with the program are all there, and each says which licence it is.
+    // The texts installed with the program are all there, and each is the licence itself: its copyright
+    // notice first, then its terms in paragraphs that wrap to the window, none of the packaging's metadata.
     const Mentions installees = Mentions::charge(Mentions::dossierLicences());
-    EXPECT_EQ(installees.licencesLues(), 11);
-    for (const auto& bibliotheque : installees.bibliotheques)
-        EXPECT_GT(bibliotheque.texte->size(), 1000u) << bibliotheque.nom;
+    EXPECT_EQ(installees.licencesLues(), int(installees.bibliotheques.size()));
+    for (const auto& bibliotheque : installees.bibliotheques) {
+        const std::string& texte = *bibliotheque.texte;
+        EXPECT_GT(texte.size(), 1000u) << bibliotheque.nom;
+        for (const char* metadonnee : {"Format:", "Files:", "Files-Excluded:", "Upstream-Name:", "Source:"})
+            EXPECT_EQ(texte.find(metadonnee), std::string::npos) << bibliotheque.nom << " : " << metadonnee;
+        EXPECT_TRUE(texte.rfind("Copyright", 0) == 0 || texte.rfind("Upstream Authors:", 0) == 0)
+            << bibliotheque.nom;
+        if (bibliotheque.licence == Mentions::Licence::mit) {
+            EXPECT_NE(texte.find("to any person obtaining a copy of this software and associated documentation"),
+                      std::string::npos)
+                << bibliotheque.nom;
+        }
+    }
+}
+
+TEST_F(Controleur, laZoneDesLicencesDefileOuMontreToutOuCoupe) {
+    controleur_->montreMentions();
+    QQuickItem* vue = controleur_->mentions()->contentItem()->childItems().value(0);
+    ASSERT_TRUE(vue);
+    auto* zone = vue->findChild<QQuickItem*>(QStringLiteral("panneau.mentions.texte"));
+    ASSERT_TRUE(zone);
+    const struct {
+        bool defile;
+        bool entieres;
+        bool hauteurEntiere;
+    } cas[] = {{true, false, false}, {true, true, false}, {false, true, true}, {false, false, false}};
+    for (const auto& c : cas) {
+        vue->setProperty("defile", c.defile);
+        vue->setProperty("entieres", c.entieres);
+        const qreal contenu = zone->property("contentHeight").toReal();
+        EXPECT_GT(contenu, 300) << c.defile << c.entieres;
+        EXPECT_EQ(zone->height(), c.hauteurEntiere ? contenu : 300) << c.defile << c.entieres;
+        EXPECT_EQ(zone->property("interactive").toBool(), c.defile) << c.defile << c.entieres;
+    }
 }
 
 TEST_F(Controleur, capturesDesFenetresEnAnglaisEtEnFrancais) {
-    for (const auto langue : toutesLesLangues) {
-        const QString suffixe = QStringLiteral("-") + QString::fromUtf8(valeurBrute(langue).data(), 2);
-        Texte::enLangue(langue, [&] {
-            controleur_.reset();
-            controleur_ = std::make_unique<ControleurPanneau>(
-                *etat_, temps_.executeur(), [](const std::string&) {}, [] { return RechercheMisesAJour::indisponible; },
-                [] {});
-            controleur_->montre(SujetPremierLancement::reseauLocal(), true);
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-reseau" + suffixe);
-            controleur_->montre(SujetPremierLancement::accessibilite(), true);
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-touches" + suffixe);
-            controleur_->montreMentions();
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->mentions(), "mentions" + suffixe);
-            controleur_->montreMisesAJourIndisponibles();
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
-            // A receiver seen that announces AirPlay 1 only: the window names it instead of the network.
-            etat_->recepteursAirPlay1Seul.regle({"Cuisine"});
-            controleur_->montre(SujetPremierLancement::reseauLocal(), true);
-            QTest::qWait(100);
-            AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-airplay1" + suffixe);
-            etat_->recepteursAirPlay1Seul.regle({});
-        });
-    }
+    const std::pair<const char*, const char*> apparences[] = {{"claire", "-"}, {"sombre", "-sombre-"}};
+    for (const auto& [apparence, suffixeApparence] : apparences)
+        for (const auto langue : toutesLesLangues) {
+            setenv("AURALIN_APPARENCE", apparence, 1);
+            const QString suffixe =
+                QString::fromLatin1(suffixeApparence) + QString::fromUtf8(valeurBrute(langue).data(), 2);
+            Texte::enLangue(langue, [&] {
+                controleur_.reset();
+                controleur_ = std::make_unique<ControleurPanneau>(
+                    *etat_, temps_.executeur(), [](const std::string&) {},
+                    [] { return RechercheMisesAJour::indisponible; }, [] {});
+                controleur_->montre(SujetPremierLancement::reseauLocal(), true);
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-reseau" + suffixe);
+                controleur_->montre(SujetPremierLancement::accessibilite(), true);
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->premierLancement(),
+                                      "premier-lancement-touches" + suffixe);
+                controleur_->montreMentions();
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->mentions(), "mentions" + suffixe);
+                controleur_->montreMisesAJourIndisponibles();
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->misesAJour(), "mises-a-jour" + suffixe);
+                // A receiver seen that announces AirPlay 1 only: the window names it instead of the network.
+                etat_->recepteursAirPlay1Seul.regle({"Cuisine"});
+                controleur_->montre(SujetPremierLancement::reseauLocal(), true);
+                QTest::qWait(100);
+                AuralinTests::capture(*controleur_->premierLancement(), "premier-lancement-airplay1" + suffixe);
+                etat_->recepteursAirPlay1Seul.regle({});
+            });
+        }
+    unsetenv("AURALIN_APPARENCE");
 }
 
 } // namespace

@@ -83,6 +83,37 @@ TEST_F(FondsEtBoutons, leVoileTeinteLeVerre) {
     EXPECT_GT(centre.red(), centre.green() + 100);
 }
 
+TEST_F(FondsEtBoutons, unFondRenduSAligneSurLaPlancheEtLOmbreResteAuDehors) {
+    // A backdrop red on its left half, blue on its right, behind a glass placed over its right half.
+    QImage fond(200, 80, QImage::Format_RGB32);
+    fond.fill(QColor(200, 20, 20));
+    QPainter(&fond).fillRect(100, 0, 100, 80, QColor(20, 20, 200));
+    QQuickItem planche;
+    planche.setObjectName(QStringLiteral("planche"));
+    FondVerre verre(&planche);
+    verre.regleRayon(20);
+    verre.regleFondRendu(FondRendu{fond, QSizeF(200, 80)});
+    for (bool sombre : {true, false}) {
+        verre.regleSombre(sombre);
+        verre.setPosition(QPointF(100, 0));
+        QColor centre = peins(verre, QSize(100, 80)).pixelColor(50, 40);
+        EXPECT_GT(centre.blue(), centre.red() + 20) << sombre;
+        // The veil sets the backdrop's lightness: dark glass stays dark, light glass light.
+        const double luminosite = 0.3 * centre.red() + 0.59 * centre.green() + 0.11 * centre.blue();
+        EXPECT_EQ(luminosite < 128, sombre) << centre.name().toStdString();
+        verre.setPosition(QPointF(0, 0));
+        centre = peins(verre, QSize(100, 80)).pixelColor(50, 40);
+        EXPECT_GT(centre.red(), centre.blue() + 20) << sombre;
+        // Outside the rounded shape, only the shadow's black.
+        const QColor coin = peins(verre, QSize(100, 80)).pixelColor(1, 1);
+        EXPECT_GT(coin.alpha(), 0);
+        EXPECT_EQ(coin.red(), 0);
+    }
+    // Without a backdrop, the plain glass and nothing outside the shape.
+    verre.regleFondRendu(std::nullopt);
+    EXPECT_EQ(peins(verre, QSize(100, 80)).pixelColor(1, 1).alpha(), 0);
+}
+
 TEST_F(FondsEtBoutons, unBoutonPrendLeClicDansToutSaFormeEtSonFondSuitLAppui) {
     QQuickItem* bouton = montre("BoutonFond { width: 40; height: 40; cercle: true; sombre: true;"
                                 "  Rectangle { x: 18; y: 18; width: 4; height: 4 } }");

@@ -4,6 +4,7 @@
 #include "tests/app/Panneau/ScenePanneau.hpp"
 
 #include "app/Panneau/ModeleVuePanneau.hpp"
+#include "app/Panneau/PochetteVue.hpp"
 #include "tests/app/Panneau/ApplicationQt.hpp"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,17 @@ TEST_F(ModeleVuePanneauTest, laPochetteEtLaLueur) {
     contenu.regle(processus);
     EXPECT_FALSE(contenu.teinte().isValid());
     EXPECT_FALSE(contenu.vue().value(QStringLiteral("ouvrirSource")).toBool());
+}
+
+TEST_F(ModeleVuePanneauTest, unePochetteMasqueeLaisseVoirLApp) {
+    Pochettes pochettes;
+    const auto rouge = morceau(png(QColor(220, 30, 30))).enTete;
+    const PochetteVue montree(*rouge.enMorceau(), false, pochettes);
+    EXPECT_EQ(montree.image.pixelColor(4, 4), QColor(220, 30, 30));
+    EXPECT_EQ(montree.libelle, QStringLiteral("Artwork"));
+    const PochetteVue masquee(*rouge.enMorceau(), true, pochettes);
+    EXPECT_TRUE(masquee.image.isNull());
+    EXPECT_EQ(masquee.libelle, QStringLiteral("Spotify"));
 }
 
 TEST_F(ModeleVuePanneauTest, lesTuilesGardeesParPiece) {

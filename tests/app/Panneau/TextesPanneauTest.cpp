@@ -81,6 +81,32 @@ TEST(TextesPanneau, echecsStatistiquesEtDestination) {
     EXPECT_EQ(en(Langue::anglais, [&] { return Texte::destination(deux); }), "2 rooms");
 }
 
+TEST(TextesPanneau, laVersionNommeLaConstructionOuNeDitRien) {
+    EXPECT_EQ(en(Langue::anglais, [] { return Texte::version("1.2", "3f2c9a1"); }), "Version 1.2 (3f2c9a1)");
+    EXPECT_EQ(en(Langue::francais, [] { return Texte::version("1.2", "3f2c9a1"); }), "Version 1.2 (3f2c9a1)");
+    // A build that did not know its revision gives no version at all, not half of one.
+    EXPECT_EQ(Texte::version("1.2", ""), std::nullopt);
+    EXPECT_EQ(Texte::version("", "3f2c9a1"), std::nullopt);
+    // The program's own: this build comes from a git checkout.
+    const auto programme = Texte::version();
+    ASSERT_TRUE(programme);
+    EXPECT_EQ(programme->rfind("Version ", 0), 0u) << *programme;
+    EXPECT_EQ(programme->back(), ')') << *programme;
+}
+
+TEST(TextesPanneau, ceQueRepriseChaqueBibliotheque) {
+    EXPECT_EQ(en(Langue::anglais, [] { return Texte::repris(Mentions::Reprise::decouverteEnceintes, "Avahi"); }),
+              "Auralin finds your speakers with Avahi.");
+    EXPECT_EQ(en(Langue::francais, [] { return Texte::repris(Mentions::Reprise::touchesVolume, "libxcb"); }),
+              "Auralin écoute les touches de volume avec libxcb.");
+    // Every library credited says, in each language, what the program takes from it, naming it.
+    for (const auto langue : toutesLesLangues)
+        for (const auto& bibliotheque : Mentions::chargees().bibliotheques) {
+            const auto phrase = en(langue, [&] { return Texte::repris(bibliotheque.reprise, bibliotheque.nom); });
+            EXPECT_NE(phrase.find(bibliotheque.nom), std::string::npos) << phrase;
+        }
+}
+
 TEST(FenetreRepere, nomsExactsSeulement) {
     EXPECT_EQ(fenetreRepereDepuis("premierLancement"), FenetreRepere::premierLancement);
     EXPECT_FALSE(fenetreRepereDepuis("Panneau"));

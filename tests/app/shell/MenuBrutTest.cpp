@@ -118,7 +118,7 @@ TEST_F(MenuBrutTest, sansPieceLeMenuLeDitEtUneSourceProcessusSAjouteCocheeAuSous
     menu({});
     etat_->modeSource.regle(ModeSource::forcee(SourceCapture::processus(4242)));
     const auto vues = ouvre();
-    EXPECT_THAT(vues, testing::Contains(Ligne{"  No rooms found (is avahi-daemon running?)", false, false}));
+    EXPECT_THAT(vues, testing::Contains(Ligne{"  No rooms found (is avahi\u2011daemon running?)", false, false}));
     QAction* sources = action("Source: process 4242");
     ASSERT_NE(sources, nullptr);
     EXPECT_THAT(lignes(*sources->menu()),
