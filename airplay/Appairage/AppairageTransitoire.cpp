@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace AuralinAirPlay::AppairageTransitoire {
 
@@ -90,10 +91,12 @@ bool estComplet(std::size_t longueur) {
     return longueur == tailleGroupe;
 }
 
+// `secrets` holds one private secret per try, the first try and the further ones.
 AppairageSRP::Calcul calculeAvecLongueursPleines(OctetsVue sel, OctetsVue clePubliqueServeur,
-                                                 const TiragePrive& tirage) {
+                                                 const std::vector<CleSymetrique>& secrets) {
+    auto secret = secrets.begin();
     const auto calcule = [&] {
-        return AppairageSRP::calcule(codeTransitoire, sel, clePubliqueServeur, tirage().octets());
+        return AppairageSRP::calcule(codeTransitoire, sel, clePubliqueServeur, (secret++)->octets());
     };
     AppairageSRP::Calcul c = calcule();
     for (int essai = 0; essai < tiragesSupplementaires; ++essai)
@@ -133,7 +136,12 @@ asio::awaitable<AppairageSecret> deroule(ClientRTSP& client, Duree delai, Tirage
 
         // Tens of milliseconds of 3072-bit arithmetic: on the background pool, so that the library's thread
         // goes on pacing the blocks of the rooms already playing meanwhile.
-        auto calcul = [&] { return calculeAvecLongueursPleines(*sel, *clePubliqueServeur, tirage); };
+        // The secrets are drawn here, so that the pool's threads never use the random generator, which OpenSSL
+        // keeps per thread.
+        std::vector<CleSymetrique> secrets;
+        for (int essai = 0; essai <= tiragesSupplementaires; ++essai)
+            secrets.push_back(tirage());
+        auto calcul = [&] { return calculeAvecLongueursPleines(*sel, *clePubliqueServeur, secrets); };
         const AppairageSRP::Calcul c =
             co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(calcul));
         const AppairageTLV8 m3{

@@ -3,6 +3,7 @@
 // merged as waiting signals are, then read as the tracker reads them into an `InfoLecteur`. Never a crash; a
 // refused message is refused whole; what is read keeps the notification's rules.
 
+#include "airplay/Commun/Utf8.hpp"
 #include "app/EnEcoute/InfoLecteur.hpp"
 #include "app/EnEcoute/ProprietesMpris.hpp"
 #include "plateforme/CopieDBus.hpp"
@@ -29,9 +30,15 @@ using Lecteur = AuralinFuzz::LecteurFuzz;
 
 // Mostly short texts; now and then one past the bus layer's budget, made of repeats, as a hostile player's
 // 10 MB title.
+// The bus delivers only well-formed UTF-8 without NUL (and sdbus refuses to build anything else): other bytes
+// read as "?".
 std::string texte(Lecteur& lecteur) {
     if (lecteur.octet() == 255) return std::string(BudgetDBus::tailleMax + lecteur.octet(), 'x');
-    return lecteur.texte(32);
+    std::string brut = lecteur.texte(32);
+    if (!AuralinAirPlay::Utf8::valide(brut) || brut.find('\0') != std::string::npos)
+        for (char& octet : brut)
+            if (octet == '\0' || static_cast<unsigned char>(octet) >= 0x80) octet = '?';
+    return brut;
 }
 
 // The keys players use, so that the fuzzer reaches the readers quickly; now and then any other.
