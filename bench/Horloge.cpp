@@ -5,6 +5,7 @@
 #include "airplay/Horloge/HorlogeCommune.hpp"
 #include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
 
+#include <asio/io_context.hpp>
 #include <benchmark/benchmark.h>
 
 using namespace AuralinAirPlay;
@@ -33,7 +34,8 @@ void BM_HorlogeSynchro(benchmark::State& etat) {
 BENCHMARK(BM_HorlogeSynchro);
 
 void BM_TamponGarde(benchmark::State& etat) {
-    HorlogeTamponRetransmission tampon("127.0.0.1");
+    asio::io_context io;
+    HorlogeTamponRetransmission tampon("127.0.0.1", io.get_executor());
     const Octets paquet(static_cast<std::size_t>(etat.range(0)), 0x5A);
     std::uint16_t numero = 0;
     for (auto _ : etat) benchmark::DoNotOptimize(tampon.garde(paquet, numero++));
@@ -44,7 +46,8 @@ BENCHMARK(BM_TamponGarde)->Arg(1420)->Arg(1532);
 // One speaker's request for its usual gap, answered from a full store.
 void BM_TamponTraite(benchmark::State& etat) {
     Journal::regleNiveau(NiveauJournal::silencieux);
-    HorlogeTamponRetransmission tampon("127.0.0.1");
+    asio::io_context io;
+    HorlogeTamponRetransmission tampon("127.0.0.1", io.get_executor());
     const Octets paquet(1420, 0x5A);
     for (std::uint16_t n = 0; n < 1024; ++n) tampon.garde(paquet, n);
     const AdresseUDP enceinte("127.0.0.1", 6001);

@@ -40,8 +40,6 @@ struct LimiteurJournal::Partage {
 LimiteurJournal::LimiteurJournal(Duree intervalle, asio::any_io_executor executeur, Bilan bilan)
     : partage_(std::make_shared<Partage>(intervalle, std::move(executeur), std::move(bilan))) {}
 
-LimiteurJournal::LimiteurJournal(Duree intervalle) : partage_(std::make_shared<Partage>(intervalle, nullptr, nullptr)) {}
-
 LimiteurJournal::~LimiteurJournal() {
     if (!partage_) return;
     std::int64_t omis = 0;
@@ -52,7 +50,7 @@ LimiteurJournal::~LimiteurJournal() {
         cloture = std::exchange(partage_->cloture, std::nullopt);
     }
     if (cloture) cloture->annule();
-    if (omis > 0 && partage_->bilan) partage_->bilan(omis);
+    if (omis > 0) partage_->bilan(omis);
 }
 
 std::optional<std::int64_t> LimiteurJournal::autorise(Instant a) {
@@ -60,7 +58,7 @@ std::optional<std::int64_t> LimiteurJournal::autorise(Instant a) {
     std::lock_guard verrou(partage.verrou);
     if (partage.dernier && a - *partage.dernier < partage.intervalle) {
         ++partage.omis;
-        if (partage.bilan && !partage.cloture)
+        if (!partage.cloture)
             partage.cloture = lance(partage.executeur, Partage::clos(partage_, *partage.dernier + partage.intervalle));
         return std::nullopt;
     }

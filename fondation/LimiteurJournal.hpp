@@ -23,8 +23,6 @@ public:
 
     // `bilan` runs on `executeur` at the end of a burst's interval, or in the destructor.
     LimiteurJournal(Duree intervalle, asio::any_io_executor executeur, Bilan bilan);
-    // Without a closing line: what a burst left out is said only if another record comes.
-    explicit LimiteurJournal(Duree intervalle);
     ~LimiteurJournal();
     LimiteurJournal(LimiteurJournal&&) noexcept = default;
     LimiteurJournal& operator=(LimiteurJournal&&) = delete;

@@ -138,7 +138,7 @@ template <typename Etat, typename Bilan>
 GroupeSortieNoyau<Etat, Bilan>::GroupeSortieNoyau(IdentifiantEnceinte id, std::string nom, std::string adresse,
                                                   AudioEncodage encodage, GroupeRole role, Fabrique fabrique)
     : id_(std::move(id)), nom_(std::move(nom)), adresse_(std::move(adresse)), encodage_(encodage), role_(role),
-      fabrique_(std::move(fabrique)), limiteur_(1s) {}
+      fabrique_(std::move(fabrique)) {}
 
 template <typename Etat, typename Bilan>
 std::shared_ptr<const typename GroupeSortieNoyau<Etat, Bilan>::Ouverte> GroupeSortieNoyau<Etat, Bilan>::ouverte() const {
@@ -168,6 +168,14 @@ asio::awaitable<void> GroupeSortieNoyau<Etat, Bilan>::ouvre(GroupeContexteSortie
         if (etape_ == Etape::fermeeAvant) throw ErreurAirPlay::annulee();
         if (etape_ == Etape::ouverte) throw ErreurAirPlay::etatInvalide("sortie déjà ouverte");
         etape_ = Etape::ouverte;
+        {
+            // Before the session is seen: its first failure must find the limiter.
+            std::lock_guard verrouJournal(verrouJournal_);
+            limiteur_.emplace(1s, executeur, [nom = nom_](std::int64_t omis) {
+                Journal::info("audio",
+                              [&] { return nom + " : envois en échec : " + Auralin::LimiteurJournal::texteOmis(omis); });
+            });
+        }
         ouverte_ = std::make_shared<const Ouverte>(Ouverte{session, contexte.horloge, executeur});
     }
     std::optional<double> volumeDecibels;
@@ -188,7 +196,7 @@ void GroupeSortieNoyau<Etat, Bilan>::journaliseEchec(const std::string& echec) n
     std::optional<std::int64_t> omis;
     {
         std::lock_guard verrou(verrouJournal_);
-        omis = limiteur_.autorise(Auralin::HorlogeContinue::now());
+        if (limiteur_) omis = limiteur_->autorise(Auralin::HorlogeContinue::now());
     }
     if (omis) Journal::info("audio", [&] { return nom_ + " : " + echec + Auralin::LimiteurJournal::suffixe(*omis); });
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace AuralinAirPlay {
@@ -86,9 +87,11 @@ private:
     std::shared_ptr<const Ouverte> ouverte_;
 
     // A session that cannot send fails every block, every few milliseconds: the first failure is logged,
-    // then at most one record a second, counting the ones left out.
+    // then at most one record a second, counting the ones left out; the count of a burst's last failures is
+    // said at the end of its second, or when the output goes. Set at opening, on the session's executor:
+    // there is no failure before.
     std::mutex verrouJournal_;
-    Auralin::LimiteurJournal limiteur_;
+    std::optional<Auralin::LimiteurJournal> limiteur_;
 };
 
 } // namespace AuralinAirPlay

@@ -42,7 +42,12 @@ std::shared_ptr<HorlogeServeurTemps> HorlogeServeurTemps::cree(asio::any_io_exec
 
 HorlogeServeurTemps::HorlogeServeurTemps(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
                                          std::shared_ptr<const HorlogeCommune> horloge)
-    : executeur_(std::move(executeur)), socket_(std::move(socket)), horloge_(std::move(horloge)) {}
+    : executeur_(std::move(executeur)), socket_(std::move(socket)), horloge_(std::move(horloge)), etat_(executeur_) {}
+
+HorlogeServeurTemps::Etat::Etat(const asio::any_io_executor& executeur)
+    : suivi(executeur), journalIgnorees(intervalleJournal, executeur, [](std::int64_t omis) {
+          Journal::info("temps", [&] { return "datagrammes ignorés : " + Auralin::LimiteurJournal::texteOmis(omis); });
+      }) {}
 
 HorlogeServeurTemps::~HorlogeServeurTemps() { arrete(); }
 

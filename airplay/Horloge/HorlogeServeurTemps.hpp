@@ -61,10 +61,12 @@ private:
     void ignore(const DatagrammeUDP& datagramme);
 
     struct Etat {
+        explicit Etat(const asio::any_io_executor& executeur);
+
         Auralin::TacheRelancable tache;
         HorlogeBilanTemps bilan;
         HorlogeSuiviSources suivi;
-        Auralin::LimiteurJournal journalIgnorees{intervalleJournal};
+        Auralin::LimiteurJournal journalIgnorees;
     };
 
     asio::any_io_executor executeur_;

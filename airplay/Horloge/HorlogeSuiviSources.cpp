@@ -1,8 +1,19 @@
 #include "airplay/Horloge/HorlogeSuiviSources.hpp"
 
+#include "airplay/Commun/Journal.hpp"
+
 #include <algorithm>
+#include <utility>
 
 namespace AuralinAirPlay {
+
+HorlogeSuiviSources::HorlogeSuiviSources(asio::any_io_executor executeur)
+    : executeur_(std::move(executeur)),
+      journalHorsSources_(intervalleJournal, executeur_, [](std::int64_t omis) {
+          Journal::info("temps", [&] {
+              return "demandes d'hôtes non suivis (table pleine) : " + Auralin::LimiteurJournal::texteOmis(omis);
+          });
+      }) {}
 
 HorlogeSuiviSources::Demande HorlogeSuiviSources::compte(HorlogeBilanTemps& bilan, const std::string& hote,
                                                          Auralin::Instant a) {
@@ -28,7 +39,11 @@ HorlogeSourceTemps* HorlogeSuiviSources::ligne(HorlogeBilanTemps& bilan, const s
         journaux_.erase(plusAncienne->first);
         sources.erase(plusAncienne);
     }
-    journaux_.emplace(hote, Auralin::LimiteurJournal(intervalleJournal));
+    journaux_.emplace(hote, Auralin::LimiteurJournal(intervalleJournal, executeur_, [hote](std::int64_t omis) {
+                          Journal::info("temps", [&] {
+                              return "demandes de " + hote + " : " + Auralin::LimiteurJournal::texteOmis(omis);
+                          });
+                      }));
     auto& nouvelle = sources[hote];
     nouvelle.premiere = a;
     return &nouvelle;

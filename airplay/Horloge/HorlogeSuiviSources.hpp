@@ -2,10 +2,15 @@
 // The hosts a timing report follows, bounded against a flood of requests from many addresses: at most
 // `sourcesMax` hosts have a row, and each host's request records are limited to one per `intervalleJournal`
 // (its first request always written). Its owner calls it under the lock that guards the report.
+//
+// What a burst of one host's requests left out is said at the end of its interval, on the owner's executor,
+// or when the host's row goes: the log then shows the whole count even when the flood stops.
 
 #include "airplay/Horloge/HorlogeBilanTemps.hpp"
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/LimiteurJournal.hpp"
+
+#include <asio/any_io_executor.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -32,14 +37,18 @@ public:
         std::optional<std::int64_t> omis;
     };
 
+    // Closing lines are written on `executeur`.
+    explicit HorlogeSuiviSources(asio::any_io_executor executeur);
+
     // Counts one request of `hote`, in canonical form, received at `a`.
     Demande compte(HorlogeBilanTemps& bilan, const std::string& hote, Auralin::Instant a);
 
 private:
     HorlogeSourceTemps* ligne(HorlogeBilanTemps& bilan, const std::string& hote, Auralin::Instant a);
 
+    asio::any_io_executor executeur_;
     std::unordered_map<std::string, Auralin::LimiteurJournal> journaux_;
-    Auralin::LimiteurJournal journalHorsSources_{intervalleJournal};
+    Auralin::LimiteurJournal journalHorsSources_;
 };
 
 } // namespace AuralinAirPlay

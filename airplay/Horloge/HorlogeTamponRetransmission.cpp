@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace AuralinAirPlay {
@@ -27,8 +28,12 @@ std::string resume(const HorlogeBilanRetransmission& b, const AdresseUDP& de) {
 
 } // namespace
 
-HorlogeTamponRetransmission::HorlogeTamponRetransmission(std::string hoteServi)
-    : hoteServi_(AdresseUDP::hoteCanonique(hoteServi)), octets_(emplacements * tailleEmplacement) {}
+HorlogeTamponRetransmission::HorlogeTamponRetransmission(std::string hoteServi, asio::any_io_executor executeur)
+    : hoteServi_(AdresseUDP::hoteCanonique(hoteServi)), octets_(emplacements * tailleEmplacement),
+      journal_(intervalleJournal, std::move(executeur), [hote = hoteServi_](std::int64_t omis) {
+          Journal::info("retransmission",
+                        [&] { return "demandes de " + hote + " : " + Auralin::LimiteurJournal::texteOmis(omis); });
+      }) {}
 
 bool HorlogeTamponRetransmission::garde(OctetsVue paquet, std::uint16_t numero) noexcept {
     std::lock_guard garde(verrou_);

@@ -6,7 +6,8 @@
 // Only the speaker the stream plays to is answered: anyone else could use the store to reflect a flood of
 // audio towards a third party, or to fetch a stream it was never sent. Requests from other hosts are
 // counted and dropped, one request gets at most `maxParDemande` packets, and request records are limited to
-// one per `intervalleJournal`.
+// one per `intervalleJournal`; what a burst of requests left out is said at the end of its interval, or when
+// the store goes, so that the log shows the whole count even when the speaker stops asking.
 //
 // 1024 slots allocated once, indexed by sequence number modulo 1024; only the last 1000 packets stored
 // count as kept, so a slot is never read while it is being reused.
@@ -15,6 +16,8 @@
 #include "airplay/Transport/SocketUDP.hpp"
 #include "airplay/Horloge/HorlogeBilanRetransmission.hpp"
 #include "fondation/LimiteurJournal.hpp"
+
+#include <asio/any_io_executor.hpp>
 
 #include <array>
 #include <chrono>
@@ -39,8 +42,9 @@ public:
     using Envoi = std::function<bool(OctetsVue reponse, const AdresseUDP& vers)>;
 
     // `hoteServi`: the speaker's host, compared with a request's sender in canonical form
-    // (AdresseUDP::hoteCanonique), so that an IPv4-mapped IPv6 sender is its IPv4 host.
-    explicit HorlogeTamponRetransmission(std::string hoteServi);
+    // (AdresseUDP::hoteCanonique), so that an IPv4-mapped IPv6 sender is its IPv4 host. The closing line of
+    // a burst of request records is written on `executeur`.
+    HorlogeTamponRetransmission(std::string hoteServi, asio::any_io_executor executeur);
     HorlogeTamponRetransmission(const HorlogeTamponRetransmission&) = delete;
     HorlogeTamponRetransmission& operator=(const HorlogeTamponRetransmission&) = delete;
 
@@ -90,7 +94,7 @@ private:
     std::uint64_t ecrits_ = 0;
     std::int64_t refuses_ = 0;
     std::int64_t demandesEtrangeres_ = 0;
-    Auralin::LimiteurJournal journal_{intervalleJournal};
+    Auralin::LimiteurJournal journal_;
 };
 
 } // namespace AuralinAirPlay

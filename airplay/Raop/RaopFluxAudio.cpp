@@ -14,8 +14,8 @@
 namespace AuralinAirPlay {
 
 RaopFluxAudio::RaopFluxAudio(asio::any_io_executor executeur, std::uint32_t ssrc, RaopTrames trames)
-    : socket_(std::make_shared<SocketUDP>(std::move(executeur), 0, SocketUDP::Famille::ipv4)), ssrc_(ssrc),
-      trames_(trames) {
+    : executeur_(std::move(executeur)), socket_(std::make_shared<SocketUDP>(executeur_, 0, SocketUDP::Famille::ipv4)),
+      ssrc_(ssrc), trames_(trames) {
     etat_.prochainNumeroSequence = static_cast<std::uint16_t>(Auralin::aleatoire64());
 }
 
@@ -25,7 +25,7 @@ std::shared_ptr<HorlogeTamponRetransmission> RaopFluxAudio::tampon() const {
 }
 
 void RaopFluxAudio::regleDestination(const AdresseUDP& destination) {
-    auto tampon = std::make_shared<HorlogeTamponRetransmission>(destination.hote());
+    auto tampon = std::make_shared<HorlogeTamponRetransmission>(destination.hote(), executeur_);
     std::lock_guard garde(verrou_);
     etat_.destination = destination;
     etat_.tampon = std::move(tampon);

@@ -95,6 +95,8 @@ private:
     // Under the lock, before the group's first block: the lead-in packets, if any are due.
     std::optional<std::string> emetsTete(std::uint32_t horodatageBloc) noexcept;
 
+    // Where the retransmission store writes its closing lines: the socket's.
+    const asio::any_io_executor executeur_;
     const std::shared_ptr<SocketUDP> socket_;
     const std::uint32_t ssrc_;
     const RaopTrames trames_;

@@ -23,7 +23,7 @@ std::shared_ptr<RaopRepondeurTempsTemoin> RaopRepondeurTempsTemoin::cree(asio::a
 
 RaopRepondeurTempsTemoin::RaopRepondeurTempsTemoin(asio::any_io_executor executeur, std::shared_ptr<SocketUDP> socket,
                                                    std::shared_ptr<const HorlogeCommune> horloge)
-    : executeur_(std::move(executeur)), socket_(std::move(socket)), horloge_(std::move(horloge)) {}
+    : executeur_(std::move(executeur)), socket_(std::move(socket)), horloge_(std::move(horloge)), etat_(executeur_) {}
 
 RaopRepondeurTempsTemoin::~RaopRepondeurTempsTemoin() { arrete(); }
 

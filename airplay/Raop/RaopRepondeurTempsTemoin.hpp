@@ -54,6 +54,8 @@ private:
     void repond(const DatagrammeUDP& datagramme);
 
     struct Etat {
+        explicit Etat(const asio::any_io_executor& executeur) : suivi(executeur) {}
+
         // A task that ended by itself keeps the slot: the responder never gives it back.
         Auralin::TacheRelancable tache;
         HorlogeBilanTemps bilan;

@@ -22,7 +22,7 @@ std::uint16_t numeroAuHasard() {
 
 SessionFluxAudio::SessionFluxAudio(asio::any_io_executor executeur, std::uint32_t ssrc)
     : ssrc_(ssrc), etat_(ssrc, numeroAuHasard()),
-      socket_(std::make_shared<SocketUDP>(std::move(executeur), 0, SocketUDP::Famille::ipv4)) {}
+      executeur_(std::move(executeur)), socket_(std::make_shared<SocketUDP>(executeur_, 0, SocketUDP::Famille::ipv4)) {}
 
 bool SessionFluxAudio::envoie(const AudioBloc& bloc, bool deLaSession) noexcept {
     auto issue = envoieSousVerrou(bloc, deLaSession);
@@ -77,7 +77,7 @@ std::optional<std::string> SessionFluxAudio::compteEchec(const char* quoi, const
 }
 
 void SessionFluxAudio::adresse(AdresseUDP destination) {
-    auto tampon = std::make_shared<HorlogeTamponRetransmission>(destination.hote());
+    auto tampon = std::make_shared<HorlogeTamponRetransmission>(destination.hote(), executeur_);
     std::lock_guard verrou(verrou_);
     etat_.destination = std::move(destination);
     etat_.tampon = std::move(tampon);

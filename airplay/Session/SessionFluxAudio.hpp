@@ -104,6 +104,8 @@ private:
     const std::uint32_t ssrc_;
     mutable std::mutex verrou_;
     Etat etat_;
+    // Where the retransmission store writes its closing lines: the socket's.
+    const asio::any_io_executor executeur_;
     const std::shared_ptr<SocketUDP> socket_;
 };
 

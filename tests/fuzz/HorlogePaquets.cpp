@@ -4,6 +4,8 @@
 #include "airplay/Horloge/HorlogePaquetTemps.hpp"
 #include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
 
+#include <asio/io_context.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +17,9 @@ namespace {
 // A store holding packets on both sides of the 16-bit wrap, as a long stream would.
 HorlogeTamponRetransmission& tampon() {
     static const auto t = [] {
-        auto nouveau = std::make_unique<HorlogeTamponRetransmission>("127.0.0.1");
+        // Never run: the store lives as long as the run, and its closing lines would only add noise.
+        static asio::io_context io;
+        auto nouveau = std::make_unique<HorlogeTamponRetransmission>("127.0.0.1", io.get_executor());
         for (std::uint32_t n = 65000; n < 66500; ++n) {
             const auto numero = static_cast<std::uint16_t>(n);
             nouveau->garde(Octets(1 + numero % HorlogeTamponRetransmission::tailleMaxPaquet, 0xA5), numero);

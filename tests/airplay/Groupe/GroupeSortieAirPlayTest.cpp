@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 using namespace AuralinAirPlay;
 using namespace AuralinTests;
@@ -62,21 +64,26 @@ TEST_F(GroupeSortieAirPlayTest, UnePanneDEnvoiSeJournaliseUneFoisParSecondeAvecL
     EXPECT_EQ(echec(sortie->ouvre(contexte())), std::nullopt);
     session->envoi = {.parti = false, .echec = "envoi d'un paquet en échec : ENOBUFS"};
     CaptureJournal journal;
-    // A block every 8 ms for 2.5 s: 313 failures.
+    // A block every 8 ms for 2.5 s: 313 failures, then the stream stops.
     for (int i = 0; i < 313; ++i) {
         sortie->recois(AudioBloc{});
         temps.avance(8ms);
     }
+    temps.avance(1s);
     const auto texte = journal.texte();
     std::vector<std::string> lignes;
     for (std::size_t debut = 0, fin; (fin = texte.find('\n', debut)) != std::string::npos; debut = fin + 1)
         lignes.push_back(texte.substr(debut, fin - debut));
-    ASSERT_EQ(lignes.size(), 3U) << texte;
-    // The first at once, then one a second telling how many were left out (124 in each second after it).
+    // One failure a second, each second's others counted when it ends (124, then the last half second's 62),
+    // even with no failure after them.
     const std::string message = "[audio] Salon AA : envoi d'un paquet en échec : ENOBUFS";
-    EXPECT_TRUE(lignes[0].ends_with(message)) << lignes[0];
-    for (const auto& ligne : {lignes[1], lignes[2]})
-        EXPECT_TRUE(ligne.ends_with(message + " (124 précédente(s) non journalisée(s))")) << ligne;
+    const std::string omis = "[audio] Salon AA : envois en échec : ";
+    const std::vector<std::string> attendues = {
+        message, omis + "124 précédente(s) non journalisée(s)", message, omis + "124 précédente(s) non journalisée(s)",
+        message, omis + "62 précédente(s) non journalisée(s)",
+    };
+    ASSERT_EQ(lignes.size(), attendues.size()) << texte;
+    for (std::size_t i = 0; i < lignes.size(); ++i) EXPECT_TRUE(lignes[i].ends_with(attendues[i])) << lignes[i];
     EXPECT_EQ(resultat(sortie->bilan()).blocsEnRetard, 0);
 }
 

@@ -3,6 +3,7 @@
 #include "BancServeurTemps.hpp"
 #include "RequeteTemps.hpp"
 
+#include "tests/commun/TempsVirtuel.hpp"
 #include "tests/commun/Verifications.hpp"
 
 #include "airplay/Commun/Journal.hpp"
@@ -191,6 +192,30 @@ TEST_F(HorlogeServeurTemps_, UnFloodNeRemplitNiLeJournalNiLaTableDesSources) {
     EXPECT_EQ(bilan.sources.size(), HorlogeSuiviSources::sourcesMax);
     EXPECT_EQ(bilan.horsSources, 2 + 70 - static_cast<int>(HorlogeSuiviSources::sourcesMax));
     EXPECT_THAT(journal, HasSubstr("demande (hôte non suivi, table pleine) de 127.0.1."));
+}
+
+// The end of a flood is said without waiting for another request: each host's count and the ignored
+// datagrams' at the end of their interval, each in its own line.
+TEST(HorlogeServeurTempsFinDeSalve, LeCompteDesEnregistrementsOmisVientALaFinDeLIntervalle) {
+    AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::aucun);
+    const AuralinTests::PairUDP client;
+    auto socket = std::make_shared<SocketUDP>(temps.executeur());
+    auto serveur = HorlogeServeurTemps::cree(temps.executeur(), socket, std::make_shared<HorlogeCommune>());
+    const AdresseUDP de("127.0.0.1", client.port());
+    testing::internal::CaptureStderr();
+    for (std::uint64_t i = 1; i <= 5; ++i) serveur->repond({requeteTemps(0x80, 0xD2, 7, i), de, temps.maintenant()});
+    for (int i = 0; i < 3; ++i) serveur->repond({Octets(31, 0x80), de, temps.maintenant()});
+    temps.avance(HorlogeServeurTemps::intervalleJournal - 1ms);
+    const std::string pendant = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(pendant, "\n"), 2u) << pendant;
+
+    testing::internal::CaptureStderr();
+    temps.avance(1ms);
+    const std::string fin = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(fin, "\n"), 2u) << fin;
+    EXPECT_THAT(fin, HasSubstr("[temps] demandes de 127.0.0.1 : 4 précédente(s) non journalisée(s)\n"));
+    EXPECT_THAT(fin, HasSubstr("[temps] datagrammes ignorés : 2 précédente(s) non journalisée(s)\n"));
+    EXPECT_EQ(serveur->bilan().requetes, 5);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "airplay/Horloge/HorlogeTamponRetransmission.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +48,9 @@ struct Envois {
 };
 
 struct Fixture : testing::Test {
-    std::unique_ptr<HorlogeTamponRetransmission> tampon = std::make_unique<HorlogeTamponRetransmission>("127.0.0.1");
+    AuralinTests::TempsVirtuel temps{AuralinTests::TempsVirtuel::Dehors::aucun};
+    std::unique_ptr<HorlogeTamponRetransmission> tampon =
+        std::make_unique<HorlogeTamponRetransmission>("127.0.0.1", temps.executeur());
     Envois envois;
 
     void gardeDe(std::uint32_t premier, std::uint32_t dernier) {
@@ -166,21 +169,35 @@ TEST_F(HorlogeTamponRetransmission_, NeRepondQuALEnceinteServie) {
 }
 
 // A flood of requests from the speaker itself cannot fill the log: records are limited in time, the first
-// always written and the next one saying how many were left out.
-TEST_F(HorlogeTamponRetransmission_, LesEnregistrementsDesDemandesSontLimites) {
+// always written. The burst's count comes at the end of its interval even when the speaker stops asking,
+// once only, and the next burst's when the store goes.
+TEST_F(HorlogeTamponRetransmission_, LesEnregistrementsDesDemandesSontLimitesEtLeurCompteDit) {
     gardeDe(0, 9);
     testing::internal::CaptureStderr();
-    const auto debut = Auralin::HorlogeContinue::now();
     constexpr int flood = 200;
     for (int i = 0; i < flood; ++i) ASSERT_TRUE(traite(demande(0, 1)));
-    const auto duree = Auralin::HorlogeContinue::now() - debut;
-    const std::string journal = testing::internal::GetCapturedStderr();
-    const auto enregistres = static_cast<std::size_t>(std::count(journal.begin(), journal.end(), '\n'));
-    EXPECT_THAT(journal, HasSubstr("demande n°1 de 127.0.0.1:6001 : à partir de 0, 1 paquet(s) → 1 renvoyé(s), "
-                                   "0 absent(s)\n"));
-    EXPECT_LE(enregistres, static_cast<std::size_t>(duree / HorlogeTamponRetransmission::intervalleJournal) + 1);
-    EXPECT_LT(enregistres, static_cast<std::size_t>(flood));
+    const std::string pendant = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(pendant.begin(), pendant.end(), '\n'), 1) << pendant;
+    EXPECT_THAT(pendant, HasSubstr("[retransmission] demande n°1 de 127.0.0.1:6001 : à partir de 0, 1 paquet(s) → 1 "
+                                   "renvoyé(s), 0 absent(s)\n"));
     EXPECT_EQ(envois.reponses.size(), static_cast<std::size_t>(flood));
+
+    testing::internal::CaptureStderr();
+    temps.avance(HorlogeTamponRetransmission::intervalleJournal - std::chrono::milliseconds(1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStderr();
+    temps.avance(std::chrono::seconds(5));
+    const std::string bilan = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(bilan.begin(), bilan.end(), '\n'), 1) << bilan;
+    EXPECT_THAT(bilan, HasSubstr("[retransmission] demandes de 127.0.0.1 : 199 précédente(s) non journalisée(s)\n"));
+
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(traite(demande(0, 1)));
+    tampon.reset();
+    const std::string fin = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(fin, HasSubstr("demande n°1 de 127.0.0.1:6001 : à partir de 0, 1 paquet(s)"));
+    EXPECT_THAT(fin, testing::EndsWith("[retransmission] demandes de 127.0.0.1 : 2 précédente(s) non "
+                                       "journalisée(s)\n"));
 }
 
 TEST_F(HorlogeTamponRetransmission_, UneDemandeNObtientQuUnNombreBorneDePaquets) {

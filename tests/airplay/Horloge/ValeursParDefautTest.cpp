@@ -107,7 +107,7 @@ TEST(ValeursParDefaut, ServicesDHorloge) {
     EXPECT_EQ(suivi.derniere(temps), std::nullopt);
     EXPECT_EQ(suivi.premiereApresSetup(temps), std::nullopt);
 
-    const HorlogeTamponRetransmission tampon("127.0.0.1");
+    const HorlogeTamponRetransmission tampon("127.0.0.1", io.get_executor());
     EXPECT_EQ(tampon.ecrits(), 0u);
     EXPECT_EQ(tampon.refuses(), 0);
     EXPECT_EQ(tampon.paquet(0), std::nullopt);

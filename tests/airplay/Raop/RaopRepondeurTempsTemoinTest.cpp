@@ -14,6 +14,7 @@
 using namespace AuralinAirPlay;
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -92,8 +93,8 @@ TEST_F(RaopRepondeurTempsTemoin_, DemarrerDeuxFoisEtRedemarrer) {
     EXPECT_EQ(serveur->bilan().requetes, 2);
 }
 
-// The subject is time: on the virtual clock, requests at one instant give one record, and the next second's
-// first request says how many were left out.
+// The subject is time: on the virtual clock, requests at one instant give one record, and the end of their
+// second says how many were left out, before the next second's first request.
 TEST(RaopRepondeurTempsTemoin, UnFloodNeRemplitPasLeJournal) {
     AuralinTests::TempsVirtuel temps;
     const auto socket = std::make_shared<SocketUDP>(temps.executeur());
@@ -119,7 +120,8 @@ TEST(RaopRepondeurTempsTemoin, UnFloodNeRemplitPasLeJournal) {
     EXPECT_THAT(journal, HasSubstr("[temps] demande n°1" + de + "00000000.00000000 ("));
     EXPECT_THAT(journal, HasSubstr(") → réponse 80 d3 0007, réception = émission "));
     EXPECT_THAT(journal, HasSubstr("[temps] demande n°7" + de + "00000000.00000006 ("));
-    EXPECT_THAT(journal, HasSubstr(" (forme du témoin) (5 précédente(s) non journalisée(s))\n"));
+    EXPECT_THAT(journal, HasSubstr("[temps] demandes de 127.0.0.1 : 5 précédente(s) non journalisée(s)\n"));
+    EXPECT_THAT(journal, Not(HasSubstr(" (forme du témoin) (")));
     EXPECT_EQ(occurrences(journal, "[temps] demande n°"), 2u);
     EXPECT_EQ(repondeur->bilan().requetes, 7);
 
