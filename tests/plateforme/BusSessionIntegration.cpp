@@ -178,7 +178,8 @@ TEST(BusSession, unMessageTropVolumineuxEstRefuse) {
     BusSession::Reponse reponse;
     const BusSession::Appel lisTout{pret.substr(5), "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties",
                                     "GetAll", {"org.mpris.MediaPlayer2.Player"}, "a{sv}"};
-    AuralinTests::execute(io, [&]() -> asio::awaitable<void> { reponse = co_await bus->appelle(lisTout, 10s); }());
+    // A busy machine takes seconds to send 10 MB through the bus: the bound only keeps a fault from hanging.
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> { reponse = co_await bus->appelle(lisTout, 60s); }());
     EXPECT_EQ(reponse.erreur, ErreursDBus::tropVolumineux);
 
     std::vector<std::string> titres;

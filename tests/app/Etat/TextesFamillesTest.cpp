@@ -121,7 +121,7 @@ TEST(TextesFamillesTest, desRecepteursAirPlay1SeulFontLeConseilQuandAucuneEncein
     }
     EXPECT_EQ(Texte::airPlay1Seul({}), std::nullopt);
     EXPECT_EQ(Texte::enLangue(Langue::anglais, [] { return Texte::reseauLocal(AutorisationReseauLocal::probablementRefusee, {}); }),
-              "No speakers found: check that avahi-daemon is running and that the firewall lets mDNS through (UDP "
+              "No speakers found: check that avahi\u2011daemon is running and that the firewall lets mDNS through (UDP "
               "port 5353).");
 }
 

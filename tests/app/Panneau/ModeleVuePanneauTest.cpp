@@ -128,7 +128,7 @@ TEST_F(ModeleVuePanneauTest, sansPieceLaCarteNommeLesRecepteursAirPlay1Seul) {
     lectures.reseauLocal = AutorisationReseauLocal::probablementRefusee;
     contenu.regle(lectures);
     EXPECT_EQ(contenu.vue().value("aucunePieceExplication").toString().toStdString(),
-              "Auralin needs the local network (avahi-daemon and mDNS) to see your AirPlay speakers.");
+              "Auralin needs the local network (avahi\u2011daemon and mDNS) to see your AirPlay speakers.");
     lectures.recepteursAirPlay1Seul = {"Cuisine\nPirate"};
     contenu.regle(lectures);
     EXPECT_TRUE(contenu.vue().value("aucunePieceRefusee").toBool());
