@@ -11,6 +11,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -69,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     asio::co_spawn(io, enceinte(accepteur, Octets(m2.begin(), m2.end()), Octets(m4.begin(), m4.end())),
                    asio::detached);
     const std::uint16_t port = accepteur.local_endpoint().port();
+    // The proof's arithmetic runs on the background pool: meanwhile nothing is queued here, and the loop must
+    // wait for it instead of ending, as the program's own loops do.
+    auto attente = asio::make_work_guard(io);
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
@@ -78,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             } catch (const ErreurAirPlay&) {
             }
             accepteur.close();
+            attente.reset();
             io.stop();
         },
         [](std::exception_ptr echec) {
