@@ -293,8 +293,11 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& clients, std::v
         for (const auto& flux : tous) {
             const auto saisi = saisis_.find(flux.index);
             if (saisi == saisis_.end() || concerne(flux)) continue;
-            rends(flux.index, saisi->second, parDefaut);
+            // Forgotten before the move: while a request waits the loop runs, and the move's own event would
+            // otherwise find the stream still noted and take it for one moved by someone else.
+            const FluxRestaure origine = saisi->second;
             saisis_.erase(saisi);
+            rends(flux.index, origine, parDefaut);
         }
     }
     const auto statut = suivi_ ? prends() : 0;
@@ -325,7 +328,9 @@ void PrisePulse::detruis() noexcept {
             for (const auto& flux : RequetesPulse::flux(*connexion_).value_or(std::vector<FluxPulse>{})) {
                 if (flux.puits != puits_) continue;
                 const auto saisi = saisis_.find(flux.index);
-                rends(flux.index, saisi != saisis_.end() ? saisi->second : FluxRestaure{}, parDefaut);
+                // A copy: the loop runs while the move waits, and may change what is noted.
+                const FluxRestaure origine = saisi != saisis_.end() ? saisi->second : FluxRestaure{};
+                rends(flux.index, origine, parDefaut);
             }
             if (module_ != PA_INVALID_INDEX) RequetesPulse::decharge(*connexion_, module_);
         }
