@@ -150,8 +150,8 @@ private:
     // The pump loop.
     asio::awaitable<void> pompeEnBoucle();
     asio::awaitable<void> arretePompe();
-    std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc);
-    void recale(GroupePompe& pompe, Auralin::Duree ecart);
+    std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc, std::int64_t& recul);
+    void recale(GroupePompe& pompe, Auralin::Duree ecart, Auralin::Duree marge);
     void distribue(AudioEncodage encodage, const AudioBloc& bloc) const;
     void journaliseCompteurs();
 

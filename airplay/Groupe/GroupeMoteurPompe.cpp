@@ -1,6 +1,7 @@
 // The pump loop: input from the ring to blocks to every output, on the group's timeline.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
+#include "airplay/Groupe/GroupeAvanceEntree.hpp"
 #include "airplay/Groupe/GroupeReleves.hpp"
 
 #include "airplay/Commun/Journal.hpp"
@@ -20,7 +21,6 @@ using Auralin::texteEntier;
 
 namespace {
 
-constexpr auto marge = 20ms;              // ahead of now, where each setting of the timeline puts the next block
 constexpr auto attenteAudio = 250ms;      // longest wait for the first audio after a start
 constexpr auto retardSilence = 60ms;      // how overdue the next block must be before silence stands in for it
 constexpr auto attenteEntree = 2ms;       // poll while the input of a block already due is missing
@@ -42,6 +42,9 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     const auto echeancePremierAudio = debutEnvoi_.value_or(maintenant()) + attenteAudio;
     const auto livraison = [this](AudioEncodage encodage, const AudioBloc& bloc) { distribue(encodage, bloc); };
     bool calee = false;
+    GroupeAvanceEntree avance(frequence, tailleBloc);
+    // Blocks of silence still to go in before the input, to stand the timeline further behind it.
+    std::int64_t recul = 0;
     // Every wait of the loop on one timer: it sleeps about once per block.
     Auralin::Minuterie minuterie(co_await asio::this_coro::executor);
 
@@ -63,24 +66,29 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
                 continue;
             }
             aCaler_ = false;
-            pompe.cale(marge); // the unread input stays and is sent first
+            avance.observe(tampon_->derniereEcriture());
+            pompe.cale(avance.marge(tampon_->disponibles())); // the unread input stays and is sent first
+            recul = 0;
             calee = true;
         }
         if (aCaler_) {
             aCaler_ = false;
             tampon_->saute(tampon_->disponibles());
-            pompe.cale(marge);
+            pompe.cale(avance.marge(0));
+            recul = 0;
         }
         const auto ecart = maintenant() - horloge_->instantEnvoi(pompe.producteur().prochainHorodatage());
         if (ecart > fenetre || ecart < -fenetre) {
-            recale(pompe, ecart);
+            recale(pompe, ecart, avance.marge(0));
+            recul = 0;
             continue;
         }
         if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard) {
             tampon_->saute(nonLues - tailleBloc); // keep the newest block
             compteurs_.imagesSautees += nonLues - tailleBloc;
         }
-        if (const auto reveil = chargeBloc(pompe, tailleBloc)) {
+        recul += avance.observe(tampon_->derniereEcriture());
+        if (const auto reveil = chargeBloc(pompe, tailleBloc, recul)) {
             co_await Auralin::dorsJusqua(minuterie, *reveil);
             continue;
         }
@@ -89,13 +97,22 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     }
 }
 
-// One block of input, or of silence when the input is late; else the instant at which to look again.
-std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc) {
+// One block of input, or of silence when the input is late or the timeline must stand further behind it;
+// else the instant at which to look again.
+std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
+                                                         std::int64_t& recul) {
     EchecAudio echec;
     const auto nonLues = tampon_->disponibles();
     const auto present = maintenant();
     const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
-    if (nonLues >= tailleBloc || (nonLues > 0 && present >= envoi)) {
+    if (recul > 0) {
+        echec = pompe.chargeSilence(tailleBloc);
+        if (!echec) {
+            --recul;
+            ++compteurs_.blocsDeSilence;
+            compteurs_.imagesDeSilence += tailleBloc;
+        }
+    } else if (nonLues >= tailleBloc || (nonLues > 0 && present >= envoi)) {
         // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
         const auto images = std::min(nonLues, tailleBloc);
         tampon_->lis(brouillon_.data(), images);
@@ -121,7 +138,7 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
 }
 
 // The timeline drifted beyond the latency: start it again from now rather than fill the gap with silence.
-void GroupeMoteur::recale(GroupePompe& pompe, Auralin::Duree ecart) {
+void GroupeMoteur::recale(GroupePompe& pompe, Auralin::Duree ecart, Auralin::Duree marge) {
     const auto nonLues = tampon_->disponibles();
     tampon_->saute(nonLues);
     compteurs_.imagesSautees += nonLues;

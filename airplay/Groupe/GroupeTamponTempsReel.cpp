@@ -57,6 +57,7 @@ std::int64_t GroupeTamponTempsReel::ecrit(const float* source, std::int64_t imag
         std::memcpy(stockage_.get() + debut, source, premier * sizeof(float));
         std::memcpy(stockage_.get(), source + premier, second * sizeof(float));
         ecrites_.store(ecrites + n, std::memory_order_release);
+        derniereEcriture_.store(n, std::memory_order_relaxed);
     }
     occupe_.store(false, std::memory_order_release);
     return n;
@@ -93,6 +94,10 @@ std::int64_t GroupeTamponTempsReel::imagesPerdues() const noexcept {
     return perdues_.load(std::memory_order_relaxed);
 }
 
+std::int64_t GroupeTamponTempsReel::derniereEcriture() const noexcept {
+    return derniereEcriture_.load(std::memory_order_relaxed);
+}
+
 void GroupeTamponTempsReel::jetteTout(bool actif) noexcept { jette_.store(actif, std::memory_order_relaxed); }
 
 void GroupeTamponTempsReel::ferme() noexcept { ouvert_.store(false, ordreSeq); }
@@ -107,6 +112,7 @@ void GroupeTamponTempsReel::prepare(std::int64_t canaux) {
     lues_.store(0, std::memory_order_relaxed);
     ecrites_.store(0, std::memory_order_relaxed);
     perdues_.store(0, std::memory_order_relaxed);
+    derniereEcriture_.store(0, std::memory_order_relaxed);
     canaux_.store(canaux, std::memory_order_relaxed);
     jette_.store(false, std::memory_order_relaxed);
     ouvert_.store(true, ordreSeq);

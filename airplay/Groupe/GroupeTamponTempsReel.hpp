@@ -41,6 +41,9 @@ public:
     std::int64_t disponibles() const noexcept;
     std::int64_t imagesEcrites() const noexcept;
     std::int64_t imagesPerdues() const noexcept;
+    // The frames the last write stored (0 since `prepare` until one did): the capture's run, which tells the
+    // reader how long the ring may go without input between two runs.
+    std::int64_t derniereEcriture() const noexcept;
 
     // Discard mode: writes are taken and thrown away. A write in progress finishes under the old setting.
     void jetteTout(bool actif) noexcept;
@@ -61,6 +64,7 @@ private:
     std::atomic<bool> jette_{false};
     std::atomic<bool> occupe_{false};
     std::atomic<std::int64_t> perdues_{0};
+    std::atomic<std::int64_t> derniereEcriture_{0};
 };
 
 } // namespace AuralinAirPlay

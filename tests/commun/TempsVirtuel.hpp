@@ -72,11 +72,17 @@ public:
 
     void avanceJusqua(Auralin::Instant cible) {
         for (;;) {
-            const auto suivante = std::min(executePrets(), cible);
+            const auto timer = executePrets();
+            const auto suivante = std::min(timer, cible);
             if (suivante <= maintenant()) return;
-            if (!arriveDuDehors()) regle(suivante);
+            if (arriveDuDehors()) continue;
+            if (timer == suivante) ++reveils_;
+            regle(suivante);
         }
     }
+
+    // How many times `avance` moved time to a pending timer: how often the code on the context woke by itself.
+    std::int64_t reveils() const noexcept { return reveils_; }
 
     // Runs `corps` to its end; an exception escaping it fails the test. Whenever nothing is ready, time jumps
     // to the next timer; with no timer pending, the driver waits for sockets in real time.
@@ -152,6 +158,7 @@ private:
         }
     } bascule_;
     Dehors dehors_;
+    std::int64_t reveils_ = 0;
     asio::io_context io_;
     Auralin::Minuterie sonde_{io_};
 };

@@ -75,11 +75,15 @@ TEST(GroupeMoteurPompe, PremierAudioTardifPuisPauseEtReprise) {
     EXPECT_EQ(c.blocsDeSilence, avantPause.blocsDeSilence);
     EXPECT_EQ(banc.salon->blocs.size(), blocsAvantPause);
 
-    // The resume drops what is unread and starts the timeline again; input written after it is sent.
+    // The resume drops what is unread and starts the timeline again; input written after it is sent. The
+    // timeline then stands a run (the 80 ms written at once) and two blocks behind the input: its first block
+    // leaves 96 ms after the resume.
     banc.lanceCommande(banc.moteur->reprend());
     banc.temps.avance(4ms);
     banc.ecrit(352 * 3);
-    banc.temps.avance(30ms);
+    banc.temps.avance(90ms);
+    EXPECT_EQ(banc.compteurs().imagesLues, 352 * 10);
+    banc.temps.avance(20ms);
     c = banc.compteurs();
     EXPECT_EQ(c.imagesLues, 352 * 13);
     EXPECT_EQ(c.recalages, 0);
@@ -243,6 +247,60 @@ TEST(GroupeMoteurPompe, UnProducteurEnEchecPerdSonBlocEtLaPompeContinue) {
         std::ranges::set_difference(banc.salon->blocs, cuisine->blocs, std::back_inserter(manquants));
         EXPECT_EQ(manquants.size(), enPanne == AudioEncodage::pcm ? 0U : 1U);
         EXPECT_EQ(cuisine->blocs.back(), banc.salon->blocs.back());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The capture delivers its input in runs of 40 ms, and the timeline stands far enough behind them that every
+// block's input has come by its send instant: each block leaves at its own instant, and the pump wakes once per
+// block instead of polling every 2 ms for input already late. A resume drops the unread input right after a
+// run came, so that the next comes 40 ms later: the new timeline allows for it. A first run shorter than the
+// others sets the timeline too close: the first full run moves it back with a few blocks of silence.
+TEST(GroupeMoteurPompe, EntreeEnRunsDe40msChaqueBlocPartASonInstant) {
+    constexpr std::int64_t run = 1764; // 40 ms at 44.1 kHz
+    struct Cas {
+        const char* nom;
+        std::int64_t premierRun;
+        bool reprise;
+        std::int64_t silences;
+    };
+    for (const auto& cas : {Cas{"reprise juste après un run", run, true, 0}, Cas{"premier run de 10 ms", 441, false, 4}}) {
+        SCOPED_TRACE(cas.nom);
+        Pompe banc;
+        const auto joue = [&banc](Auralin::Duree duree) {
+            for (auto t = 0ms; t < duree; t += 40ms) {
+                banc.ecrit(run);
+                banc.temps.avance(40ms);
+            }
+        };
+        banc.ecrit(cas.premierRun);
+        banc.temps.avance(40ms);
+        joue(400ms);
+        if (cas.reprise) {
+            banc.ecrit(run);
+            banc.lanceCommande(banc.moteur->pause());
+            banc.lanceCommande(banc.moteur->reprend());
+            banc.temps.avance(40ms);
+        }
+        const auto premier = banc.salon->blocs.size();
+        const auto reveilsAvant = banc.temps.reveils();
+        joue(2s);
+
+        const auto& horloge = *banc.moteur->horloge();
+        const auto& blocs = banc.salon->blocs;
+        EXPECT_GT(blocs.size() - premier, 240U); // about 2 s of blocks
+        for (auto i = premier; i < blocs.size(); ++i) {
+            const auto retard = banc.salon->arrivees[i] - horloge.instantEnvoi(blocs[i], banc.salon->arrivees[i]);
+            ASSERT_EQ(retard.count(), 0) << "bloc " << i;
+        }
+        EXPECT_LE(banc.temps.reveils() - reveilsAvant, static_cast<std::int64_t>(blocs.size() - premier) + 1);
+        const auto c = banc.compteurs();
+        EXPECT_EQ(c.blocsEnRetard, 0);
+        EXPECT_EQ(c.blocsDeSilence, cas.silences);
+        attendConsecutifs({blocs.begin() + static_cast<std::ptrdiff_t>(premier), blocs.end()});
     }
 }
 

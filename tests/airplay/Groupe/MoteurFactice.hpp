@@ -71,7 +71,10 @@ public:
         if (porteOuvre) co_await porteOuvre->passe();
         if (echecOuvre) throw *echecOuvre;
     }
-    void recois(const AudioBloc& bloc) noexcept override { blocs.push_back(bloc.horodatage); }
+    void recois(const AudioBloc& bloc) noexcept override {
+        blocs.push_back(bloc.horodatage);
+        arrivees.push_back(Auralin::HorlogeContinue::now());
+    }
     asio::awaitable<void> vide() override {
         appels_.push_back("vide " + nom_);
         if (porteVide) co_await porteVide->passe();
@@ -109,6 +112,8 @@ public:
     // The speaker's level as read at opening, then as set.
     std::optional<double> volume;
     std::vector<std::uint32_t> blocs;
+    // When each block came.
+    std::vector<Auralin::Instant> arrivees;
 
 private:
     IdentifiantEnceinte id_;
