@@ -1,11 +1,11 @@
 // What streaming costs the sender, outputs aside: the group engine and its pump fed as the capture feeds them
-// (40 ms runs of 48 kHz float stereo, a sweep and a tone, in real time) and sending to 1, 2 and 4 outputs, PCM
-// or ALAC, that only count their blocks, and once paused; the library's context runs on one thread, and for one
-// room on two as the program runs it (`fils`). Reports per second of audio the CPU time of the library's threads
-// (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's thread and of the whole
-// process; the library threads' wake-ups and the process's allocations per block, each block's pacing error
-// (hand-over instant less send instant), and the resident memory at the end of the run (its peak too) — the
-// target with four rooms is 40 MB at most.
+// (40 ms runs of 48 kHz float stereo after a shorter first one, a sweep and a tone, in real time) and sending to
+// 1, 2 and 4 outputs, PCM or ALAC, that only count their blocks, and once paused; the library's context runs on
+// one thread, and for one room on two as the program runs it (`fils`). Reports per second of audio the CPU time
+// of the library's threads (`cpu_moteur_ms_par_s`: the engine, the outputs' counting aside), of the feeder's
+// thread and of the whole process; the library threads' wake-ups and the process's allocations per block, each
+// block's pacing error (hand-over instant less send instant), and the resident memory at the end of the run (its
+// peak too) — the target with four rooms is 40 MB at most.
 //
 // Two floors frame the engine's figure: the feeder alone, and a thread of the library's kind that only wakes
 // at each block's send instant (`BM_CadenceSeule`), which is what waking once per block costs on this machine
@@ -128,13 +128,17 @@ double reveils(pid_t fil) {
     return statut("voluntary_ctxt_switches", "/proc/self/task/" + std::to_string(fil) + "/status");
 }
 
-// The capture's side: 40 ms runs written in real time for `duree`. Gives the CPU time of its thread.
+// The capture's side: 40 ms runs written in real time for `duree`, every 40 ms; the first holds only 10 ms, as
+// the sound server's first cycle of a new recording does. Gives the CPU time of its thread.
 double nourrit(GroupeTamponTempsReel& tampon) {
     const double cpuAvant = tempsCpu(CLOCK_THREAD_CPUTIME_ID);
     const auto& signal = signalBalaye();
     const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * imagesParRun);
     auto prochain = std::chrono::steady_clock::now();
     const auto fin = prochain + duree;
+    tampon.ecrit(signal.data(), imagesParRun / 4);
+    prochain += dureeRun;
+    std::this_thread::sleep_until(prochain);
     for (std::int64_t run = 0; prochain < fin; run = (run + 1) % runs) {
         tampon.ecrit(signal.data() + 2 * imagesParRun * run, imagesParRun);
         prochain += dureeRun;
