@@ -18,6 +18,7 @@ void Etat::lanceStatistiques() {
         principal_, periodeStatistiques,
         [faible] {
             const auto etat = faible.lock();
+            // Statistics still published are emptied by one more poll once nothing plays.
             return etat && !etat->arretCommence() &&
                    (!etat->piecesActives().empty() || !etat->statistiques().empty());
         },
