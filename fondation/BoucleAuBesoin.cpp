@@ -62,7 +62,7 @@ void BoucleAuBesoin::demarreSiBesoin(const std::shared_ptr<Etat>& etat) {
     const bool besoin = etat->aSurveiller();
     if (!besoin || etat->enCours) return;
     etat->enCours = true;
-    etat->tache = lance(etat->executeur, [etat]() -> asio::awaitable<void> { co_await tourne(etat); });
+    etat->tache = lance(etat->executeur, [etat]() -> asio::awaitable<void> { co_await regarde(etat); });
 }
 
 void BoucleAuBesoin::parque(const std::shared_ptr<Etat>& etat) {
@@ -74,7 +74,7 @@ void BoucleAuBesoin::parque(const std::shared_ptr<Etat>& etat) {
     });
 }
 
-asio::awaitable<void> BoucleAuBesoin::tourne(std::shared_ptr<Etat> etat) {
+asio::awaitable<void> BoucleAuBesoin::regarde(std::shared_ptr<Etat> etat) {
     for (;;) {
         if (!co_await dorsJusqua(etat->prochainPas())) co_return;
         auto unPas = etat->pas();

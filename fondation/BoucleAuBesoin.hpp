@@ -48,7 +48,7 @@ private:
     struct Etat;
     static void demarreSiBesoin(const std::shared_ptr<Etat>& etat);
     static void parque(const std::shared_ptr<Etat>& etat);
-    static asio::awaitable<void> tourne(std::shared_ptr<Etat> etat);
+    static asio::awaitable<void> regarde(std::shared_ptr<Etat> etat);
 
     std::shared_ptr<Etat> etat_;
 };
