@@ -5,12 +5,17 @@
 #include <pulse/operation.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace AuralinPlateforme {
 
 namespace {
+// A lost server is tried again a second later (a restarted one is back by then); one that stays away is tried
+// less and less often, up to this: each try builds a context and reads the client's configuration, and a
+// program at rest without a sound server would otherwise do so every second.
 constexpr pa_usec_t delaiRelance = 1'000'000;
+constexpr pa_usec_t delaiRelanceMax = 8'000'000;
 }
 
 struct RelaisConnexionPulse {
@@ -22,7 +27,7 @@ struct RelaisConnexionPulse {
 
 ConnexionPulse::ConnexionPulse(const std::string& nomClient, bool reconnexion, Observateur observateur)
     : nomClient_(nomClient), reconnexion_(reconnexion), observateur_(std::move(observateur)),
-      boucle_(pa_threaded_mainloop_new()) {
+      boucle_(pa_threaded_mainloop_new()), delaiProchaineRelance_(delaiRelance) {
     if (boucle_ == nullptr) throw std::bad_alloc();
     pa_threaded_mainloop_set_name(boucle_, "auralin-pulse");
     if (pa_threaded_mainloop_start(boucle_) < 0) {
@@ -92,6 +97,7 @@ void ConnexionPulse::surEtat() {
     const bool pret = this->pret();
     const bool perdu = contexte_ == nullptr || !PA_CONTEXT_IS_GOOD(pa_context_get_state(contexte_));
     // Every failure is told, also before a first success: a watcher then knows the server cannot be reached.
+    if (pret) delaiProchaineRelance_ = delaiRelance;
     if (pret != etaitPret_ || perdu) {
         etaitPret_ = pret;
         if (observateur_) observateur_(pret ? contexte_ : nullptr);
@@ -100,8 +106,9 @@ void ConnexionPulse::surEtat() {
         relance_ = pa_threaded_mainloop_get_api(boucle_)->time_new(
             pa_threaded_mainloop_get_api(boucle_), nullptr, &RelaisConnexionPulse::relance, this);
         timeval quand{};
-        pa_threaded_mainloop_get_api(boucle_)->time_restart(relance_,
-                                                            pa_timeval_add(pa_gettimeofday(&quand), delaiRelance));
+        pa_threaded_mainloop_get_api(boucle_)->time_restart(
+            relance_, pa_timeval_add(pa_gettimeofday(&quand), delaiProchaineRelance_));
+        delaiProchaineRelance_ = std::min(2 * delaiProchaineRelance_, delaiRelanceMax);
     }
 }
 

@@ -8,10 +8,12 @@
 // completes an operation signals it, and a lost server cancels the operations, so no wait outlives the
 // connection. The object is destroyed off the loop thread (stopping the loop joins it).
 //
-// With `reconnexion`, a lost or refused connection is tried again every second on the loop thread, and the
-// observer hears of each state change; without it the connection stays lost.
+// With `reconnexion`, a lost or refused connection is tried again on the loop thread a second later, then at
+// intervals that double up to 8 s while the server stays away, and the observer hears of each state change;
+// without it the connection stays lost.
 
 #include <pulse/context.h>
+#include <pulse/sample.h>
 #include <pulse/thread-mainloop.h>
 
 #include <functional>
@@ -72,6 +74,8 @@ private:
     pa_threaded_mainloop* boucle_ = nullptr;
     pa_context* contexte_ = nullptr;
     pa_time_event* relance_ = nullptr;
+    // Back to a second once the connection is ready.
+    pa_usec_t delaiProchaineRelance_;
     bool etaitPret_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Follows the sound server's clients, streams, sinks and default sink over its own connection, picked up
-// again every second while the server is away (a restarted PipeWire is common): each event of those kinds
+// again a second after the server went (a restarted PipeWire is common), then less and less often while it
+// stays away: each event of those kinds
 // re-reads the whole state on `travailleurPulse()` (a burst of events gives one reading) and hands it on.
 //
 // PipeWire shows every stream it moves without a sink, and then corked on its new sink, for a moment: a stream

@@ -54,6 +54,7 @@
 #include "airplay/Contrat/EtatEnceinte.hpp"
 #include "airplay/Contrat/IdentifiantEnceinte.hpp"
 #include "airplay/Groupe/GroupeCompteursEnceinte.hpp"
+#include "fondation/BoucleAuBesoin.hpp"
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/Observation.hpp"
 #include "fondation/Tache.hpp"
@@ -377,7 +378,8 @@ private:
     std::size_t videReprise();
     // The same, logged with its reason; the attempts in flight give up.
     void videReprise(const std::string& raison);
-    // Every 0.5 s: whether the capture of the source delivers non-zero sound, then an examination.
+    // At each look of the silence loop: whether the capture of the source delivers non-zero sound, then an
+    // examination.
     void suisSonCapte();
     asio::awaitable<void> reprends(Id id, std::string raison);
     // An examination `dans` from now, unless one is already due sooner.
@@ -407,7 +409,12 @@ public:
     std::optional<Duree> silenceEnCours() const;
 
 private:
+    // Looks every 0.5 s while there is something to watch (`silenceASurveiller`), and holds no timer otherwise.
     void lanceBoucleSilence();
+    // Rooms on or connecting (a silence to count), a resume waiting or a capture running while the source plays
+    // (the examination, the sound timed for it), or an app saying it plays without sound here whose delay
+    // runs; nothing once quitting.
+    bool silenceASurveiller() const;
     // A user action or a speaker coming on: the silence is counted afresh.
     void noteActivite();
     // Each tick of the loop: counts the silence while rooms are on, and releases them once it is long.
@@ -416,7 +423,7 @@ private:
 
     std::optional<Instant> silenceDepuis_;
     bool liberationEnCours_ = false;
-    Tache<void> boucleSilence_;
+    BoucleAuBesoin boucleSilence_;
 
     // ----- end of release after silence -----
 
@@ -458,14 +465,14 @@ public:
 
     Observable<std::unordered_map<Id, StatistiquesPiece>> statistiques{registre_};
 
-    // Polls the sender's counters once a second while a room is on or connecting, until quitting begins;
-    // nothing without a reader. Started by `lance`.
+    // Polls the sender's counters once a second while a room is on or connecting (and once more to empty
+    // them), until quitting begins; no timer otherwise, nothing without a reader. Started by `lance`.
     void lanceStatistiques();
 
 private:
     asio::awaitable<void> releveStatistiques(LisStatistiques lis);
 
-    Tache<void> tacheStatistiques_;
+    BoucleAuBesoin boucleStatistiques_;
 
     // ----- end of statistics -----
 

@@ -43,8 +43,10 @@ asio::awaitable<void> Etat::arretePourQuitter(Duree attenteMax) {
     const auto soi = shared_from_this();
     arretCommence.regle(true);
     captureForcee.regle(false);
-    for (const auto* tache : {&boucleSilence_, &examenPlanifie_, &expirationPlanifiee_, &tacheStatistiques_})
+    for (const auto* tache : {&examenPlanifie_, &expirationPlanifiee_})
         if (tache->valide()) tache->annule();
+    boucleSilence_.arrete();
+    boucleStatistiques_.arrete();
     arreteEcouteTouches();
 
     // The coordinator bounds its wait for the job in flight, not the ordered stop that follows: a sender or a

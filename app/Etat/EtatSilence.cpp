@@ -8,7 +8,6 @@
 #include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/ListeNoms.hpp"
 #include "app/Etat/NiveauCapture.hpp"
-#include "fondation/Sommeil.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -26,16 +25,32 @@ constexpr const char* raisonLiberation = "libération après un silence";
 
 void Etat::lanceBoucleSilence() {
     const std::weak_ptr<Etat> faible = weak_from_this();
-    boucleSilence_ = Auralin::lance(principal_, [faible]() -> asio::awaitable<void> {
-        while (!co_await estAnnulee()) {
-            co_await dors(periodeSilence);
+    boucleSilence_ = BoucleAuBesoin(
+        principal_, periodeSilence,
+        [faible] {
+            const auto etat = faible.lock();
+            return etat && etat->silenceASurveiller();
+        },
+        [faible]() -> asio::awaitable<void> {
             const auto etat = faible.lock();
             if (!etat || etat->arretCommence()) co_return;
             etat->surveilleSilence();
             etat->majAilleurs();
             etat->suisSonCapte();
-        }
-    });
+        });
+}
+
+bool Etat::silenceASurveiller() const {
+    if (arretCommence()) return false;
+    // What the last look left running is looked at until it ends: a silence counted, a sound timed.
+    if (silenceDepuis_ || sonNonNulDepuis_) return true;
+    if (!piecesActives().empty()) return true;
+    // While the source plays, a resume waiting is examined at each look (its back-off included), and a running
+    // capture's sound is timed for it.
+    if (lectureEnCours() && (!aReprendre().empty() || capture().cas() == EtatCapture::Cas::active)) return true;
+    const auto& ailleurs = appsAilleurs();
+    return std::any_of(ailleursDepuis_.begin(), ailleursDepuis_.end(),
+                       [&](const auto& dite) { return !ailleurs.contains(dite.first); });
 }
 
 void Etat::surveilleSilence() {

@@ -96,6 +96,8 @@ void Etat::majAilleurs() {
         }
     }
     noteDepuis(ailleursDepuis_, disent, maintenant);
+    // An app that has just begun to say so is reported once its delay has passed: the loop looks then.
+    boucleSilence_.reveille();
     std::unordered_set<AppSuivie> ailleurs;
     for (const auto app : disent)
         if (maintenant - ailleursDepuis_.at(app) >= maintienAilleurs) ailleurs.insert(app);

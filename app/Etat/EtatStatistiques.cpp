@@ -1,8 +1,6 @@
-// The sender's per-room statistics, polled while rooms are on.
+// The sender's per-room statistics, polled while rooms are on; nothing wakes for them otherwise.
 
 #include "app/Etat/Etat.hpp"
-
-#include "fondation/Sommeil.hpp"
 
 namespace Auralin {
 
@@ -14,16 +12,20 @@ constexpr Duree periodeStatistiques = std::chrono::seconds(1);
 
 void Etat::lanceStatistiques() {
     if (!lisStatistiques_) return;
-    tacheStatistiques_ = Auralin::lance(
-        principal_, [faible = weak_from_this(), lis = lisStatistiques_]() -> asio::awaitable<void> {
-            for (;;) {
-                if (co_await estAnnulee()) co_return;
-                // Polls never overlap: the next second counts from the end of the previous poll.
-                co_await dors(periodeStatistiques);
-                const auto etat = faible.lock();
-                if (!etat || etat->arretCommence()) co_return;
-                co_await etat->releveStatistiques(lis);
-            }
+    const std::weak_ptr<Etat> faible = weak_from_this();
+    // Polls never overlap: the next second counts from the end of the previous poll.
+    boucleStatistiques_ = BoucleAuBesoin(
+        principal_, periodeStatistiques,
+        [faible] {
+            const auto etat = faible.lock();
+            // Statistics still published are emptied by one more poll once nothing plays.
+            return etat && !etat->arretCommence() &&
+                   (!etat->piecesActives().empty() || !etat->statistiques().empty());
+        },
+        [faible, lis = lisStatistiques_]() -> asio::awaitable<void> {
+            const auto etat = faible.lock();
+            if (!etat || etat->arretCommence()) co_return;
+            co_await etat->releveStatistiques(lis);
         });
 }
 

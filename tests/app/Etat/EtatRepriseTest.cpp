@@ -134,6 +134,28 @@ TEST_F(EtatReprise, SansRienDireLAppDoitSortirDeuxSecondesDeSonNonNul) {
     EXPECT_TRUE(ecrite("reprise « Salon » : rallumée"));
 }
 
+// The loop that times the captured sound sleeps while nothing is captured: a capture that starts after a
+// long rest still wakes it, and the resume comes 2 s of sound later, as it always did.
+TEST_F(EtatReprise, LeSonCapteApresUnLongReposReprendToujours) {
+    preferences->regleReprendDernieresPieces(true);
+    retiens(salon, "Salon");
+    cree();
+    lance();
+    envoi->publieEnceintes({enceinte(salon, "Salon")});
+    temps.avance(60s);
+    etat->captureForcee.regle(true);
+    clients({{2, "rhythmbox"}});
+    ASSERT_TRUE(jusqua([&] { return etat->capture().cas() == Auralin::EtatCapture::Cas::active; }))
+        << journal();
+    for (int i = 0; i < 100; ++i)
+        prises.back()->cycle(480, 0.5f);
+    const auto son = temps.ecoule();
+    temps.avance(5s);
+    ASSERT_EQ(essais().size(), 1u) << journal();
+    EXPECT_GE(essais()[0] - son, 2s);
+    EXPECT_LE(essais()[0] - son, 2500ms);
+}
+
 TEST_F(EtatReprise, UneEnceinteAbsenteDuReseauAttendDEtreRevue) {
     envoi->repond(Operation::allume, ErreurAirPlay::introuvable());
     envoi->repond(Operation::allume, ErreurAirPlay::introuvable());

@@ -158,5 +158,45 @@ TEST_F(EtatSilence, SansPieceAllumeeLeDecompteTombeSansLigne) {
     EXPECT_TRUE(lignesQui("libération").empty()) << journal();
 }
 
+
+// At rest (no room, nothing said, nothing captured) the state holds no timer at all; each event that gives
+// the half-second loop something to watch wakes it, and its results come at the instants they always did.
+TEST_F(EtatSilence, AuReposRienNeVeilleEtUnePieceAllumeeLanceLeDecompte) {
+    cree();
+    lance();
+    envoi->publieEnceintes({enceinte(salon, "Salon")});
+    temps.avance(60s);
+    EXPECT_EQ(temps.executePrets(), Auralin::Instant::max()) << journal();
+
+    envoi->publieEtats({{salon, EtatEnceinte::allumee(0.5)}});
+    temps.avance(300500ms);
+    EXPECT_EQ(instantsDe("silence : "), std::vector<Duree>{60500ms}) << journal();
+    EXPECT_EQ(instantsDe("libération : "), std::vector<Duree>{360500ms}) << journal();
+    // The speaker off and quiet again: back to rest.
+    envoi->publieEtats({});
+    temps.avance(10s);
+    EXPECT_EQ(temps.executePrets(), Auralin::Instant::max()) << journal();
+}
+
+TEST_F(EtatSilence, ApresLeReposUneAppQuiSeDitEnLectureSansSonEstAilleursDeuxSecondesPlusTard) {
+    lecteurs.ouvre(AppEnEcoute::spotify, 10);
+    cree();
+    lance();
+    clients({});
+    temps.avance(60s);
+    EXPECT_EQ(temps.executePrets(), Auralin::Instant::max()) << journal();
+
+    lecteurs.notifie(AppEnEcoute::spotify, "Playing");
+    temps.avance(1500ms);
+    EXPECT_FALSE(etat->joueSurUnAutreAppareil(Auralin::AppSuivie::spotify));
+    temps.avance(1s);
+    EXPECT_TRUE(etat->joueSurUnAutreAppareil(Auralin::AppSuivie::spotify));
+    EXPECT_EQ(instantsDe("en écoute : « com.spotify.client » se dit en lecture sans sortir de son"),
+              std::vector<Duree>{62s})
+        << journal();
+    temps.avance(1s);
+    EXPECT_EQ(temps.executePrets(), Auralin::Instant::max()) << journal();
+}
+
 } // namespace
 } // namespace AuralinTests
