@@ -150,6 +150,7 @@ TEST_F(TuileVue, laRaisonDUnNiveauRefuseSAfficheAuSurvolDeLAvertissement) {
     QTest::mouseMove(&fenetre_, centre());
     EXPECT_TRUE(aide->property("item").value<QQuickItem*>());
     EXPECT_TRUE(QTest::qWaitFor(bulle, 5000));
+    AuralinTests::capture(fenetre_, "tuile-aide-niveau-refuse");
 
     QTest::mouseMove(&fenetre_, QPoint(5, 5));
     EXPECT_FALSE(aide->property("item").value<QQuickItem*>());
