@@ -148,11 +148,13 @@ void compteParFil(benchmark::State& etat, const std::map<pid_t, TempsFil>& avant
 }
 
 // The command that runs the program: on the core the caller chose, or wherever the benchmark runs; under
-// the caller's tool when one is given (`AURALIN_BANC_OUTIL="heaptrack -o /tmp/auralin"`, words split on spaces).
-std::vector<std::string> devant() {
+// the caller's tool when one is given and `sousOutil` (`AURALIN_BANC_OUTIL="heaptrack -o /tmp/auralin"`, words
+// split on spaces). The second start, which only asks the first for its panel, runs without it: its trace would
+// take the place of the first's.
+std::vector<std::string> devant(bool sousOutil = true) {
     std::vector<std::string> commande;
     if (const char* coeur = std::getenv("AURALIN_BANC_COEUR")) commande = {"taskset", "-c", coeur};
-    if (const char* outil = std::getenv("AURALIN_BANC_OUTIL")) {
+    if (const char* outil = std::getenv("AURALIN_BANC_OUTIL"); outil != nullptr && sousOutil) {
         std::istringstream mots(outil);
         for (std::string mot; mots >> mot;)
             commande.push_back(mot);
@@ -235,7 +237,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
         AuralinTests::AppMusique app(fichier, "spotify", "com.spotify.Client");
         const auto client = son.clientQuiJoue("spotify");
         {
-            ProgrammeLance second(devant(), bureau.environnement());
+            ProgrammeLance second(devant(false), bureau.environnement());
             second.attendsFin();
         }
         // The sound server's own work for the app alone, playing to its own sink before any capture: what
@@ -310,11 +312,13 @@ void BM_EnDiffusion(benchmark::State& etat) {
         // Seconds of audio each receiver played meanwhile, on average: the stretch itself when nothing drops.
         etat.counters["joue_s"] = joue() - jouAvant;
         etat.counters["duree_s"] = ecoule;
-        etat.counters["rss_Mo"] = static_cast<double>(residenteKo(programme.pid())) / 1024.0;
         etat.counters["rss_max_Mo"] = static_cast<double>(residenteMax) / 1024.0;
-        // What the last two thirds of the stretch added: a program that grows while it plays shows here.
-        etat.counters["rss_croissance_Mo"] =
-            static_cast<double>(residenteKo(programme.pid()) - residenteAuTiers) / 1024.0;
+        // What the last two thirds of the stretch added (minute 10 to minute 30 of a half-hour play): a
+        // program that grows while it plays shows here.
+        const long residenteFin = residenteKo(programme.pid());
+        etat.counters["rss_au_tiers_Mo"] = static_cast<double>(residenteAuTiers) / 1024.0;
+        etat.counters["rss_Mo"] = static_cast<double>(residenteFin) / 1024.0;
+        etat.counters["rss_croissance_Mo"] = static_cast<double>(residenteFin - residenteAuTiers) / 1024.0;
         programme.signal(SIGTERM);
         programme.attendsFin(60s);
     }

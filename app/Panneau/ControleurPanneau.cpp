@@ -241,6 +241,11 @@ void ControleurPanneau::libereScene() {
     menu_.reset();
     panneauVue_.reset();
     panneau_.reset();
+    // The engine stays for the indicator and the titled windows, but the panel's compiled views and the
+    // script objects of its scene are dropped with it: the next opening reads the views again from the disk
+    // cache.
+    interne_->moteur.collectGarbage();
+    interne_->moteur.trimComponentCache();
     // What the scene freed goes back to the system, not only to the allocator's free lists.
     ::malloc_trim(0);
 }

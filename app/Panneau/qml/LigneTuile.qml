@@ -1,7 +1,6 @@
 // The top row of a room tile: the kind's drawing, the name (elided when long) and the trailing part. The
 // tile draws it twice, the second time in the colours that read over the volume fill (`sur`).
 import QtQuick
-import QtQuick.Controls
 import Auralin.Panneau
 
 Item {
@@ -41,13 +40,16 @@ Item {
         width: ligne.modele.suite === "warn" ? 16 : ligne.modele.suite === "bars" ? 14
              : ligne.modele.suite === "texte" ? etat.implicitWidth : 0
         height: 20
-        // Why the room's level was refused, while the pointer rests on the warning.
-        ToolTip.visible: !ligne.sur && survol.hovered && ligne.modele.aideSuite !== ""
-        ToolTip.text: ligne.modele.aideSuite
-        ToolTip.delay: 500
-
         HoverHandler {
             id: survol
+        }
+        // Why the room's level was refused, while the pointer rests on the warning.
+        Loader {
+            objectName: "aide"
+            anchors.fill: parent
+            active: !ligne.sur && survol.hovered && ligne.modele.aideSuite !== ""
+            source: "AideSurvol.qml"
+            onLoaded: item.texte = Qt.binding(() => ligne.modele.aideSuite)
         }
         IconeVue {
             anchors.centerIn: parent

@@ -17,6 +17,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,10 @@ bool processeurGraphique() {
 
 int main(int argc, char** argv) {
     Auralin::bloqueSignaux();
+    // The C library gives each thread that allocates an arena of its own, up to eight per core: the program's
+    // twenty-odd threads each kept their arena's high-water mark. Two arenas serve them all; the audio path
+    // does not allocate, so the threads that share one seldom wait for it.
+    ::mallopt(M_ARENA_MAX, 2);
     // A Wayland window cannot place itself, and the panel must drop from its icon: through Xwayland it can.
     // Set before any thread exists, and only when the user chose no platform.
     if (std::getenv("DISPLAY") != nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr)

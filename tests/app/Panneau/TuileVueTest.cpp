@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 using namespace Auralin;
@@ -122,6 +124,36 @@ TEST_F(TuileVue, laTuileSuitLeDoigtPendantLeGlisser) {
     EXPECT_LT(image.pixelColor(240, 40).red(), 80);
     QTest::mouseRelease(&fenetre_, Qt::LeftButton, {}, QPoint(100 + 79, 24));
     EXPECT_DOUBLE_EQ(modele_.niveau(), 0.5); // back to the room's level until the state reports the new one
+}
+
+// The help is made only while the pointer rests on a refused level's warning, and shows its reason there.
+TEST_F(TuileVue, laRaisonDUnNiveauRefuseSAfficheAuSurvolDeLAvertissement) {
+    auto* aide = tuile()->findChild<QQuickItem*>("aide");
+    ASSERT_TRUE(aide);
+    const auto centre = [&] { return aide->mapToScene(QPointF(aide->width() / 2, aide->height() / 2)).toPoint(); };
+    // The tooltip lives in the window's overlay, outside the tile.
+    const std::function<bool(QQuickItem*)> montre = [&](QQuickItem* item) {
+        if (item->isVisible() && item->property("text").toString() == QStringLiteral("The speaker refused."))
+            return true;
+        const auto enfants = item->childItems();
+        return std::any_of(enfants.begin(), enfants.end(), montre);
+    };
+    const auto bulle = [&] { return montre(fenetre_.contentItem()); };
+    QTest::mouseMove(&fenetre_, centre());
+    EXPECT_FALSE(aide->property("item").value<QQuickItem*>());
+
+    DonneesTuile refusee = salon(EtatTuile::allumee);
+    refusee.volumeRefuse = QStringLiteral("The speaker refused.");
+    modele_.regle(refusee);
+    tuile();
+    QTest::mouseMove(&fenetre_, QPoint(5, 5));
+    QTest::mouseMove(&fenetre_, centre());
+    EXPECT_TRUE(aide->property("item").value<QQuickItem*>());
+    EXPECT_TRUE(QTest::qWaitFor(bulle, 5000));
+    AuralinTests::capture(fenetre_, "tuile-aide-niveau-refuse");
+
+    QTest::mouseMove(&fenetre_, QPoint(5, 5));
+    EXPECT_FALSE(aide->property("item").value<QQuickItem*>());
 }
 
 TEST_F(TuileVue, unChangementDApparenceRedessineLaTuileSansLaRecreer) {
