@@ -21,10 +21,13 @@ namespace AuralinPlateforme {
 
 namespace {
 
-// Recording fragments of 40 ms. The sender's ring holds seconds and its timeline keeps a margin ahead of the
-// input's arrival, whatever the fragment: a long one only means fewer wake-ups, here and in the sound server,
-// whose sink renders at the pace its monitor's reader asks for.
-constexpr std::uint32_t fragmentsParSeconde = 25;
+// Recording fragments of 100 ms. The sound server's null sink renders at the pace its monitor's reader asks
+// for, and every fragment costs it several wake-ups (its sink thread, its main thread, our release of the
+// shared block): at 40 ms PulseAudio worked about 15 ms/s more for the capture, at 100 ms 7; PipeWire's
+// graph, whose quantum tops out at 2048 frames, ran twice as often for a fragment below that and not at
+// all more for one above it. The sender's ring holds seconds, but its pump cuts a backlog beyond a quarter
+// of a second: a fragment well under that leaves room for a late one.
+constexpr std::uint32_t fragmentsParSeconde = 10;
 
 // A sink made by the pulse server of PipeWire can be announced after the answer to its loading.
 constexpr int essaisApparition = 200;
