@@ -354,7 +354,9 @@ void PrisePulse::surLecture() {
     LecteurPrise* lecteur = lecteur_.load(std::memory_order_relaxed);
     const void* donnees = nullptr;
     std::size_t octets = 0;
-    while (pa_stream_readable_size(lecture_) > 0) {
+    // Peeks until nothing is left: every call into libpulse makes system calls (its checks for a fork), and
+    // asking for the readable size around the peeks would add a call per wake-up.
+    for (;;) {
         if (pa_stream_peek(lecture_, &donnees, &octets) < 0 || octets == 0) return;
         // A hole in the recording carries no data: it is skipped.
         if (donnees != nullptr && lecteur != nullptr) lecteur->recois(donnees, octets - octets % octetsParImage_);
