@@ -182,6 +182,9 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
                                    static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                    octetsParSeconde / fragmentsParSeconde};
     const auto source = nomPuits_ + ".monitor";
+    // ADJUST_LATENCY makes the fragment the monitor's latency, hence the sink's render period: without it the
+    // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. No peak detection: the
+    // level is measured on the samples themselves.
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED);
     if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion_->erreur();
