@@ -6,7 +6,8 @@
 //
 // AURALIN_BANC_COEUR=N runs the program on core N alone; AURALIN_BANC_SIGNAL=FILE plays that 44.1 kHz
 // stereo WAV file (long enough for the stretch and the set-up) instead of a generated signal;
-// AURALIN_BANC_OUTIL runs it under a tool (heaptrack, valgrind) while streaming.
+// AURALIN_BANC_OUTIL runs it under a tool (heaptrack, valgrind) while streaming; AURALIN_BANC_SON=pipewire
+// streams on PipeWire instead of PulseAudio.
 
 #include "tests/app/shell/programme/BureauSalles.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,6 +94,30 @@ long tempsProcesseur(const std::filesystem::path& fichierStat) {
 
 long tempsProcesseur(pid_t pid) {
     return tempsProcesseur("/proc/" + std::to_string(pid) + "/stat");
+}
+
+long tempsProcesseur(const std::vector<pid_t>& processus) {
+    long total = 0;
+    for (const auto pid : processus)
+        total += tempsProcesseur(pid);
+    return total;
+}
+
+AuralinTests::ServeurSon serveurVoulu() {
+    const char* son = std::getenv("AURALIN_BANC_SON");
+    return son != nullptr && std::string_view(son) == "pipewire" ? AuralinTests::ServeurSon::pipewire
+                                                                 : AuralinTests::ServeurSon::pulseaudio;
+}
+
+// What works for the sound: PulseAudio's daemon, or PipeWire with its pulse server and its session manager.
+std::vector<pid_t> processusDuServeur(const AuralinTests::PairSon& son, AuralinTests::ServeurSon serveur) {
+    const std::vector<std::string> noms = serveur == AuralinTests::ServeurSon::pulseaudio
+                                              ? std::vector<std::string>{"pulseaudio"}
+                                              : std::vector<std::string>{"pipewire", "pipewire-pulse", "wireplumber"};
+    std::vector<pid_t> processus;
+    for (const auto& nom : noms)
+        processus.push_back(AuralinTests::pidDuPair(son.dossier(), nom));
+    return processus;
 }
 
 // The same per thread, by thread id (ids grow in the order the threads were made), with the thread's name
@@ -222,7 +248,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
     const bool panneauOuvertPendant = etat.range(2) != 0;
     const std::vector<std::string> noms{"Cuisine", "Salon", "Bureau", "Chambre"};
     for (auto _ : etat) {
-        AuralinTests::BureauSalles bureau({noms.begin(), noms.begin() + pieces});
+        AuralinTests::BureauSalles bureau({noms.begin(), noms.begin() + pieces}, serveurVoulu());
         const auto& son = bureau.son();
         ProgrammeLance programme(devant(), bureau.environnement());
         if (!programme.attendsLigne("pièces vues (" + std::to_string(pieces) + ") : ", 60s)) {
@@ -242,7 +268,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
         }
         // The sound server's own work for the app alone, playing to its own sink before any capture: what
         // our capture adds to it is the difference with the figure while streaming.
-        const auto serveur = AuralinTests::pidDuPair(son.dossier(), "pulseaudio");
+        const auto serveur = processusDuServeur(son, serveurVoulu());
         {
             const auto seul = std::min<std::chrono::seconds>(duree, 20s);
             const long avantSeul = tempsProcesseur(serveur);

@@ -3,8 +3,11 @@
 # tests, in a private runtime folder with its own session bus (WirePlumber exits without one); nothing of the
 # host's sound server or buses is touched. Two null sinks, "speakers" (the default) and "other".
 #
-#   pair-pipewire.sh start              starts everything, waits until the pulse server accepts a default
-#                                       sink, and prints DOSSIER=…  SERVEUR=unix:…  (one per line)
+#   pair-pipewire.sh start [conf=FICHIER]
+#                                       starts everything, waits until the pulse server accepts a default
+#                                       sink, and prints DOSSIER=…  SERVEUR=unix:…  (one per line);
+#                                       conf=FICHIER: one more piece of pipewire's configuration (a module
+#                                       to load, a setting), read after the sinks'
 #   pair-pipewire.sh stop DOSSIER       stops everything by pid and removes the folder
 #
 # Clients follow PULSE_SERVER=SERVEUR.
@@ -24,7 +27,13 @@ lance_local() { # name command...: in its own session, with the private folders,
 pret() { env PULSE_SERVER="unix:$DOSSIER/run/pulse/native" pactl set-default-sink speakers; }
 
 demarre() {
-  local manquant
+  local manquant supplement=""
+  case "${1:-}" in
+    conf=*) supplement=${1#conf=} ;;
+    "") ;;
+    *) echec "option inconnue : $1" ;;
+  esac
+  [ -z "$supplement" ] || [ -f "$supplement" ] || echec "configuration absente : $supplement"
   for manquant in pipewire pipewire-pulse wireplumber dbus-daemon pactl; do
     command -v "$manquant" >/dev/null || echec "commande manquante : $manquant (pipewire pipewire-pulse wireplumber dbus pulseaudio-utils)"
   done
@@ -43,6 +52,7 @@ context.objects = [
       audio.position = [ FL FR ] monitor.channel-volumes = true } }
 ]
 FIN
+  [ -z "$supplement" ] || cp "$supplement" "$DOSSIER/config/pipewire/pipewire.conf.d/supplement.conf"
   lance_local dbus-daemon dbus-daemon --session --nofork --nopidfile --address="unix:path=$DOSSIER/bus"
   attends 50 test -S "$DOSSIER/bus" || echec_journal "le bus de session privé ne démarre pas" "$DOSSIER/dbus-daemon.log"
   lance_local pipewire pipewire
@@ -60,5 +70,5 @@ FIN
 case "${1:-}" in
   start) shift; demarre "$@" ;;
   stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
-  *) echo "usage : $0 start | stop DOSSIER" >&2; exit 2 ;;
+  *) echo "usage : $0 start [conf=FICHIER] | stop DOSSIER" >&2; exit 2 ;;
 esac

@@ -21,10 +21,13 @@ namespace AuralinPlateforme {
 
 namespace {
 
-// Recording fragments of 40 ms. The sender's ring holds seconds and its timeline keeps a margin ahead of the
-// input's arrival, whatever the fragment: a long one only means fewer wake-ups, here and in the sound server,
-// whose sink renders at the pace its monitor's reader asks for.
-constexpr std::uint32_t fragmentsParSeconde = 25;
+// Recording fragments of 100 ms. The sound server's null sink renders at the pace its monitor's reader asks
+// for, and every fragment costs it several wake-ups (its sink thread, its main thread, our release of the
+// shared block): at 40 ms PulseAudio worked about 15 ms/s more for the capture, at 100 ms 7; PipeWire's
+// graph, whose quantum tops out at 2048 frames, ran twice as often for a fragment below that and not at
+// all more for one above it. The sender's ring holds seconds, but its pump cuts a backlog beyond a quarter
+// of a second: a fragment well under that leaves room for a late one.
+constexpr std::uint32_t fragmentsParSeconde = 10;
 
 // A sink made by the pulse server of PipeWire can be announced after the answer to its loading.
 constexpr int essaisApparition = 200;
@@ -179,6 +182,9 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
                                    static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                    octetsParSeconde / fragmentsParSeconde};
     const auto source = nomPuits_ + ".monitor";
+    // ADJUST_LATENCY makes the fragment the monitor's latency, hence the sink's render period: without it the
+    // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. No peak detection: the
+    // level is measured on the samples themselves.
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED);
     if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion_->erreur();
@@ -351,7 +357,9 @@ void PrisePulse::surLecture() {
     LecteurPrise* lecteur = lecteur_.load(std::memory_order_relaxed);
     const void* donnees = nullptr;
     std::size_t octets = 0;
-    while (pa_stream_readable_size(lecture_) > 0) {
+    // Peeks until nothing is left: every call into libpulse makes system calls (its checks for a fork), and
+    // asking for the readable size around the peeks would add a call per wake-up.
+    for (;;) {
         if (pa_stream_peek(lecture_, &donnees, &octets) < 0 || octets == 0) return;
         // A hole in the recording carries no data: it is skipped.
         if (donnees != nullptr && lecteur != nullptr) lecteur->recois(donnees, octets - octets % octetsParImage_);
