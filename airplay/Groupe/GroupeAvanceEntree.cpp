@@ -22,6 +22,7 @@ std::int64_t GroupeAvanceEntree::observe(std::int64_t run) noexcept {
     if (run <= plusLongRun_ || run + 2 * tailleBloc_ > avanceMax_) return 0;
     plusLongRun_ = run;
     if (avance_ == 0 || besoin() <= avance_) return 0; // not set yet: the setting will allow for it
+    if (Auralin::HorlogeContinue::now() - reglage_ > debutEcoute) return 0;
     // Silence moves the timeline on without input: each block of it puts the input one block further back.
     const auto blocs = (besoin() - avance_ + tailleBloc_ - 1) / tailleBloc_;
     avance_ += blocs * tailleBloc_;
@@ -32,6 +33,7 @@ Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues) noexcept {
     const auto minimum = images(margeMin, frequence_);
     const auto marge = std::max(minimum, besoin() - nonLues);
     avance_ = marge + nonLues;
+    reglage_ = Auralin::HorlogeContinue::now();
     return std::chrono::duration_cast<Auralin::Duree>(
         std::chrono::duration<double>(static_cast<double>(marge) / frequence_));
 }

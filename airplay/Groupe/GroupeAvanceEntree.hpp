@@ -8,6 +8,11 @@
 // counts towards that. Runs that would need more than `avanceMax` are bursts after a stall, not the capture's
 // pace: they are not followed, and the backlog cut deals with them.
 //
+// Standing further behind takes blocks of silence, a gap in what the speakers play: it is done only in the
+// first moments after a setting of the timeline (a new recording's first cycle is shorter than the next
+// ones), when the listener hears the music start. Later, a longer run only counts for the next setting: a
+// block whose input is late leaves late, which the receivers' latency absorbs, rather than cut the music.
+//
 // Counts are input frames. One per run of the pump, used from the engine's strand only.
 
 #include "fondation/HorlogeContinue.hpp"
@@ -23,11 +28,14 @@ public:
     static constexpr Auralin::Duree margeMin = std::chrono::milliseconds(20);
     // The greatest lead followed: half the backlog cut, so that what the timeline holds back stays below it.
     static constexpr Auralin::Duree avanceMax = std::chrono::milliseconds(125);
+    // How long after a setting of the timeline silence may still go in to stand it further behind.
+    static constexpr Auralin::Duree debutEcoute = std::chrono::seconds(1);
 
     GroupeAvanceEntree(double frequence, std::int64_t tailleBloc) noexcept;
 
     // Takes the size of the last run written; gives how many blocks of silence must go in before the next
-    // input so that the timeline stands far enough behind a run longer than any before.
+    // input so that the timeline stands far enough behind a run longer than any before (none once the
+    // start of the listening is past).
     std::int64_t observe(std::int64_t run) noexcept;
 
     // For a setting of the timeline with `nonLues` frames unread: how far ahead of now it puts the next block.
@@ -43,6 +51,7 @@ private:
     // The frames of input the timeline holds ahead of the next block to send, as the last setting and the
     // silences since left it.
     std::int64_t avance_ = 0;
+    Auralin::Instant reglage_{};
 };
 
 } // namespace AuralinAirPlay

@@ -304,4 +304,27 @@ TEST(GroupeMoteurPompe, EntreeEnRunsDe40msChaqueBlocPartASonInstant) {
     }
 }
 
+// Past the start of the listening, a run longer than any before (a late cycle and its follower at once) is
+// not followed with silence: the music goes on whole, the blocks it held back leave late.
+TEST(GroupeMoteurPompe, UnRunPlusLongApresLeDebutNeCoupePasLaMusique) {
+    constexpr std::int64_t run = 1764; // 40 ms at 44.1 kHz
+    Pompe banc;
+    const auto joue = [&banc](Auralin::Duree duree) {
+        for (auto t = 0ms; t < duree; t += 40ms) {
+            banc.ecrit(run);
+            banc.temps.avance(40ms);
+        }
+    };
+    joue(1500ms);
+    banc.temps.avance(40ms);
+    banc.ecrit(2 * run);
+    banc.temps.avance(40ms);
+    joue(1s);
+
+    const auto c = banc.compteurs();
+    EXPECT_EQ(c.blocsDeSilence, 0);
+    EXPECT_EQ(c.imagesSautees, 0);
+    attendConsecutifs(banc.salon->blocs);
+}
+
 } // namespace
