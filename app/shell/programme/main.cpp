@@ -89,8 +89,8 @@ bool processeurGraphique() {
 int main(int argc, char** argv) {
     Auralin::bloqueSignaux();
     // The C library gives each thread that allocates an arena of its own, up to eight per core: the program's
-    // twenty-odd threads each kept their arena's high-water mark. Two arenas serve them all; the audio path
-    // does not allocate, so the threads that share one seldom wait for it.
+    // twenty-odd threads each kept their arena's high-water mark. Two arenas serve them all; the few small
+    // blocks the audio path allocates per packet come from its thread's own cache, without an arena's lock.
     ::mallopt(M_ARENA_MAX, 2);
     // A Wayland window cannot place itself, and the panel must drop from its icon: through Xwayland it can.
     // Set before any thread exists, and only when the user chose no platform.
