@@ -6,6 +6,7 @@
 
 #include "plateforme/CarteRestauration.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/MixeurPulse.hpp"
 #include "tests/commun/PairMpris.hpp"
 #include "tests/commun/PairSon.hpp"
 
@@ -153,8 +154,7 @@ TEST_P(CaptureSurServeur, LesFluxSuiventLAppEtRetournentChacunChezEux) {
 
     // The user moves the first stream away: it is released and not pulled back.
     const auto flux = serveur().fluxDuClient(client).front().index;
-    ASSERT_TRUE(serveur().pactl("move-sink-input " + std::to_string(flux) + " other"));
-    ASSERT_TRUE(sur(client, "other"));
+    ASSERT_TRUE(deplaceCommeUnMixeur(serveur(), client, flux, "other"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(serveur().puitsDuClient(client), "other");
 

@@ -5,6 +5,7 @@
 #include "app/CaptureApp/LectureProcessus.hpp"
 #include "app/CaptureApp/SurveillanceProcessus.hpp"
 
+#include "tests/commun/MixeurPulse.hpp"
 #include "tests/commun/PairSon.hpp"
 
 #include <gtest/gtest.h>
@@ -87,14 +88,7 @@ TEST_P(SurveillanceSurServeur, PublieLesArriveesPausesEtDepartsSansRemousAuxDepl
 
     const auto flux = serveur_->fluxDuClient(*client).front().index;
     const auto avantDeplacement = listes().size();
-    // The subject is what the watch publishes across a move, not the move itself: on a busy machine PipeWire's
-    // session manager may still be settling the new stream's target and put it back once, so the move is asked
-    // again until it holds.
-    const auto deplace = [&] {
-        return serveur_->pactl("move-sink-input " + std::to_string(flux) + " other") &&
-               attendsQue([&] { return serveur_->puitsDuClient(*client) == "other"; }, std::chrono::seconds(3));
-    };
-    ASSERT_TRUE(deplace() || deplace() || deplace());
+    ASSERT_TRUE(deplaceCommeUnMixeur(*serveur_, *client, flux, "other"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (auto i = avantDeplacement; i < listes().size(); ++i)
         for (const auto& processus : siens(listes()[i], "com.spotify.client"))
