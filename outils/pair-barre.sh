@@ -59,8 +59,10 @@ fenetre_listee() { xwininfo -display "$AFFICHAGE" -root -tree | grep -q "$1"; }
 hote_inscrit() {
   dbus-send --bus="$BUS" --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
     org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
-    string:IsStatusNotifierHostRegistered | grep -q "boolean true"
+    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q "boolean true"
 }
+
+inscrit_ou_parti() { hote_inscrit || ! en_vie "$(cat "$DOSSIER/barre.pid")"; }
 
 demarre() {
   local genre=$1 fond=${3:-}
@@ -95,10 +97,18 @@ demarre() {
           >"$DOSSIER/donnees/themes/auralin-barre/gtk-3.0/gtk.css"
         theme=(XDG_DATA_HOME="$DOSSIER/donnees" GTK_THEME=auralin-barre)
       fi
-      env "${theme[@]}" DISPLAY="$AFFICHAGE" DBUS_SESSION_BUS_ADDRESS="$BUS" NO_AT_BRIDGE=1 setsid gtk-sni-tray-standalone \
-        --watcher --top --end --size 24 --length '1 % 4' </dev/null >"$DOSSIER/barre.log" 2>&1 &
-      echo "$!" >"$DOSSIER/barre.pid"
-      attends 15 hote_inscrit || echec "gtk-sni-tray-standalone ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
+      # Its host may ask its own watcher to register it before the watcher has exported its object (seen on a
+      # busy 2-core machine: UnknownObject, and the program exits): it is then started again.
+      local essai
+      for essai in 1 2 3; do
+        env "${theme[@]}" DISPLAY="$AFFICHAGE" DBUS_SESSION_BUS_ADDRESS="$BUS" NO_AT_BRIDGE=1 setsid gtk-sni-tray-standalone \
+          --watcher --top --end --size 24 --length '1 % 4' </dev/null >"$DOSSIER/barre.log" 2>&1 &
+        echo "$!" >"$DOSSIER/barre.pid"
+        attends 15 inscrit_ou_parti
+        hote_inscrit && break
+        arrete_pid "$DOSSIER/barre.pid"
+      done
+      hote_inscrit || echec "gtk-sni-tray-standalone ne démarre pas ($essai essais) : $(tail -n 3 "$DOSSIER/barre.log")"
       echo "BUS=$BUS"
       ;;
     *) echec "genre inconnu : $genre (xembed ou sni)" ;;
