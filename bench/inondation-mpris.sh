@@ -3,14 +3,15 @@
 # long its main thread takes to answer (the single-instance call that opens the panel, which the main thread
 # serves) before and during the player's flood, its resident memory, and how long SIGTERM takes to end it.
 #
-#   bench/inondation-mpris.sh [--inonde | --titres-geants] [PROGRAMME]
+#   bench/inondation-mpris.sh [--inonde[=N] | --titres-geants] [PROGRAMME]
 #
-# --inonde: PropertiesChanged as fast as the player can send them; --titres-geants: a 10 MB title every
-# 200 ms. PROGRAMME defaults to the release build. Figures go to standard output, one per line.
+# --inonde=N: N PropertiesChanged a second, 0 (the default) as fast as the player can send them, --inonde alone
+# 2,000 as the tests; --titres-geants: a 10 MB title every 200 ms. PROGRAMME defaults to the release build.
+# Figures go to standard output, one per line.
 # AURALIN_BANC_DUREE sets the flood's seconds (20); AURALIN_BANC_JOURNAL=FILE keeps the program's log there.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
-mode=${1:---inonde}
+mode=${1:---inonde=0}
 programme=${2:-$racine/build/release/app/shell/programme/auralin}
 duree=${AURALIN_BANC_DUREE:-20}
 [ -x "$programme" ] || { echo "programme introuvable : $programme (cmake --build --preset release --target auralin)" >&2; exit 2; }

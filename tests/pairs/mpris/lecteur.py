@@ -3,8 +3,9 @@
 
     lecteur.py NOM            owns NOM (org.mpris.MediaPlayer2.…) and serves /org/mpris/MediaPlayer2
     lecteur.py NOM --imposteur  owns nothing: only sends PropertiesChanged on that path, as a squatter would
-    lecteur.py NOM --inonde     a hostile player: once ready, sends PropertiesChanged as fast as it can, each
-                                with a new title and the other playback state
+    lecteur.py NOM --inonde[=N]  a hostile player: once ready, sends N PropertiesChanged a second (2,000 by
+                                default, 0: as fast as it can), each with a new title and the other playback
+                                state
     lecteur.py NOM --titres-geants  a hostile player: once ready, a new 10 MB title every 200 ms
 
 It prints "pret UNIQUE" once ready, then "appel METHODE" for every call of the Player interface, and reads one
@@ -174,8 +175,16 @@ def main():
         return True
 
     GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, ordre)
-    if "--inonde" in sys.argv[2:]:
-        GLib.idle_add(inonde, lecteur, [0], 200, 20)
+    inondation = next((option for option in sys.argv[2:] if option.partition("=")[0] == "--inonde"), None)
+    if inondation is not None:
+        # By default hundreds of times what a player sends, yet a rate a receiver can read: a flood without a
+        # bound measures the machine, and on a busy one the bus daemon queues it faster than a sanitized
+        # program reads, so that the player's own answers wait behind it for ever.
+        par_seconde = int(inondation.partition("=")[2] or 2000)
+        if par_seconde > 0:
+            GLib.timeout_add(100, inonde, lecteur, [0], max(1, par_seconde // 10), 20)
+        else:
+            GLib.idle_add(inonde, lecteur, [0], 200, 20)
     if "--titres-geants" in sys.argv[2:]:
         GLib.timeout_add(200, inonde, lecteur, [0], 1, 10 * 1024 * 1024)
     print("pret " + bus.get_unique_name(), flush=True)
