@@ -71,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
                    asio::detached);
     const std::uint16_t port = accepteur.local_endpoint().port();
     // The proof's arithmetic runs on the background pool: meanwhile nothing is queued here, and the loop must
-    // wait for it instead of ending, as the program's own loops do.
+    // wait for it instead of ending, as the program's own loops do. The loop then ends by itself, never
+    // stopped: the pool lets go of its hold on this loop's work only after the pairing has resumed, and a
+    // loop destroyed before that is touched from the pool's thread once gone.
     auto attente = asio::make_work_guard(io);
     asio::co_spawn(
         io,
@@ -83,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
             }
             accepteur.close();
             attente.reset();
-            io.stop();
         },
         [](std::exception_ptr echec) {
             if (echec) std::abort();
