@@ -1,5 +1,6 @@
 #include "plateforme/PrisePulse.hpp"
 
+#include "plateforme/ProgrammeSon.hpp"
 #include "plateforme/TravailleurPulse.hpp"
 
 #include "fondation/Uuid.hpp"
@@ -33,12 +34,14 @@ constexpr std::uint32_t fragmentsParSeconde = 10;
 constexpr int essaisApparition = 200;
 constexpr auto pauseApparition = std::chrono::milliseconds(10);
 
-bool processusVivant(const std::string& etiquette) {
+bool processusVivant(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// Whether the run that tagged a sink "<pid>-<uuid>" still runs.
+bool auteurVivant(const std::string& etiquette) {
     pid_t pid = 0;
     const auto [fin, erreur] = std::from_chars(etiquette.data(), etiquette.data() + etiquette.size(), pid);
     if (erreur != std::errc{} || fin == etiquette.data() || *fin != '-' || pid <= 0) return false;
-    if (pid == ::getpid()) return true;
-    return ::kill(pid, 0) == 0 || errno == EPERM;
+    return pid == ::getpid() || processusVivant(pid);
 }
 
 std::string texteEnMinuscules(std::string texte) {
@@ -93,7 +96,7 @@ PrisePulse::RestesNettoyes PrisePulse::nettoieRestes(ConnexionPulse& connexion) 
     const auto tous = RequetesPulse::puits(connexion);
     if (!tous) return nettoyes;
     for (const auto& laisse : *tous) {
-        if (laisse.etiquette.empty() || processusVivant(laisse.etiquette)) continue;
+        if (laisse.etiquette.empty() || auteurVivant(laisse.etiquette)) continue;
         const auto fichier = CarteRestauration::chemin(laisse.etiquette);
         const auto carte = CarteRestauration::lis(fichier).value_or(CarteRestauration{});
         const auto parDefaut = RequetesPulse::puitsParDefaut(connexion).value_or("");
@@ -125,7 +128,7 @@ std::optional<PrisePulse::RestesNettoyes> PrisePulse::nettoieRestes(int& erreur)
     return nettoieRestes(connexion);
 }
 
-std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& clients) {
+std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     connexion_ = std::make_unique<ConnexionPulse>("Auralin", false);
     ConnexionPulse::Verrou verrou(*connexion_);
     if (const int erreur = connexion_->attendsPret(); erreur != 0) return erreur;
@@ -150,9 +153,10 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& clients) {
         pa_threaded_mainloop_lock(connexion_->boucle());
     }
     if (puits_ == PA_INVALID_INDEX) return connexion_->pret() ? PA_ERR_NOENTITY : connexion_->erreur();
-    clients_ = {clients.begin(), clients.end()};
+    programmes_ = {programmes.begin(), programmes.end()};
     for (const auto& client : RequetesPulse::clients(*connexion_).value_or(std::vector<ClientPulse>{}))
-        if (clients_.contains(client.index)) identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
+        if (programmes_.contains(client.programme))
+            identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
     identites_.erase("");
     pa_context_set_subscribe_callback(connexion_->contexte(), &RelaisPrisePulse::evenement, this);
     RequetesPulse::abonne(*connexion_, PA_SUBSCRIPTION_MASK_SINK_INPUT);
@@ -227,7 +231,7 @@ std::int32_t PrisePulse::saisis() {
 }
 
 bool PrisePulse::concerne(const FluxPulse& flux) const {
-    return clients_.contains(flux.client) || (!flux.identite.empty() && identites_.contains(flux.identite));
+    return programmes_.contains(flux.programme) || (!flux.identite.empty() && identites_.contains(flux.identite));
 }
 
 std::int32_t PrisePulse::prends() {
@@ -278,7 +282,7 @@ void PrisePulse::rends(std::uint32_t flux, const FluxRestaure& origine, const st
         RequetesPulse::deplace(*connexion_, flux, parDefaut);
 }
 
-std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& clients, std::vector<std::uint32_t>& tenus) {
+std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& programmes, std::vector<std::uint32_t>& tenus) {
     std::lock_guard operation(operations_);
     tenus.clear();
     if (!connexion_ || puits_ == PA_INVALID_INDEX) return PA_ERR_BADSTATE;
@@ -286,14 +290,17 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& clients, std::v
         ConnexionPulse::Verrou verrou(*connexion_);
         const auto tousClients = RequetesPulse::clients(*connexion_);
         if (!tousClients) return connexion_->erreur();
-        clients_ = {clients.begin(), clients.end()};
+        programmes_ = {programmes.begin(), programmes.end()};
         identites_.clear();
+        std::set<std::uint32_t> presents;
         for (const auto& client : *tousClients)
-            if (clients_.contains(client.index)) {
+            if (programmes_.contains(client.programme)) {
                 identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
-                tenus.push_back(client.index);
+                presents.insert(client.programme);
             }
         identites_.erase("");
+        for (const auto programme : programmes_)
+            if (presents.contains(programme) || processusVivant(pidDe(programme))) tenus.push_back(programme);
         const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
         const auto tous = RequetesPulse::flux(*connexion_).value_or(std::vector<FluxPulse>{});
         for (const auto& flux : tous) {

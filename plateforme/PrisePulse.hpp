@@ -1,10 +1,12 @@
 #pragma once
-// The capture of some clients' sound over the PulseAudio client API (PulseAudio 16, PipeWire's pulse server):
+// The capture of some programs' sound over the PulseAudio client API (PulseAudio 16, PipeWire's pulse server):
 // a null sink of our own per capture (unique name, tagged with our private property, float32 stereo at the
-// server's rate so that nothing is resampled twice), the clients' streams moved onto it, its monitor recorded.
+// server's rate so that nothing is resampled twice), the programs' streams moved onto it, its monitor recorded.
+// The sink lasts as long as the capture, across the programs' connections: a server that remembers where an
+// app's streams were moved then opens its next stream on it.
 //
-// While captured, every new stream of a captured client, or of the same program (an app that quits and comes
-// back is a new client), is moved from the loop thread itself, at its `new` event: the app starts playing a few
+// While captured, every new stream of a captured program, or of the same executable (an app that quits and
+// comes back is a new program), is moved from the loop thread itself, at its `new` event: the app starts playing a few
 // milliseconds after it opens a stream, and a round through another thread let the start of a track be heard on
 // the computer. Where such a stream came from is saved right after its move (the map already names the program,
 // so a crash in between still sends it back to the default output). A captured stream that someone else moves
@@ -41,12 +43,12 @@ public:
     static std::shared_ptr<PrisePulse> nouvelle();
     ~PrisePulse() override;
 
-    std::int32_t cree(const std::vector<std::uint32_t>& clients) override;
+    std::int32_t cree(const std::vector<std::uint32_t>& programmes) override;
     std::int32_t litFormat(FormatPrise& format) override;
     std::int32_t ouvreLecture(FormatPrise& format) override;
     std::int32_t demarre(LecteurPrise& lecteur) override;
     std::int32_t saisis() override;
-    std::int32_t cible(const std::vector<std::uint32_t>& clients, std::vector<std::uint32_t>& tenus) override;
+    std::int32_t cible(const std::vector<std::uint32_t>& programmes, std::vector<std::uint32_t>& tenus) override;
     void detruis() noexcept override;
 
     // The value of our tag on this capture's sink ("<pid>-<uuid>").
@@ -74,9 +76,9 @@ private:
     void surLecture();
     // On `travailleurPulse()`: names the sink a stream moved at its `new` event came from, and saves the map.
     void noteOrigine(std::uint32_t flux, std::uint32_t puits);
-    // Lock held: whether the stream belongs to the captured clients or programs.
+    // Lock held: whether the stream belongs to the captured programs or executables.
     bool concerne(const FluxPulse& flux) const;
-    // `operations_` held, the loop's lock not: notes where each stream of the captured clients is, saves the
+    // `operations_` held, the loop's lock not: notes where each stream of the captured programs is, saves the
     // map, then moves them. Gives 0, or errno when the map cannot be saved (nothing is moved then), or libpulse's
     // error number when the streams cannot be listed.
     std::int32_t prends();
@@ -93,7 +95,8 @@ private:
     std::size_t octetsParImage_ = 8;
 
     // Under the loop's lock.
-    std::set<std::uint32_t> clients_;
+    std::set<std::uint32_t> programmes_;
+    // The executables of the captured programs' clients.
     std::set<std::string> identites_;
     std::map<std::uint32_t, FluxRestaure> saisis_;
     std::set<std::uint32_t> liberes_;
@@ -106,7 +109,7 @@ private:
         std::string identite;
     };
     std::map<std::uint32_t, Deplacement> deplacements_;
-    // New streams of the captured clients that the server has not put on a sink yet.
+    // New streams of the captured programs that the server has not put on a sink yet.
     std::set<std::uint32_t> sansPuits_;
     bool suivi_ = false;
 

@@ -1,6 +1,7 @@
 #pragma once
-// A capture of some clients' sound, as the capture needs it of the platform: a sink of our own that the
-// clients' streams are moved onto (silent locally while captured), and the recording of what that sink plays.
+// A capture of some programs' sound (`programmeDe`), as the capture needs it of the platform: a sink of our own
+// that the programs' streams are moved onto (silent locally while captured), and the recording of what that
+// sink plays.
 // Every operation but the reading blocks; each gives 0 or a non-zero status (libpulse's error number, or
 // errno for the restore file). Called from a thread of our own, one operation at a time.
 
@@ -33,20 +34,20 @@ class PriseSon {
 public:
     virtual ~PriseSon() = default;
 
-    // Makes the sink for these clients, after putting back the streams of the sinks that a crashed run left.
-    virtual std::int32_t cree(const std::vector<std::uint32_t>& clients) = 0;
+    // Makes the sink for these programs, after putting back the streams of the sinks that a crashed run left.
+    virtual std::int32_t cree(const std::vector<std::uint32_t>& programmes) = 0;
     // The sink's sample format.
     virtual std::int32_t litFormat(FormatPrise& format) = 0;
     // Opens the recording of the sink (not yet delivering) and gives the format it delivers.
     virtual std::int32_t ouvreLecture(FormatPrise& format) = 0;
     // Delivers every recorded run to `lecteur` from now on; `lecteur` must outlive `detruis`.
     virtual std::int32_t demarre(LecteurPrise& lecteur) = 0;
-    // Moves the clients' streams onto the sink (and every stream they open later), once their way back is
+    // Moves the programs' streams onto the sink (and every stream they open later), once their way back is
     // saved.
     virtual std::int32_t saisis() = 0;
-    // Captures these clients instead: the others' streams go back, the new ones' come. `tenus`: the clients
+    // Captures these programs instead: the others' streams go back, the new ones' come. `tenus`: the programs
     // now captured that still exist (empty when that cannot be read).
-    virtual std::int32_t cible(const std::vector<std::uint32_t>& clients, std::vector<std::uint32_t>& tenus) = 0;
+    virtual std::int32_t cible(const std::vector<std::uint32_t>& programmes, std::vector<std::uint32_t>& tenus) = 0;
     // Stops the reading (no `recois` after it returns), puts every stream back, removes the sink. Idempotent.
     virtual void detruis() noexcept = 0;
 };

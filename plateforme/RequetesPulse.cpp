@@ -1,5 +1,7 @@
 #include "plateforme/RequetesPulse.hpp"
 
+#include "plateforme/ProgrammeSon.hpp"
+
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/sample.h>
@@ -21,14 +23,19 @@ std::string identiteDe(const pa_proplist* liste) {
     return identite.empty() ? propriete(liste, PA_PROP_APPLICATION_ID) : identite;
 }
 
+std::int32_t pidDeclare(const pa_proplist* liste) {
+    const auto texte = propriete(liste, PA_PROP_APPLICATION_PROCESS_ID);
+    std::int32_t pid = 0;
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), pid);
+    return erreur == std::errc{} && fin == texte.data() + texte.size() && pid > 0 ? pid : 0;
+}
+
 ClientPulse clientDe(const pa_client_info& info) {
-    ClientPulse client{info.index, 0, propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
+    ClientPulse client{info.index, pidDeclare(info.proplist),
+                       propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
                        propriete(info.proplist, PA_PROP_APPLICATION_ID),
                        propriete(info.proplist, "pipewire.access.portal.app_id")};
-    const auto pid = propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_ID);
-    std::int32_t valeur = 0;
-    const auto [fin, erreur] = std::from_chars(pid.data(), pid.data() + pid.size(), valeur);
-    if (erreur == std::errc{} && fin == pid.data() + pid.size() && valeur > 0) client.pid = valeur;
+    client.programme = programmeDe(client.pid, client.binaire, client.index);
     return client;
 }
 
@@ -132,7 +139,9 @@ void recoisIndex(pa_context*, std::uint32_t index, void* utilisateur) {
 } // namespace
 
 FluxPulse fluxDe(const pa_sink_input_info& info) {
-    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist)};
+    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist),
+            programmeDe(pidDeclare(info.proplist), propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
+                        info.client)};
 }
 
 std::optional<std::vector<ClientPulse>> clients(ConnexionPulse& connexion) {

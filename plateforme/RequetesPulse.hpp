@@ -21,6 +21,8 @@ struct ClientPulse {
     std::string binaire;   // application.process.binary
     std::string idApp;     // application.id
     std::string idFlatpak; // the Flatpak app id (pipewire.access.portal.app_id)
+    // The program it belongs to (`programmeDe`).
+    std::uint32_t programme = 0;
 };
 
 struct FluxPulse {
@@ -31,6 +33,8 @@ struct FluxPulse {
     bool enPause = false; // corked
     // application.process.binary, else application.id: who plays it.
     std::string identite;
+    // The program that plays it, by what the stream itself declares (`programmeDe`).
+    std::uint32_t programme = 0;
 };
 
 struct PuitsPulse {

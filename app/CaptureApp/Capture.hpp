@@ -1,7 +1,7 @@
 #pragma once
 // The capture of the followed app's sound: its streams are moved onto a sink of our own (so that it is heard
 // only on the speakers), that sink is recorded, and the frames go synchronously, as interleaved stereo floats,
-// into the sender (`VoieCapture`). The process objects it is made for are sound-server clients
+// into the sender (`VoieCapture`). The process objects it is made for are the programs of sound-server clients
 // (`ProcessusAudio::objet`).
 //
 // `prepare`, `lance`, `changeProcessus` and `arrete` block on the sound server: they are called from a
@@ -39,14 +39,14 @@ public:
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
-    // Makes the capture sink for these clients and opens its recording; gives the format as a log text
+    // Makes the capture sink for these programs and opens its recording; gives the format as a log text
     // ("48000 Hz, 2 canaux, 32 bits, entrelacé"). Throws ErreurCapture.
     std::string prepare(const std::vector<std::uint32_t>& objets);
-    // Starts the reading, then moves the clients' streams onto the sink. With `ecriture` false, frames are
+    // Starts the reading, then moves the programs' streams onto the sink. With `ecriture` false, frames are
     // counted as set aside until `ouvreEcriture`. Throws ErreurCapture.
     void lance(bool ecriture);
     void ouvreEcriture() noexcept { voie_->ecriture(true); }
-    // Captures these clients instead; gives those it now holds. Throws ErreurCapture.
+    // Captures these programs instead; gives those it now holds. Throws ErreurCapture.
     std::vector<std::uint32_t> changeProcessus(const std::vector<std::uint32_t>& objets);
     // Stops the reading, puts every stream back where it was, removes the sink. Idempotent; the counters,
     // `objets` and `frequence` stay.

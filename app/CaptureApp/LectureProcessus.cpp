@@ -6,7 +6,9 @@
 
 #include <pulse/def.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <future>
 #include <utility>
 
@@ -17,13 +19,18 @@ constexpr auto delaiLecture = std::chrono::seconds(5);
 }
 
 std::vector<ProcessusAudio> processusDepuis(const AuralinPlateforme::EtatSon& etat) {
+    std::map<std::uint32_t, std::uint32_t> programmes;
     std::vector<ProcessusAudio> liste;
-    liste.reserve(etat.clients.size());
     for (const auto& client : etat.clients) {
-        bool sort = false;
-        for (const auto& flux : etat.flux)
-            sort = sort || (flux.client == client.index && !flux.enPause && flux.puits != PA_INVALID_INDEX);
-        liste.push_back({client.index, client.pid, identiteApp(client), sort});
+        programmes[client.index] = client.programme;
+        if (std::none_of(liste.begin(), liste.end(),
+                         [&](const ProcessusAudio& processus) { return processus.objet == client.programme; }))
+            liste.push_back({client.programme, client.pid, identiteApp(client), false});
+    }
+    for (const auto& flux : etat.flux) {
+        const auto programme = programmes.find(flux.client);
+        if (flux.enPause || flux.puits == PA_INVALID_INDEX || programme == programmes.end()) continue;
+        for (auto& processus : liste) processus.sortEnCours = processus.sortEnCours || processus.objet == programme->second;
     }
     return liste;
 }

@@ -9,7 +9,8 @@
 
 namespace Auralin {
 
-// The server's clients in its order, each producing sound when one of its streams is not paused.
+// The programs of the server's clients, in the order of their first client, each producing sound when one of
+// its streams is not paused.
 std::vector<ProcessusAudio> processusDepuis(const AuralinPlateforme::EtatSon& etat);
 
 // Reads the processes once, blocking (off the main executor); empty when the server cannot be read within a

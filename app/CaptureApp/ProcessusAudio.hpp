@@ -1,5 +1,6 @@
 #pragma once
-// One audio process as the capture sees it: a client of the sound server.
+// One audio process as the capture sees it: a program of the sound server's clients
+// (`AuralinPlateforme::programmeDe`), which outlives its connections when it is named after a process.
 
 #include "fondation/Hachage.hpp"
 
@@ -10,14 +11,14 @@
 namespace Auralin {
 
 struct ProcessusAudio {
-    // The server's client index: what a capture is made for.
+    // The program's number: what a capture is made for.
     std::uint32_t objet = 0;
-    // As the client declares it (application.process.id); 0 when it does not.
+    // As its clients declare it (application.process.id); 0 when they do not.
     std::int32_t pid = 0;
-    // The followed app's identifier when the client is one of its programs ("com.spotify.client"), else the
-    // client's own identity (Flatpak id, application.id or program name); empty when it declares none.
+    // The followed app's identifier when the program is one of its programs ("com.spotify.client"), else its
+    // first client's own identity (Flatpak id, application.id or program name); empty when it declares none.
     std::string bundle;
-    // It has a stream that is not paused.
+    // One of its clients has a stream that is not paused.
     bool sortEnCours = false;
 
     friend bool operator==(const ProcessusAudio&, const ProcessusAudio&) = default;

@@ -58,6 +58,7 @@ public:
             if (partage_->actif) return;
             partage_->actif = true;
             partage_->derniere.reset();
+            partage_->dernierEtat.reset();
             course = ++partage_->course;
         }
         asio::post(partage_->bloquant, [partage = partage_, course] {
@@ -66,6 +67,16 @@ public:
                 if (const auto partage = faible.lock()) partage->recois(course, etat);
             });
         });
+    }
+
+    // For a value drawn from more than the state: a call from any thread, at any time, even once the watch is
+    // gone, that draws the value again from the last state, on the platform's thread.
+    std::function<void()> retireur() const {
+        return [faible = std::weak_ptr<Partage>(partage_)] {
+            const auto partage = faible.lock();
+            if (!partage) return;
+            asio::post(partage->bloquant, [partage] { partage->retire(); });
+        };
     }
 
     // From the owner's executor: from its first step on, nothing more is handed over; returns once the
@@ -89,12 +100,16 @@ private:
         std::uint64_t course = 0;
         bool actif = false;
         std::optional<Valeur> derniere;
+        // The state the value was last drawn from, in this run.
+        std::optional<std::optional<AuralinPlateforme::EtatSon>> dernierEtat;
 
         void recois(std::uint64_t sienne, const std::optional<AuralinPlateforme::EtatSon>& etat) {
             auto valeur = tirage(etat);
             {
                 std::lock_guard verrou(garde);
-                if (!actif || course != sienne || derniere == valeur) return;
+                if (!actif || course != sienne) return;
+                dernierEtat = etat;
+                if (derniere == valeur) return;
                 derniere = valeur;
             }
             asio::post(executeur,
@@ -105,6 +120,19 @@ private:
                            }
                            partage->surChangement(std::move(valeur));
                        });
+        }
+
+        // Nothing to draw again before the run's first state.
+        void retire() {
+            std::uint64_t sienne = 0;
+            std::optional<AuralinPlateforme::EtatSon> etat;
+            {
+                std::lock_guard verrou(garde);
+                if (!actif || !dernierEtat) return;
+                sienne = course;
+                etat = *dernierEtat;
+            }
+            recois(sienne, etat);
         }
     };
 

@@ -1,11 +1,11 @@
 #pragma once
-// Follows the sound server's audio processes and hands the whole ordered list to its owner each time it
-// changes, on the owner's executor: the first list after each start always, then only lists that differ from
-// the last one handed over; an empty list while the server cannot be read. Nothing is handed over once
-// `arrete` has begun.
+// Follows the sound server's audio processes (`ListeProcessus`: a player's program stays listed between its
+// connections, until its process ends) and hands the whole ordered list to its owner each time it changes, on
+// the owner's executor: the first list after each start always, then only lists that differ from the last one
+// handed over; an empty list while the server cannot be read. Nothing is handed over once `arrete` has begun.
 //
-// The server is watched from a thread of the platform's (`travailleurPulse()` by default): neither `demarre`
-// nor `arrete` calls the sound server from the owner's executor.
+// The server and the ends of processes are watched from a thread of the platform's (`travailleurPulse()` by
+// default): neither `demarre` nor `arrete` calls the sound server from the owner's executor.
 
 #include "app/CaptureApp/ProcessusAudio.hpp"
 #include "app/CaptureApp/SurveillanceEtatSon.hpp"
@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace Auralin {
+
+class ListeProcessus;
 
 class SurveillanceProcessus final {
 public:
@@ -38,6 +40,10 @@ public:
     asio::awaitable<void> arrete() { return surveillance_.arrete(); }
 
 private:
+    SurveillanceProcessus(asio::any_io_executor executeur, SurChangement surChangement,
+                          std::shared_ptr<AuralinPlateforme::SourceEtatSon> source,
+                          std::shared_ptr<ListeProcessus> liste, asio::any_io_executor bloquant);
+
     SurveillanceEtatSon<std::vector<ProcessusAudio>> surveillance_;
 };
 

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -259,6 +261,24 @@ private:
 
 // A music app as the capture sees one: paplay playing a file, declaring itself as `binaire` (with
 // application.id `idApp`), on `puits` or the default sink.
+// What a recording of a sink's monitor (interleaved stereo floats) holds of sound: its peak in dBFS (-200 for
+// digital silence) and for how long it is above -60 dBFS.
+struct Audible {
+    double creteDBFS = -200;
+    double millisecondes = 0;
+};
+
+inline Audible audible(const std::vector<float>& enregistrement, std::uint32_t frequence) {
+    float crete = 0;
+    std::size_t entendues = 0;
+    for (std::size_t i = 0; i + 1 < enregistrement.size(); i += 2) {
+        const auto image = std::max(std::fabs(enregistrement[i]), std::fabs(enregistrement[i + 1]));
+        crete = std::max(crete, image);
+        if (image > 0.001f) ++entendues;
+    }
+    return {crete > 0 ? 20 * std::log10(crete) : -200, static_cast<double>(entendues) * 1000.0 / frequence};
+}
+
 class AppMusique {
 public:
     AppMusique(const std::string& fichier, const std::string& binaire, const std::string& idApp,
@@ -281,12 +301,13 @@ private:
 };
 
 // A 16-bit stereo WAV file of `secondes` of a signal that never repeats (a 32-bit linear congruential
-// sequence at a quarter of full scale), so that any stretch of it says where in the file it was taken; its
-// samples are returned.
-inline std::vector<std::int16_t> ecrisSignal(const std::string& fichier, std::uint32_t frequence, double secondes) {
+// sequence at a quarter of full scale, from `graine`), so that any stretch of it says where in the file it was
+// taken; its samples are returned.
+inline std::vector<std::int16_t> ecrisSignal(const std::string& fichier, std::uint32_t frequence, double secondes,
+                                             std::uint32_t graine = 12345) {
     const auto images = static_cast<std::uint32_t>(frequence * secondes);
     std::vector<std::int16_t> echantillons(2 * static_cast<std::size_t>(images));
-    std::uint32_t etat = 12345;
+    std::uint32_t etat = graine;
     for (auto& echantillon : echantillons) {
         etat = etat * 1664525u + 1013904223u;
         echantillon = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) - 32768) / 4;

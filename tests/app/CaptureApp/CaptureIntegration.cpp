@@ -5,6 +5,7 @@
 #include "app/CaptureApp/Capture.hpp"
 
 #include "plateforme/CarteRestauration.hpp"
+#include "plateforme/ProgrammeSon.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 #include "tests/commun/MixeurPulse.hpp"
 #include "tests/commun/PairMpris.hpp"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 using namespace Auralin;
@@ -220,7 +220,10 @@ TEST_P(CaptureSurBureau, AucunDebutDePisteNeSortDesHautParleurs) {
 
     auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence() * 60);
     Capture capture(envoi);
-    capture.prepare({premier->client});
+    // mpv's clients are one program, named after its process.
+    const auto programme = AuralinPlateforme::programmeDe(mpv.pid(), "mpv", premier->client);
+    ASSERT_TRUE(AuralinPlateforme::estUnProcessus(programme));
+    capture.prepare({programme});
     capture.lance(true);
     ASSERT_TRUE(surCapture(premier->client));
     const auto notre = serveur().puitsDeCapture().front().index;
@@ -238,17 +241,10 @@ TEST_P(CaptureSurBureau, AucunDebutDePisteNeSortDesHautParleurs) {
     capture.arrete();
 
     ASSERT_GT(entendu.size(), 2u * serveur().frequence()) << "les haut-parleurs n'ont pas été enregistrés";
-    float crete = 0;
-    std::size_t entendues = 0;
-    for (std::size_t i = 0; i + 1 < entendu.size(); i += 2) {
-        const auto image = std::max(std::fabs(entendu[i]), std::fabs(entendu[i + 1]));
-        crete = std::max(crete, image);
-        if (image > 0.001f) ++entendues;
-    }
-    const double creteDBFS = crete > 0 ? 20 * std::log10(crete) : -200;
-    EXPECT_LT(creteDBFS, -60) << "des débuts de piste sont sortis des haut-parleurs : "
-                              << entendues * 1000.0 / serveur().frequence() << " ms au-dessus de -60 dBFS";
-    RecordProperty("creteHautParleursDBFS", std::to_string(creteDBFS));
+    const auto sorti = audible(entendu, serveur().frequence());
+    EXPECT_LT(sorti.creteDBFS, -60) << "des débuts de piste sont sortis des haut-parleurs : " << sorti.millisecondes
+                                    << " ms au-dessus de -60 dBFS";
+    RecordProperty("creteHautParleursDBFS", std::to_string(sorti.creteDBFS));
 }
 
 TEST_P(CaptureSurBureau, ApresUnPlantageLeDemarrageSuivantRemetLAppSurSaSortie) {

@@ -19,13 +19,13 @@ namespace {
 
 using AuralinTests::SourceScriptee;
 
-// Clients playing (or paused) one stream each, in order.
+// Clients, each a program of its own, playing (or paused) one stream each, in order.
 EtatSon etat(const std::vector<std::pair<std::string, bool>>& joueurs) {
     EtatSon etat;
     std::uint32_t index = 1;
-    for (const auto& [programme, joue] : joueurs) {
-        etat.clients.push_back(ClientPulse{index, 0, "", programme, ""});
-        etat.flux.push_back(FluxPulse{100 + index, index, 0, !joue, programme});
+    for (const auto& [identite, joue] : joueurs) {
+        etat.clients.push_back(ClientPulse{index, 0, "", identite, "", index});
+        etat.flux.push_back(FluxPulse{100 + index, index, 0, !joue, identite, index});
         ++index;
     }
     return etat;

@@ -185,9 +185,11 @@ protected:
     void clients(const std::vector<Client>& liste) {
         AuralinPlateforme::EtatSon etatSon;
         for (const auto& client : liste) {
+            // Each a program of its own, named after the client.
             etatSon.clients.push_back(
-                {client.index, static_cast<std::int32_t>(client.index * 10), client.binaire, "", ""});
-            etatSon.flux.push_back({client.index + 1000, client.index, 0, !client.sort, client.binaire});
+                {client.index, static_cast<std::int32_t>(client.index * 10), client.binaire, "", "", client.index});
+            etatSon.flux.push_back(
+                {client.index + 1000, client.index, 0, !client.sort, client.binaire, client.index});
         }
         son->publie(std::move(etatSon));
         temps.executePrets();

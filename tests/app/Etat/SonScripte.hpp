@@ -26,13 +26,13 @@ public:
         etat_ = std::move(etat);
         if (recepteur_) recepteur_(etat_);
     }
-    // One playing client per (pid, program).
+    // One playing client per (pid, program name), each a program of its own.
     void publie(const std::vector<std::pair<std::int32_t, std::string>>& clients) {
         AuralinPlateforme::EtatSon etat;
         std::uint32_t index = 1;
         for (const auto& [pid, binaire] : clients) {
-            etat.clients.push_back({index, pid, binaire, "", ""});
-            etat.flux.push_back({index + 100, index, 0, false, binaire});
+            etat.clients.push_back({index, pid, binaire, "", "", index});
+            etat.flux.push_back({index + 100, index, 0, false, binaire, index});
             ++index;
         }
         publie(std::move(etat));
