@@ -1,0 +1,165 @@
+// A player that opens a new stream at every track, as the desktop's default one does (a GStreamer pipeline to
+// pulsesink per track, tests/pairs/gstreamer), followed as "Musique" while a room is on, in real time against
+// a real sound server: the coordinator, fed by the real audio-process watch, captures it once and keeps that
+// capture across 20 track changes, over a new connection to the server at each track or over one connection.
+// The speakers' monitor holds nothing of the app above -60 dBFS, on PulseAudio with and without its memory of
+// moved streams and on PipeWire with WirePlumber, and every track reaches the sender bit for bit, with no frame
+// set aside or lost by the capture.
+// When the player quits, the capture ends and gives the sound back. No duration is asserted: each wait only has
+// a generous bound.
+
+#include "app/CaptureApp/SurveillanceProcessus.hpp"
+#include "app/Etat/Diffusion.hpp"
+
+#include "fondation/FileGlobale.hpp"
+#include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
+#include "tests/commun/Boucle.hpp"
+#include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/PairSon.hpp"
+#include "tests/commun/Processus.hpp"
+
+#include <asio/io_context.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace AuralinTests;
+
+namespace {
+
+struct Configuration {
+    ServeurSon serveur;
+    // PulseAudio's module-stream-restore, as desktops load it (PipeWire always has WirePlumber's).
+    bool memoire;
+    // The player keeps one connection to the server and opens only a new stream at each track.
+    bool memeConnexion;
+};
+
+std::string nom(const testing::TestParamInfo<Configuration>& info) {
+    const auto& configuration = info.param;
+    std::string texte = nomServeur(configuration.serveur);
+    if (configuration.serveur == ServeurSon::pulseaudio) texte += configuration.memoire ? "AvecMemoire" : "SansMemoire";
+    return texte + (configuration.memeConnexion ? "MemeConnexion" : "NouvelleConnexion");
+}
+
+// Whether the frames of `piste` from `debut` for `images` are in `recu`, whole and in order.
+bool recue(const std::vector<std::int16_t>& piste, std::size_t debut, std::size_t images,
+           const std::vector<float>& recu) {
+    const auto depuis = piste.begin() + static_cast<std::ptrdiff_t>(2 * debut);
+    return std::search(recu.begin(), recu.end(), depuis, depuis + static_cast<std::ptrdiff_t>(2 * images),
+                       [](float x, std::int16_t y) { return x * 32768.0f == static_cast<float>(y); }) != recu.end();
+}
+
+class ChangementsDePiste : public testing::TestWithParam<Configuration> {};
+
+TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
+    const auto& configuration = GetParam();
+    PairSon serveur(configuration.serveur, configuration.memoire ? "memoire" : "");
+    constexpr int changements = 20;
+    std::vector<std::vector<std::int16_t>> pistes;
+    std::vector<std::string> lecteur{"env", "PULSE_PROP=application.id=org.gnome.Rhythmbox3", "/usr/bin/python3",
+                                     std::string(std::getenv("AURALIN_RACINE")) + "/tests/pairs/gstreamer/lecteur.py"};
+    if (configuration.memeConnexion) lecteur.push_back("--meme-connexion");
+    for (int piste = 0; piste <= changements; ++piste) {
+        lecteur.push_back(serveur.dossier() + "/piste-" + std::to_string(piste) + ".wav");
+        pistes.push_back(ecrisSignal(lecteur.back(), serveur.frequence(), 3, 1000 + static_cast<std::uint32_t>(piste)));
+    }
+    Processus joueur(lecteur);
+    ASSERT_EQ(joueur.ligne(), "piste 1");
+
+    std::vector<std::string> lignes;
+    std::vector<float> hautParleurs;
+    std::vector<float> recu;
+    std::optional<Auralin::BilanCapture> bilan;
+    std::size_t lignesAvantLaFin = 0;
+    asio::io_context io;
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur.frequence() * 60);
+        auto diffusion = Auralin::Diffusion::nouvelle(io.get_executor(), envoi, false,
+                                                      [&](const std::string& ligne) { lignes.push_back(ligne); });
+        std::vector<Auralin::ProcessusAudio> processus;
+        diffusion->besoin = [&] {
+            Auralin::BesoinDiffusion besoin;
+            besoin.source = Auralin::SourceCapture::app(Auralin::AppSuivie::musique);
+            besoin.processus = processus;
+            besoin.allumees = true;
+            return besoin;
+        };
+        Auralin::SurveillanceProcessus surveillance(io.get_executor(), [&](std::vector<Auralin::ProcessusAudio> liste) {
+            processus = std::move(liste);
+            diffusion->demandeReconciliation();
+        });
+        surveillance.demarre();
+        const bool captee =
+            co_await attends([&] { return diffusion->autorisationCapture() == Auralin::AutorisationCapture::accordee; });
+        EXPECT_TRUE(captee) << "aucun cycle de capture";
+
+        auto ecoute = [&] { return std::make_unique<EnregistrementMoniteur>(serveur, "speakers"); };
+        auto moniteur = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(ecoute));
+        for (int changement = 1; changement <= changements && captee; ++changement) {
+            joueur.ecris("suivante");
+            auto lis = [&] { return joueur.ligne(); };
+            const auto ligne = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(lis));
+            EXPECT_EQ(ligne, "piste " + std::to_string(changement + 1));
+            // Half a second of the new track through the capture before the next change.
+            const auto avant = envoi->images();
+            co_await attends([&] { return envoi->images() > avant + serveur.frequence() / 2; });
+        }
+        auto arrete = [&] { return moniteur->arrete(); };
+        hautParleurs = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(arrete));
+        recu = envoi->echantillons();
+        lignesAvantLaFin = lignes.size();
+
+        // The player quits: its capture ends, and its sink goes.
+        auto quitte = [&] { joueur.arrete(); };
+        co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(quitte));
+        EXPECT_TRUE(co_await attends([&] { return diffusion->capture() == Auralin::EtatCapture::attenteSource(); }));
+        bilan = diffusion->dernierBilanCapture();
+        EXPECT_TRUE(serveur.puitsDeCapture().empty());
+        co_await diffusion->arreteTout(15s, "tout arrêter");
+        co_await surveillance.arrete();
+    }());
+
+    const auto journal = texteJournal(lignes);
+    RecordProperty("journal", journal);
+    const auto nombre = [&](const std::string& morceau, std::size_t jusqua) {
+        return std::count_if(lignes.begin(), lignes.begin() + static_cast<std::ptrdiff_t>(jusqua),
+                             [&](const std::string& ligne) { return ligne.find(morceau) != std::string::npos; });
+    };
+    EXPECT_EQ(nombre("création du tap", lignes.size()), 1) << journal;
+    EXPECT_EQ(nombre("bascule", lignes.size()), 0) << journal;
+    EXPECT_EQ(nombre("n'a plus de son ouvert", lignesAvantLaFin), 0) << journal;
+    EXPECT_EQ(nombre("arrêtée (l'app n'a plus de son ouvert)", lignes.size()), 1) << journal;
+
+    ASSERT_GT(hautParleurs.size(), 2u * serveur.frequence()) << "les haut-parleurs n'ont pas été enregistrés";
+    const auto sorti = audible(hautParleurs, serveur.frequence());
+    EXPECT_LT(sorti.creteDBFS, -60) << "des débuts de piste sont sortis des haut-parleurs : " << sorti.millisecondes
+                                    << " ms au-dessus de -60 dBFS";
+    RecordProperty("creteHautParleursDBFS", std::to_string(sorti.creteDBFS));
+
+    // GStreamer itself drops the first tenth of a second or so of each track (its sink starts late against
+    // the pipeline's clock); every track from a quarter of a second on reaches the sender whole.
+    const std::size_t quart = serveur.frequence() / 4;
+    for (std::size_t piste = 1; piste < pistes.size(); ++piste)
+        EXPECT_TRUE(recue(pistes[piste], quart, quart, recu)) << "la piste " << piste + 1 << " n'a pas été captée";
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(bilan->compteurs.imagesEcartees, 0);
+    EXPECT_EQ(bilan->compteurs.imagesPerdues, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lecteurs, ChangementsDePiste,
+                         testing::Values(Configuration{ServeurSon::pulseaudio, true, false},
+                                         Configuration{ServeurSon::pulseaudio, false, false},
+                                         Configuration{ServeurSon::pulseaudio, false, true},
+                                         Configuration{ServeurSon::pipewire, false, false}),
+                         nom);
+
+} // namespace
