@@ -37,7 +37,7 @@ void Journal::ecris(std::string_view message) noexcept {
     try {
         std::string ligne = heureLocale();
         ligne += ' ';
-        ligne += AuralinAirPlay::Journal::echappeControles(message);
+        ligne += AuralinAirPlay::Journal::assainis(message);
         ligne += '\n';
         fichier_.ajoute(ligne);
     } catch (...) {

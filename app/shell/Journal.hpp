@@ -4,8 +4,9 @@
 // through the journal closure the shell hands out, the state and the panel write here; the sender library's
 // own log is the other file of the folder (standard error, `JournalSDK`).
 //
-// Messages carry names from the network (speaker names): control characters are escaped as the library log
-// escapes them, so that a record is always exactly one line and no name can forge another. The file is
+// Messages carry names from the network (speaker names): hardware addresses are masked and control characters
+// escaped as the library log does it, so that no address reaches either log, a record is always exactly one
+// line and no name can forge another. The file is
 // private and bounded (`FichierJournal`). Every failure is silent: a log that cannot be written never stops
 // the program.
 //

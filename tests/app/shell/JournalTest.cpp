@@ -1,8 +1,11 @@
-// The application log and the sender library's log file: private, bounded, one escaped line per record.
+// The application log and the sender library's log file: private, bounded, one escaped and masked line per
+// record.
 
 #include "app/shell/Journal.hpp"
 #include "app/shell/JournalSDK.hpp"
+#include "airplay/Commun/Journal.hpp"
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/commun/CaptureJournal.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <gmock/gmock.h>
@@ -78,6 +81,32 @@ TEST(Journal, unNomVenuDuReseauNePeutPasForgerUneLigne) {
     journal.ecris("pièce « Salon\n12:00:00.000 arrêt propre\r\t\x1b[2J\u2028 » allumée");
     EXPECT_THAT(messages(fichier),
                 ElementsAre("pièce « Salon\\n12:00:00.000 arrêt propre\\r\\t\\x1B[2J\\u2028 » allumée"));
+}
+
+// A room may be named after a hardware address, or carry one: both logs mask it the same way.
+TEST(Journal, uneAdresseMaterielleEstMasqueeCommeDansLeJournalDeLaBibliotheque) {
+    const std::vector<std::pair<std::string, std::string>> cas{
+        {"pièce « AA:BB:CC:DD:EE:FF » : connexion", "pièce « <adresse masquée> » : connexion"},
+        {"pièces vues (2) : aabbccddeeff@Salon, Salon-0123456789AB",
+         "pièces vues (2) : <adresse masquée>@Salon, Salon-<adresse masquée>"},
+        {"allume « 01:23:45:67:89:AB\n » : prête", "allume « <adresse masquée>\\n » : prête"},
+    };
+    AuralinTests::DossierTemporaire racine;
+    const auto fichier = racine.chemin() / "auralin.log";
+    Auralin::Journal journal(fichier);
+    AuralinTests::CaptureJournal bibliotheque;
+    std::vector<std::string> attendus;
+    for (const auto& [message, attendu] : cas) {
+        journal.ecris(message);
+        AuralinAirPlay::Journal::info("essai", message);
+        attendus.push_back(attendu);
+    }
+    EXPECT_EQ(messages(fichier), attendus);
+    std::vector<std::string> dansLaBibliotheque;
+    std::istringstream sdk(bibliotheque.texte());
+    for (std::string ligne; std::getline(sdk, ligne);)
+        dansLaBibliotheque.push_back(ligne.substr(ligne.find("] ") + 2));
+    EXPECT_EQ(dansLaBibliotheque, attendus);
 }
 
 TEST(Journal, auDelaDuPlafondLeFichierDevientLePrecedentEtUnNouveauCommence) {
