@@ -3,6 +3,7 @@
 
 #include "app/shell/Journal.hpp"
 #include "app/shell/JournalSDK.hpp"
+#include "app/shell/OuvertureJournalSDK.hpp"
 #include "airplay/Commun/Journal.hpp"
 #include "tests/app/shell/DossierTemporaire.hpp"
 #include "tests/commun/CaptureJournal.hpp"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +210,43 @@ TEST_F(JournalSDKTest, laSurveillanceFaitTournerLeFichierPleinUneFoisParMinute) 
     surveillance.annule();
     temps.contexte().restart();
     temps.contexte().run();
+}
+
+// A link in auralin.log's place leaves the application log off for the run: said once on the terminal, before
+// standard error goes to sdk.log, and once in sdk.log; an application log that opens says nothing there.
+TEST_F(JournalSDKTest, unJournalDeLApplicationRefuseLeDitUneFoisAuTerminalPuisDansSdkLog) {
+    AuralinTests::DossierTemporaire racine;
+    const auto lien = racine.chemin() / "lien" / "auralin.log";
+    fs::create_directory(lien.parent_path());
+    fs::create_symlink(racine.chemin() / "ailleurs.log", lien);
+    const auto ordinaire = racine.chemin() / "ordinaire" / "auralin.log";
+    struct Cas {
+        fs::path journal;
+        std::vector<std::string> dits;
+    };
+    const std::vector<Cas> cas{
+        {lien, {"[application] erreur : journal de l'application coupé pour toute l'exécution : " + lien.string() +
+                " est un lien symbolique, qui n'est pas suivi"}},
+        {ordinaire, {}},
+    };
+    for (const auto& [chemin, dits] : cas) {
+        SCOPED_TRACE(chemin.string());
+        const Auralin::Journal journal(chemin);
+        AuralinTests::CaptureJournal terminal;
+        std::optional<Auralin::JournalSDK> sdk;
+        Auralin::ouvreJournalSDK(sdk, journal, chemin.parent_path() / "sdk.log");
+        ASSERT_TRUE(sdk->redirige());
+        std::vector<std::string> auTerminal;
+        std::istringstream texte(terminal.texte());
+        for (std::string ligne; std::getline(texte, ligne);)
+            auTerminal.push_back(ligne.substr(10));
+        EXPECT_EQ(auTerminal, dits);
+        auto dansSdk = lignes(chemin.parent_path() / "sdk.log");
+        for (auto& ligne : dansSdk)
+            ligne = ligne.substr(10);
+        EXPECT_EQ(dansSdk, dits);
+    }
+    EXPECT_FALSE(fs::exists(racine.chemin() / "ailleurs.log"));
 }
 
 TEST_F(JournalSDKTest, unFichierImpossibleLaisseLErreurStandardInchangee) {
