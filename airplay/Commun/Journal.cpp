@@ -200,6 +200,10 @@ std::string masqueAdressesMaterielles(std::string_view texte) {
     return remplaceTout(sortie, suffixeNomAppareil, "-" + std::string(adresseMasquee));
 }
 
+std::string assainis(std::string_view message) {
+    return echappeControles(masqueAdressesMaterielles(message));
+}
+
 namespace interne {
 
 bool aEcrire(NiveauJournal niveau) noexcept {
@@ -214,7 +218,7 @@ void ecrisLigne(std::string_view categorie, std::string message) noexcept {
         ligne += " [";
         ligne += categorie;
         ligne += "] ";
-        ligne += echappeControles(masqueAdressesMaterielles(message));
+        ligne += assainis(message);
         ligne += '\n';
         ecrisSurErreurStandard(ligne);
     } catch (...) {

@@ -40,8 +40,10 @@ std::string masqueAdressesMaterielles(std::string_view texte);
 // Control characters written as escapes, so that text from a peer ("200 OK\nforged") can never end a record
 // early or start a forged one: C0 and C1 controls, DEL, and the Unicode line and paragraph separators
 // (ICU's u_iscntrl) become \n, \r, \t, \xHH or \uHHHH. Bytes that are not valid UTF-8 are left as they are.
-// The application log escapes its lines with it too: one escaping for every log of the program.
 std::string echappeControles(std::string_view texte);
+// A message as every log of the program writes it, this one and the application's: hardware addresses
+// masked, then control characters escaped.
+std::string assainis(std::string_view message);
 
 namespace interne {
 bool aEcrire(NiveauJournal niveau) noexcept;

@@ -6,6 +6,7 @@
 #include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/TexteDuree.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "fondation/Nombres.hpp"
 
@@ -34,7 +35,9 @@ bool aucuneNeSort(const std::vector<ProcessusAudio>& cibles) {
 
 asio::awaitable<void> Diffusion::construisCapture(SourceCapture source, std::vector<ProcessusAudio> cibles) {
     for (const auto& cible : cibles)
-        journal_("capture : " + (cible.bundle.empty() ? std::string("processus sans identifiant") : cible.bundle) +
+        journal_("capture : " +
+                 (cible.bundle.empty() ? std::string("processus sans identifiant")
+                                       : AuralinAirPlay::Journal::nomBorne(cible.bundle)) +
                  " pid " + texteEntier(cible.pid) + ", sort du son : " + (cible.sortEnCours ? "oui" : "non"));
     const auto objets = objetsDe(cibles);
 

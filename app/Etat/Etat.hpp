@@ -184,6 +184,8 @@ public:
     std::vector<Id> piecesActives() const;
     // A room's name for logs and retained rooms: the speaker's, else the retained one, else "pièce sans nom".
     std::string nomDe(const Id& id) const;
+    // `nomDe` as a log line holds it: the name comes from the network, and one too long is cut.
+    std::string nomJournal(const Id& id) const;
     std::optional<GenrePiece> genreDe(const Id& id) const;
     // The running capture's counters; none when no capture runs.
     std::optional<CompteursCapture> compteursCapture() const;

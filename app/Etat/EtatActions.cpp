@@ -4,7 +4,6 @@
 
 #include "app/Etat/Etat.hpp"
 
-#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/DateCalendrier.hpp"
 #include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/ReactionErreur.hpp"
@@ -40,7 +39,7 @@ asio::awaitable<Etat::IssueAllumage> Etat::allumeInterne(Id id) {
     // Held across the awaits: the room's actions may outlive their caller.
     const auto soi = shared_from_this();
     const auto demande = nouvelleDemande(id, false);
-    const auto nom = AuralinAirPlay::Journal::nomBorne(nomDe(id));
+    const auto nom = nomJournal(id);
     erreursRetenues.modifie([&](auto& erreurs) { erreurs.erase(id); });
     erreursVolume.modifie([&](auto& erreurs) { erreurs.erase(id); });
     // A capture that failed for these very processes is tried again once a room is asked for.
@@ -134,7 +133,7 @@ asio::awaitable<void> Etat::eteins(Id id) {
         co_return;
     }
     nouvelleDemande(id, true);
-    const auto nom = AuralinAirPlay::Journal::nomBorne(nomDe(id));
+    const auto nom = nomJournal(id);
     if (retireDeReprise(id)) note("reprise « " + nom + " » : retirée (éteinte par l'utilisateur)");
     noteActivite();
     erreursRetenues.modifie([&](auto& erreurs) { erreurs.erase(id); });
@@ -148,7 +147,7 @@ asio::awaitable<void> Etat::eteins(Id id) {
 }
 
 void Etat::repriseParUnAutreAppareil(const Id& id) {
-    const auto nom = AuralinAirPlay::Journal::nomBorne(nomDe(id));
+    const auto nom = nomJournal(id);
     if (retireDeReprise(id)) note("reprise « " + nom + " » : retirée (reprise par un autre appareil)");
     retiens(id, false);
     note("pièce « " + nom + " » : reprise par un autre appareil ; jamais rallumée par Auralin d'elle-même, plus "

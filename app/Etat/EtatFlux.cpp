@@ -7,6 +7,7 @@
 #include "app/Etat/DateCalendrier.hpp"
 #include "app/Etat/ErreurPiece.hpp"
 #include "app/Etat/LibellesJournal.hpp"
+#include "app/Etat/ListeNoms.hpp"
 
 #include "fondation/Sommeil.hpp"
 
@@ -67,7 +68,7 @@ void Etat::recoisEnceintes(std::vector<Enceinte> nouvelles) {
     if (nomsApres != nomsAvant) {
         std::string liste;
         for (const auto& nom : nomsApres)
-            liste += (liste.empty() ? "" : ", ") + nom;
+            liste += (liste.empty() ? "" : ", ") + AuralinAirPlay::Journal::nomBorne(nom);
         note("pièces vues (" + std::to_string(nouvelles.size()) + ") : " + (nomsApres.empty() ? "aucune" : liste));
     }
 
@@ -85,7 +86,7 @@ void Etat::recoisEtats(AuralinAirPlay::EtatsEnceintes nouveaux) {
         const auto& etat = entree.second;
         const auto precedent = avant.find(id);
         if (precedent != avant.end() && precedent->second == etat) continue;
-        note("pièce « " + AuralinAirPlay::Journal::nomBorne(nomDe(id)) + " » : " + libelleJournal(etat));
+        note("pièce « " + nomJournal(id) + " » : " + libelleJournal(etat));
         if (etat.cas() == EtatEnceinte::Cas::erreur) {
             const auto& erreur = *etat.erreur();
             // A cancelled request is no failure of the room: logged only.
@@ -102,7 +103,7 @@ void Etat::recoisEtats(AuralinAirPlay::EtatsEnceintes nouveaux) {
         }
     }
     for (const auto& [id, etat] : avant)
-        if (!nouveaux.contains(id)) note("pièce « " + nomDe(id) + " » : éteinte");
+        if (!nouveaux.contains(id)) note("pièce « " + nomJournal(id) + " » : éteinte");
 
     etats.regle(std::move(nouveaux));
     volumeVuEnPlace();
@@ -134,9 +135,7 @@ void Etat::surveilleReseauLocal() {
         if (etat->premierePieceVue()) co_return;
         if (const auto& noms = etat->recepteursAirPlay1Seul(); !noms.empty()) {
             // The network works: what was seen announces a protocol the sender does not list.
-            std::string liste;
-            for (const auto& nom : noms)
-                liste += (liste.empty() ? "« " : ", « ") + nom + " »";
+            const auto liste = listeNoms(noms);
             const bool un = noms.size() == 1;
             etat->note("ATTENTION réseau local : aucune pièce listée après 10 s ; " + liste +
                        (un ? " annonce" : " annoncent") + " seulement AirPlay 1 (_raop._tcp sans _airplay._tcp)" +

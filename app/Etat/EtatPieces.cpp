@@ -4,6 +4,7 @@
 
 #include "app/Etat/Etat.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/DateCalendrier.hpp"
 #include "app/Etat/ErreurPiece.hpp"
 #include "app/Etat/LibellesJournal.hpp"
@@ -134,6 +135,10 @@ std::vector<Etat::Id> Etat::piecesActives() const {
 std::string Etat::nomDe(const Id& id) const {
     if (const auto* enceinte = enceinteVue(enceintes(), id)) return enceinte->nom;
     return preferences_->nomDe(id).value_or("pièce sans nom");
+}
+
+std::string Etat::nomJournal(const Id& id) const {
+    return AuralinAirPlay::Journal::nomBorne(nomDe(id));
 }
 
 std::optional<GenrePiece> Etat::genreDe(const Id& id) const {

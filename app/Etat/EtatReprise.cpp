@@ -3,7 +3,6 @@
 
 #include "app/Etat/Etat.hpp"
 
-#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/LibellesJournal.hpp"
 #include "app/Etat/ListeNoms.hpp"
 #include "app/Etat/NiveauCapture.hpp"
@@ -137,8 +136,7 @@ void Etat::examineReprise() {
 }
 
 asio::awaitable<void> Etat::reprends(Id id, std::string raison) {
-    const auto nom = nomDe(id);
-    const auto entete = "reprise « " + AuralinAirPlay::Journal::nomBorne(nom) + " » : ";
+    const auto entete = "reprise « " + nomJournal(id) + " » : ";
     const auto attente = aReprendre().find(id);
     const auto essais = attente == aReprendre().end() ? 0 : attente->second.essais;
     note(entete + "la source joue, allumage (essai de reprise n°" + texteEntier(essais) + " ; " + raison +
@@ -190,7 +188,7 @@ void Etat::reapparues(const std::vector<Id>& apparues) {
         const auto attente = aReprendre().find(id);
         if (attente == aReprendre().end() || !attente->second.attendReapparition) continue;
         aReprendre.modifie([&](auto& liste) { liste.at(id).attendReapparition = false; });
-        note("reprise « " + nomDe(id) + " » : revue sur le réseau, nouvel essai dès que la source joue");
+        note("reprise « " + nomJournal(id) + " » : revue sur le réseau, nouvel essai dès que la source joue");
         revue = true;
     }
     // The retry delay still counts from the last attempt.

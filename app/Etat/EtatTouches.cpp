@@ -2,6 +2,7 @@
 
 #include "app/Etat/Etat.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "app/Etat/DecisionTouches.hpp"
 #include "app/Etat/PlanAppuiTouche.hpp"
 #include "app/Etat/TextesFixes.hpp"
@@ -320,7 +321,9 @@ void Etat::noteRefusVolume(const Id& id) {
 void Etat::finRefusVolume(const Id& id) {
     const bool etait = refusVolumeRecents().contains(id);
     refusVolumeRecents.modifie([&](auto& refus) { refus.erase(id); });
-    if (etait) note(ligneTouches("« " + nomListe(id) + " » retentée 10.0 seconds après son refus de volume"));
+    if (etait)
+        note(ligneTouches("« " + AuralinAirPlay::Journal::nomBorne(nomListe(id)) +
+                          " » retentée 10.0 seconds après son refus de volume"));
 }
 
 void Etat::appuiTouche(const AppuiTouche& appui) {

@@ -1,5 +1,6 @@
 #include "app/Etat/PlanAppuiTouche.hpp"
 
+#include "airplay/Commun/NomJournal.hpp"
 #include "fondation/Nombres.hpp"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ double auMillionieme(double niveau) {
 }
 
 std::string nomLog(const PieceTouches& piece, const NomDePiece& nomDe) {
-    return "« " + (piece.nom ? *piece.nom : nomDe(piece.id)) + " »";
+    return "« " + AuralinAirPlay::Journal::nomBorne(piece.nom ? *piece.nom : nomDe(piece.id)) + " »";
 }
 
 std::string action(const AppuiTouche& appui, bool restaure, std::size_t dejaMuettes) {

@@ -6,6 +6,8 @@
 #include "app/Etat/TextesSources.hpp"
 #include "app/Etat/TextesStatistiques.hpp"
 
+#include "RevisionConstruction.hpp"
+
 namespace Auralin::Texte {
 
 namespace {

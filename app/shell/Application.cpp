@@ -6,9 +6,11 @@
 #include "app/Etat/TextesFixes.hpp"
 #include "app/Panneau/ControleurPanneau.hpp"
 #include "app/Panneau/FenetreSimple.hpp"
+#include "app/shell/Chemins.hpp"
 #include "app/shell/Construction.hpp"
 #include "app/shell/MenuBrut.hpp"
 #include "app/shell/MisesAJour.hpp"
+#include "app/shell/OuvertureJournalSDK.hpp"
 #include "app/shell/ParcoursMiseAJour.hpp"
 #include "app/shell/ReglagesMisesAJour.hpp"
 #include "app/shell/ServicesMisesAJour.hpp"
@@ -58,7 +60,7 @@ Application::~Application() = default;
 
 void Application::lance() {
     // Standard error carries the sender library's log: from here on it goes to sdk.log.
-    journalSDK_.emplace();
+    ouvreJournalSDK(journalSDK_, journal_, Chemins::journalSDK());
     if (journalSDK_->redirige()) surveillanceSDK_ = journalSDK_->surveille(principal_);
     journal_.ecris("=== Auralin lancée, pid " + texteEntier(::getpid()) + " ===");
     journal_.ecris(std::string("version ") + versionProgramme() + " (" + constructionProgramme() + "), " +

@@ -1,5 +1,7 @@
 #include "app/shell/Construction.hpp"
 
+#include "RevisionConstruction.hpp"
+
 namespace Auralin {
 
 const char* constructionProgramme() { return *AURALIN_CONSTRUCTION ? AURALIN_CONSTRUCTION : "?"; }

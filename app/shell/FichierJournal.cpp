@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 namespace Auralin {
 
@@ -40,9 +41,16 @@ FichierJournal::FichierJournal(std::filesystem::path chemin, std::uintmax_t plaf
         AuralinPlateforme::creeDossiers(chemin_.parent_path(), modeDossier);
         rendPrive(chemin_.parent_path());
     } catch (...) {
-        // The open below fails in turn and the log stays silent.
+        // The open below fails in turn, and says why.
     }
-    ouvre();
+    if (const int numero = ouvre()) {
+        try {
+            refus_ = numero == ELOOP ? "est un lien symbolique, qui n'est pas suivi"
+                                     : "ne s'ouvre pas (" + std::system_category().message(numero) + ")";
+        } catch (...) {
+            // Without memory for its words, the refusal goes unsaid.
+        }
+    }
     // A file kept from an earlier run may already be past the cap.
     tourneSiPlein();
 }
@@ -51,19 +59,21 @@ FichierJournal::~FichierJournal() {
     if (descripteur_ >= 0 && !cible_) ::close(descripteur_);
 }
 
-void FichierJournal::ouvre() noexcept {
+int FichierJournal::ouvre() noexcept {
     // Never through a link: it would append to, and change the mode of, a file that is not the log.
     const int nouveau =
         ::open(chemin_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, modeFichier);
-    if (nouveau < 0) return;
+    if (nouveau < 0) return errno;
     ::fchmod(nouveau, modeFichier);
     if (!cible_) {
         if (descripteur_ >= 0) ::close(descripteur_);
         descripteur_ = nouveau;
-        return;
+        return 0;
     }
-    if (::dup2(nouveau, *cible_) >= 0) descripteur_ = *cible_;
+    const int numero = ::dup2(nouveau, *cible_) >= 0 ? 0 : errno;
+    if (numero == 0) descripteur_ = *cible_;
     ::close(nouveau);
+    return numero;
 }
 
 void FichierJournal::tourne() noexcept {

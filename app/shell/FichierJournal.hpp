@@ -8,12 +8,13 @@
 // onto that descriptor instead of being kept apart: whoever writes to the descriptor writes to the file, and
 // a rotation swaps the file under them in one dup2.
 //
-// Every failure is silent: a log never stops the program. When the file cannot be opened, writes do nothing
-// (and a target descriptor is left as it was).
+// No failure stops the program. When the file cannot be opened, writes do nothing (and a target descriptor is
+// left as it was), and `refus` tells why, for the caller to say.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace Auralin {
@@ -30,6 +31,10 @@ public:
     FichierJournal& operator=(const FichierJournal&) = delete;
 
     bool ouvert() const noexcept { return descripteur_ >= 0; }
+    const std::filesystem::path& chemin() const noexcept { return chemin_; }
+    // Why the file could not be opened, as the words that follow its path: "est un lien symbolique, qui n'est
+    // pas suivi", or "ne s'ouvre pas (" + the system's words + ")"; none when it was.
+    const std::optional<std::string>& refus() const noexcept { return refus_; }
 
     // Appends `texte` in one write, rotating first when it would take the file past its cap.
     void ajoute(std::string_view texte) noexcept;
@@ -39,13 +44,15 @@ public:
     bool tourneSiPlein() noexcept;
 
 private:
-    void ouvre() noexcept;
+    // 0, or the errno of the failed open.
+    int ouvre() noexcept;
     void tourne() noexcept;
 
     std::filesystem::path chemin_;
     std::uintmax_t plafond_;
     std::optional<int> cible_;
     int descripteur_ = -1;
+    std::optional<std::string> refus_;
 };
 
 } // namespace Auralin

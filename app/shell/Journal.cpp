@@ -32,12 +32,18 @@ Journal::Journal() : Journal(Chemins::journal()) {}
 
 Journal::Journal(std::filesystem::path fichier, std::uintmax_t plafond) : fichier_(std::move(fichier), plafond) {}
 
+std::optional<std::string> Journal::refus() const {
+    if (!fichier_.refus()) return std::nullopt;
+    return "journal de l'application coupé pour toute l'exécution : " + fichier_.chemin().string() + " " +
+           *fichier_.refus();
+}
+
 void Journal::ecris(std::string_view message) noexcept {
     if (!fichier_.ouvert()) return;
     try {
         std::string ligne = heureLocale();
         ligne += ' ';
-        ligne += AuralinAirPlay::Journal::echappeControles(message);
+        ligne += AuralinAirPlay::Journal::assainis(message);
         ligne += '\n';
         fichier_.ajoute(ligne);
     } catch (...) {

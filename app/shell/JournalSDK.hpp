@@ -19,8 +19,7 @@ namespace Auralin {
 
 class JournalSDK {
 public:
-    // Redirects standard error to `Chemins::journalSDK()`.
-    JournalSDK();
+    // Redirects standard error to `fichier` (`Chemins::journalSDK()` in the program).
     explicit JournalSDK(std::filesystem::path fichier, std::uintmax_t plafond = plafondJournal);
 
     bool redirige() const noexcept { return fichier_.ouvert(); }

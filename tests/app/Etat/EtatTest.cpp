@@ -128,6 +128,29 @@ TEST_F(Etat, LaPremierePieceVueEtLesNomsVus) {
     EXPECT_EQ(e.premierePieceVue(), std::optional<Auralin::Duree>(1500ms));
 }
 
+// A speaker's name is whatever its /info says: each line that names it holds its first 64 characters and its
+// length, however often the list changes.
+TEST_F(Etat, UnNomSansFinNeRemplitPasLeJournal) {
+    lance();
+    nouvellesLignes();
+    const std::string geant(65'536, 'X');
+    const auto coupe = std::string(64, 'X') + "… (65536 octets)";
+    envoi->publieEnceintes({enceinte("g", geant), enceinte("s", "Salon")});
+    temps.executePrets();
+    publieEtats({{Id("g"), EtatEnceinte::connexion()}});
+    publieEtats({});
+    envoi->publieEnceintes({enceinte("g", geant)});
+    temps.executePrets();
+    auto vues = nouvellesLignes();
+    std::erase_if(vues, [](const std::string& ligne) { return ligne.starts_with("réseau local : "); });
+    EXPECT_EQ(vues, (std::vector<std::string>{
+                        "pièces vues (2) : Salon, " + coupe,
+                        "pièce « " + coupe + " » : connexion",
+                        "pièce « " + coupe + " » : éteinte",
+                        "pièces vues (1) : " + coupe,
+                    }));
+}
+
 TEST_F(Etat, LaDateDeVueDUnePieceRetenueEstRafraichieUneFoisParJour) {
     const auto maintenant = Auralin::DateCalendrier::maintenant().secondesDepuisReference;
     struct Cas {

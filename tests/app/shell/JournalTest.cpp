@@ -1,8 +1,12 @@
-// The application log and the sender library's log file: private, bounded, one escaped line per record.
+// The application log and the sender library's log file: private, bounded, one escaped and masked line per
+// record.
 
 #include "app/shell/Journal.hpp"
 #include "app/shell/JournalSDK.hpp"
+#include "app/shell/OuvertureJournalSDK.hpp"
+#include "airplay/Commun/Journal.hpp"
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/commun/CaptureJournal.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
 #include <gmock/gmock.h>
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +83,32 @@ TEST(Journal, unNomVenuDuReseauNePeutPasForgerUneLigne) {
     journal.ecris("pièce « Salon\n12:00:00.000 arrêt propre\r\t\x1b[2J\u2028 » allumée");
     EXPECT_THAT(messages(fichier),
                 ElementsAre("pièce « Salon\\n12:00:00.000 arrêt propre\\r\\t\\x1B[2J\\u2028 » allumée"));
+}
+
+// A room may be named after a hardware address, or carry one: both logs mask it the same way.
+TEST(Journal, uneAdresseMaterielleEstMasqueeCommeDansLeJournalDeLaBibliotheque) {
+    const std::vector<std::pair<std::string, std::string>> cas{
+        {"pièce « AA:BB:CC:DD:EE:FF » : connexion", "pièce « <adresse masquée> » : connexion"},
+        {"pièces vues (2) : aabbccddeeff@Salon, Salon-0123456789AB",
+         "pièces vues (2) : <adresse masquée>@Salon, Salon-<adresse masquée>"},
+        {"allume « 01:23:45:67:89:AB\n » : prête", "allume « <adresse masquée>\\n » : prête"},
+    };
+    AuralinTests::DossierTemporaire racine;
+    const auto fichier = racine.chemin() / "auralin.log";
+    Auralin::Journal journal(fichier);
+    AuralinTests::CaptureJournal bibliotheque;
+    std::vector<std::string> attendus;
+    for (const auto& [message, attendu] : cas) {
+        journal.ecris(message);
+        AuralinAirPlay::Journal::info("essai", message);
+        attendus.push_back(attendu);
+    }
+    EXPECT_EQ(messages(fichier), attendus);
+    std::vector<std::string> dansLaBibliotheque;
+    std::istringstream sdk(bibliotheque.texte());
+    for (std::string ligne; std::getline(sdk, ligne);)
+        dansLaBibliotheque.push_back(ligne.substr(ligne.find("] ") + 2));
+    EXPECT_EQ(dansLaBibliotheque, attendus);
 }
 
 TEST(Journal, auDelaDuPlafondLeFichierDevientLePrecedentEtUnNouveauCommence) {
@@ -179,6 +210,43 @@ TEST_F(JournalSDKTest, laSurveillanceFaitTournerLeFichierPleinUneFoisParMinute) 
     surveillance.annule();
     temps.contexte().restart();
     temps.contexte().run();
+}
+
+// A link in auralin.log's place leaves the application log off for the run: said once on the terminal, before
+// standard error goes to sdk.log, and once in sdk.log; an application log that opens says nothing there.
+TEST_F(JournalSDKTest, unJournalDeLApplicationRefuseLeDitUneFoisAuTerminalPuisDansSdkLog) {
+    AuralinTests::DossierTemporaire racine;
+    const auto lien = racine.chemin() / "lien" / "auralin.log";
+    fs::create_directory(lien.parent_path());
+    fs::create_symlink(racine.chemin() / "ailleurs.log", lien);
+    const auto ordinaire = racine.chemin() / "ordinaire" / "auralin.log";
+    struct Cas {
+        fs::path journal;
+        std::vector<std::string> dits;
+    };
+    const std::vector<Cas> cas{
+        {lien, {"[application] erreur : journal de l'application coupé pour toute l'exécution : " + lien.string() +
+                " est un lien symbolique, qui n'est pas suivi"}},
+        {ordinaire, {}},
+    };
+    for (const auto& [chemin, dits] : cas) {
+        SCOPED_TRACE(chemin.string());
+        const Auralin::Journal journal(chemin);
+        AuralinTests::CaptureJournal terminal;
+        std::optional<Auralin::JournalSDK> sdk;
+        Auralin::ouvreJournalSDK(sdk, journal, chemin.parent_path() / "sdk.log");
+        ASSERT_TRUE(sdk->redirige());
+        std::vector<std::string> auTerminal;
+        std::istringstream texte(terminal.texte());
+        for (std::string ligne; std::getline(texte, ligne);)
+            auTerminal.push_back(ligne.substr(10));
+        EXPECT_EQ(auTerminal, dits);
+        auto dansSdk = lignes(chemin.parent_path() / "sdk.log");
+        for (auto& ligne : dansSdk)
+            ligne = ligne.substr(10);
+        EXPECT_EQ(dansSdk, dits);
+    }
+    EXPECT_FALSE(fs::exists(racine.chemin() / "ailleurs.log"));
 }
 
 TEST_F(JournalSDKTest, unFichierImpossibleLaisseLErreurStandardInchangee) {

@@ -190,7 +190,7 @@ class Session:
     # --- requests -------------------------------------------------------------------------------------
 
     def info(self, m, _):
-        corps = {"name": "Recepteur de test", "model": "AirPlay2,Test", "deviceID": "02:00:00:00:00:01",
+        corps = {"name": self.options.nom, "model": "AirPlay2,Test", "deviceID": "02:00:00:00:00:01",
                  "features": 0x405FCA00}
         volume = self.enceinte.valeur_info()
         if volume is not None:

@@ -199,6 +199,7 @@ def options_ligne_de_commande():
     a = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     a.add_argument("--port", type=int, default=0)
     a.add_argument("--code", default="3939")
+    a.add_argument("--nom", default="Recepteur de test", help="the device name /info gives")
     a.add_argument("--taille-trame", type=int, default=1024, help="clear bytes per frame sent")
     a.add_argument("--defaut", action="append", default=[], choices=sorted(DEFAUTS))
     a.add_argument("--statut", action="append", default=[], metavar="REQUETE=CODE", help="answer with this status")
