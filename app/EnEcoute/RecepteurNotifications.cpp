@@ -49,6 +49,7 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
     asio::any_io_executor executeur;
     TableIdentites table;
     std::function<void(InfoLecteur)> transmet;
+    std::shared_ptr<TextesCoupes> coupes;
     bool actif = false;
     std::map<std::string, Lecteur> lecteurs;
 
@@ -156,7 +157,9 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
 
     void envoie(Lecteur& lecteur) {
         lecteur.dernierEnvoi = HorlogeContinue::now();
-        const auto infos = ProprietesMpris(*lecteur.proprietes).commeNotification();
+        const ProprietesMpris proprietes(*lecteur.proprietes);
+        if (coupes) coupes->note(lecteur.nom, proprietes);
+        const auto infos = proprietes.commeNotification();
         transmet(InfoLecteur(lecteur.app, &infos));
     }
 
@@ -167,12 +170,14 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
 };
 
 RecepteurNotifications::RecepteurNotifications(std::shared_ptr<BusSession> bus, asio::any_io_executor executeur,
-                                               TableIdentites table, std::function<void(InfoLecteur)> transmet)
+                                               TableIdentites table, std::function<void(InfoLecteur)> transmet,
+                                               std::shared_ptr<TextesCoupes> coupes)
     : etat_(std::make_shared<Etat>()) {
     etat_->bus = std::move(bus);
     etat_->executeur = std::move(executeur);
     etat_->table = std::move(table);
     etat_->transmet = std::move(transmet);
+    etat_->coupes = std::move(coupes);
 }
 
 RecepteurNotifications::~RecepteurNotifications() { arrete(); }

@@ -17,6 +17,7 @@
 #include "app/EnEcoute/AppEnEcoute.hpp"
 #include "app/EnEcoute/InfoLecteur.hpp"
 #include "app/EnEcoute/TableIdentites.hpp"
+#include "app/EnEcoute/TextesCoupes.hpp"
 #include "plateforme/BusSession.hpp"
 
 #include <asio/any_io_executor.hpp>
@@ -29,8 +30,10 @@ namespace Auralin {
 
 class RecepteurNotifications {
 public:
+    // `coupes` hears of the texts received past their bound.
     RecepteurNotifications(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
-                           TableIdentites table, std::function<void(InfoLecteur)> transmet);
+                           TableIdentites table, std::function<void(InfoLecteur)> transmet,
+                           std::shared_ptr<TextesCoupes> coupes = {});
     ~RecepteurNotifications();
     RecepteurNotifications(const RecepteurNotifications&) = delete;
     RecepteurNotifications& operator=(const RecepteurNotifications&) = delete;

@@ -66,7 +66,8 @@ struct ServicesEnEcoute {
     // The session bus's players (reads and commands, notifications, name owners and their pids), the signal-0
     // probe, libcurl downloads, and the sound server's output watch, which the capture area makes
     // (`SurveillanceSortieAudio::pourLeSuivi`: this area does not reach that one). `executeur` is the
-    // tracker's; `bloquant` a background pool; `journal` hears why an artwork file was refused.
+    // tracker's; `bloquant` a background pool; `journal` hears why an artwork file was refused, and which
+    // player sent a text past its bound.
     static ServicesEnEcoute reels(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
                                   asio::any_io_executor bloquant, TableIdentites table,
                                   FabriqueSurveillanceSortie surveilleSortie,

@@ -1,6 +1,7 @@
 // Player notifications from PropertiesChanged: merged into the player's whole state, heard only from the
-// name's current owner; against the scripted player and a real mpv driven by playerctl.
+// name's current owner, their texts bounded; against the scripted player and a real mpv driven by playerctl.
 
+#include "app/EnEcoute/ProprietesMpris.hpp"
 #include "app/EnEcoute/RecepteurNotifications.hpp"
 #include "tests/app/EnEcoute/LecteurFaux.hpp"
 #include "tests/commun/Boucle.hpp"
@@ -33,8 +34,9 @@ protected:
         auto table = TableIdentites::standard();
         table.de(AppEnEcoute::spotify).suffixesMpris = {"auralinfaux"};
         table.de(AppEnEcoute::musique).suffixesMpris = {"mpv"};
-        recepteur_ = std::make_unique<RecepteurNotifications>(bus_, io_.get_executor(), table,
-                                                              [this](InfoLecteur info) { recues_.push_back(info); });
+        recepteur_ = std::make_unique<RecepteurNotifications>(
+            bus_, io_.get_executor(), table, [this](InfoLecteur info) { recues_.push_back(info); },
+            std::make_shared<TextesCoupes>([this](const std::string& ligne) { journal_.push_back(ligne); }));
     }
     void TearDown() override { recepteur_.reset(); }
 
@@ -71,6 +73,7 @@ protected:
     std::shared_ptr<AuralinPlateforme::BusSession> bus_ = AuralinPlateforme::BusSession::ouvre(pair_->adresse());
     std::unique_ptr<RecepteurNotifications> recepteur_;
     std::vector<InfoLecteur> recues_;
+    std::vector<std::string> journal_;
 
     static inline AuralinTests::PairMpris* pair_ = nullptr;
 };
@@ -147,6 +150,30 @@ TEST_F(Notifications, seulLeProprietaireEstEntendu) {
     suivant.ordonne({{"proprietes", {{"PlaybackStatus", "Paused"}}}});
     laisse(300ms);
     EXPECT_EQ(recues_.size(), 2U);
+}
+
+// A 900 KiB title, about as much as a message may bring, reaches the tracker bounded; the log says so once.
+TEST_F(Notifications, unTitreGeantArriveBorne) {
+    LecteurFaux lecteur(nomFaux);
+    lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}}}, {"signal", false}});
+    demarre();
+    for (const std::string numero : {"1", "2"}) {
+        lecteur.ordonne({{"proprietes",
+                          {{"Metadata",
+                            {{"dict",
+                              {{"xesam:title", numero + std::string(921'600, 'x')},
+                               {"mpris:trackid", {{"o", "/piste/" + numero}}}}}}}}}});
+        attends(std::stoul(numero));
+    }
+    for (const auto& recue : recues_) {
+        ASSERT_TRUE(recue.titre);
+        EXPECT_EQ(recue.titre->size(), ProprietesMpris::tailleTexteMax + std::string("…").size());
+    }
+    EXPECT_EQ(recues_.back().titre->front(), '2');
+    EXPECT_EQ(journal_,
+              std::vector<std::string>{"en écoute : « org.mpris.MediaPlayer2.auralinfaux » envoie un "
+                                       "xesam:title de 921601 octets, coupé à 4096 (dit une fois par "
+                                       "lecteur et par champ)"});
 }
 
 TEST_F(Notifications, mpvReel) {
