@@ -44,7 +44,8 @@ ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusS
     services.verifieAutorisation = [expediteur](AppEnEcoute app, std::int32_t pid, bool demande) {
         return expediteur->verifieAutorisation(app, pid, demande);
     };
-    services.ecouteNotifications = [bus, executeur, table, coupes](std::function<void(InfoLecteur)> transmet) {
+    services.ecouteNotifications = [bus, executeur, table,
+                                    coupes](std::function<void(InfoLecteur, Instant)> transmet) {
         auto recepteur =
             std::make_shared<RecepteurNotifications>(bus, executeur, table, std::move(transmet), coupes);
         lance(executeur, [recepteur]() -> asio::awaitable<void> { co_await recepteur->demarre(); });
