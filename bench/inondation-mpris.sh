@@ -3,10 +3,11 @@
 # long its main thread takes to answer (the single-instance call that opens the panel, which the main thread
 # serves) before and during the player's flood, its resident memory, and how long SIGTERM takes to end it.
 #
-#   bench/inondation-mpris.sh [--inonde[=N] | --titres-geants] [PROGRAMME]
+#   bench/inondation-mpris.sh [--inonde[=N] | --titres-geants[=OCTETS/MS]] [PROGRAMME]
 #
 # --inonde=N: N PropertiesChanged a second, 0 (the default) as fast as the player can send them, --inonde alone
-# 2,000 as the tests; --titres-geants: a 10 MB title every 200 ms. PROGRAMME defaults to the release build.
+# 2,000 as the tests; --titres-geants: a 10 MB title every 200 ms (refused whole by the bus layer),
+# --titres-geants=921600/10 a 900 KiB title every 10 ms (heard). PROGRAMME defaults to the release build.
 # Figures go to standard output, one per line.
 # AURALIN_BANC_DUREE sets the flood's seconds (20); AURALIN_BANC_JOURNAL=FILE keeps the program's log there.
 set -euo pipefail

@@ -178,11 +178,12 @@ struct BusSession::Coeur {
         const auto trouvee = souscriptions.find(numero);
         if (trouvee == souscriptions.end() || !trouvee->second.types) return;
         auto& souscription = trouvee->second;
+        const auto recu = Auralin::HorlogeContinue::now();
         Signal signal;
         BudgetDBus budget;
         try {
             signal = Signal{message.getSender(), message.getPath(),
-                            lisArguments(message, *souscription.types, budget)};
+                            lisArguments(message, *souscription.types, budget), recu};
         } catch (const sdbus::Error&) {
             return; // not the shape this subscriber reads, or too big: dropped
         }

@@ -84,6 +84,8 @@ public:
         std::string emetteur;
         std::string chemin;
         std::vector<ValeurDBus> valeurs;
+        // When the bus thread read it; a signal merged from several that waited keeps the first one's.
+        Auralin::Instant recu{};
     };
 
     // Stops the delivery of a subscription's signals when it goes (on the subscriber's executor: no signal

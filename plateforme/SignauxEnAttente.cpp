@@ -28,6 +28,7 @@ ValeurDBus fusionneValeur(const ValeurDBus& ancienne, ValeurDBus nouvelle) {
 } // namespace
 
 BusSession::Signal fusionne(const BusSession::Signal& ancien, BusSession::Signal nouveau) {
+    nouveau.recu = ancien.recu;
     if (ancien.valeurs.size() != nouveau.valeurs.size()) return nouveau;
     for (std::size_t i = 0; i < nouveau.valeurs.size(); ++i)
         nouveau.valeurs[i] = fusionneValeur(ancien.valeurs[i], std::move(nouveau.valeurs[i]));
@@ -43,7 +44,9 @@ bool SignauxEnAttente::ajoute(BusSession::Signal signal, std::size_t taille) {
     if (meme == entrees_.end()) {
         entrees_.push_back({std::move(signal), taille});
     } else if (meme->taille + taille > BudgetDBus::tailleMax) {
-        // Merging ever new keys would grow without end: the newest signal then stands alone.
+        // Merging ever new keys would grow without end: the newest signal then stands alone, still waiting
+        // since the first.
+        signal.recu = meme->signal.recu;
         *meme = {std::move(signal), taille};
     } else {
         meme->signal = fusionne(meme->signal, std::move(signal));

@@ -1,9 +1,10 @@
 #pragma once
 // The signals of one subscription that its subscriber has not received yet. While they wait, a sender's
-// newer signal on the same path is merged into its older one, the newest state winning: a dictionary ("a{sv}",
-// PropertiesChanged's changed properties) is merged key by key, a list of texts ("as", its invalidated names)
-// united, any other argument replaced. A player that floods its changes thus reaches its subscriber as one
-// signal per delivery, however fast it sends, and what waits stays bounded.
+// newer signal on the same path is merged into its older one, the newest state winning: a dictionary
+// ("a{sv}", PropertiesChanged's changed properties) is merged key by key, a list of texts ("as", its
+// invalidated names) united, any other argument replaced. A player that floods its changes thus reaches its
+// subscriber as one signal per delivery, however fast it sends, and what waits stays bounded. The merged
+// signal keeps the receipt instant of the first one: its subscriber learns how long the change has waited.
 //
 // Filled on the bus thread, emptied on the subscriber's executor.
 

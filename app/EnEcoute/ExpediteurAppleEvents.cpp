@@ -60,9 +60,10 @@ const MethodeMpris& methodeMpris(CommandeAE commande) { return methodes[static_c
 
 ExpediteurAppleEvents::ExpediteurAppleEvents(std::shared_ptr<BusSession> bus, asio::any_io_executor executeur,
                                              asio::any_io_executor executeurBloquant, TableIdentites table,
-                                             Journal journal)
-    : bus_(std::move(bus)), serie_(nouvelleSerie(executeur)), executeurBloquant_(std::move(executeurBloquant)),
-      table_(std::move(table)), journal_(std::move(journal)) {}
+                                             Journal journal, std::shared_ptr<TextesCoupes> coupes)
+    : bus_(std::move(bus)), serie_(nouvelleSerie(executeur)),
+      executeurBloquant_(std::move(executeurBloquant)), table_(std::move(table)),
+      journal_(std::move(journal)), coupes_(std::move(coupes)) {}
 
 asio::awaitable<ExpediteurAppleEvents::ResultatProprietes> ExpediteurAppleEvents::lisProprietes(AppEnEcoute app,
                                                                                               Instant echeance) {
@@ -135,7 +136,9 @@ ExpediteurAppleEvents::lis(std::vector<LectureAE> lectures, AppEnEcoute app, std
             // Reads are lenient: an error of the player's own leaves every property without a value.
             if (sensErreurMpris(*erreur) != SensErreurMpris::autre) co_return erreurEnEcoute(app, *erreur);
         } else {
-            valeurs = std::move(std::get<Proprietes>(proprietes).valeurs);
+            auto& lues = std::get<Proprietes>(proprietes);
+            if (coupes_) coupes_->note(lues.destination, ProprietesMpris(lues.valeurs));
+            valeurs = std::move(lues.valeurs);
         }
         std::vector<ValeurAE> reponses;
         for (const auto& lecture : lectures)

@@ -13,6 +13,7 @@
 #include "app/EnEcoute/ErreurEnEcoute.hpp"
 #include "app/EnEcoute/LectureAE.hpp"
 #include "app/EnEcoute/TableIdentites.hpp"
+#include "app/EnEcoute/TextesCoupes.hpp"
 #include "app/EnEcoute/ValeurAE.hpp"
 #include "fondation/HorlogeContinue.hpp"
 #include "fondation/Tour.hpp"
@@ -45,10 +46,11 @@ public:
     using Journal = std::function<void(const std::string&)>;
 
     // `executeur`: where the callers are (the main executor); `executeurBloquant`: where an artwork file is
-    // read (a background pool). `journal` hears why an artwork file was refused.
+    // read (a background pool). `journal` hears why an artwork file was refused; `coupes`, the texts read
+    // past their bound.
     ExpediteurAppleEvents(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
-                          asio::any_io_executor executeurBloquant, TableIdentites table,
-                          Journal journal = {});
+                          asio::any_io_executor executeurBloquant, TableIdentites table, Journal journal = {},
+                          std::shared_ptr<TextesCoupes> coupes = {});
 
     // One value per read, in order. A time-out, a player that is not running or a refusal by the bus fails
     // the whole read; any other error of the player leaves every value `rien`. `pid` is the tracker's: the
@@ -84,6 +86,7 @@ private:
     asio::any_io_executor executeurBloquant_;
     TableIdentites table_;
     Journal journal_;
+    std::shared_ptr<TextesCoupes> coupes_;
     std::array<Tour, 3> tours_;
 };
 

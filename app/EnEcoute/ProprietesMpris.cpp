@@ -1,5 +1,9 @@
 #include "app/EnEcoute/ProprietesMpris.hpp"
 
+#include "airplay/Commun/Utf8.hpp"
+
+#include <array>
+
 namespace Auralin {
 
 namespace {
@@ -8,6 +12,10 @@ using AuralinPlateforme::DictionnaireDBus;
 using AuralinPlateforme::ValeurDBus;
 
 constexpr std::string_view sansMorceau = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
+
+// The track's texts, each bounded the same way.
+constexpr std::array<const char*, 5> clesTextes{"xesam:title", "xesam:artist", "xesam:album", "mpris:trackid",
+                                                "mpris:artUrl"};
 
 std::optional<std::string> texte(const ValeurDBus* valeur) {
     const auto* texte = valeur ? valeur->texte() : nullptr;
@@ -27,8 +35,20 @@ const ValeurDBus* ProprietesMpris::metadonnee(const char* cle) const {
     return trouvee == dictionnaire->end() ? nullptr : &trouvee->second;
 }
 
-std::optional<std::string> ProprietesMpris::texteDeMetadonnee(const char* cle) const {
-    return texte(metadonnee(cle));
+std::optional<std::string> ProprietesMpris::texteEntier(const char* cle) const {
+    const auto* valeur = metadonnee(cle);
+    // The artists come as a list of texts, joined.
+    if (!valeur || valeur->signature != "as" || std::string_view(cle) != "xesam:artist") return texte(valeur);
+    std::string joints;
+    for (const auto& nom : std::get<std::vector<std::string>>(valeur->contenu))
+        joints += (joints.empty() ? "" : ", ") + nom;
+    return joints;
+}
+
+std::optional<std::string> ProprietesMpris::texteBorne(const char* cle) const {
+    auto entier = texteEntier(cle);
+    if (!entier) return std::nullopt;
+    return AuralinAirPlay::Utf8::apercu(*entier, tailleTexteMax);
 }
 
 std::optional<std::string> ProprietesMpris::etat() const {
@@ -36,24 +56,31 @@ std::optional<std::string> ProprietesMpris::etat() const {
     return texte(trouvee == proprietes_.end() ? nullptr : &trouvee->second);
 }
 
-std::optional<std::string> ProprietesMpris::titre() const { return texteDeMetadonnee("xesam:title"); }
-std::optional<std::string> ProprietesMpris::album() const { return texteDeMetadonnee("xesam:album"); }
-std::optional<std::string> ProprietesMpris::adressePochette() const { return texteDeMetadonnee("mpris:artUrl"); }
-
+std::optional<std::string> ProprietesMpris::titre() const {
+    return texteBorne("xesam:title");
+}
 std::optional<std::string> ProprietesMpris::artiste() const {
-    const auto* valeur = metadonnee("xesam:artist");
-    if (!valeur) return std::nullopt;
-    if (valeur->signature != "as") return texte(valeur);
-    std::string joints;
-    for (const auto& nom : std::get<std::vector<std::string>>(valeur->contenu))
-        joints += (joints.empty() ? "" : ", ") + nom;
-    return joints;
+    return texteBorne("xesam:artist");
+}
+std::optional<std::string> ProprietesMpris::album() const {
+    return texteBorne("xesam:album");
+}
+std::optional<std::string> ProprietesMpris::adressePochette() const {
+    return texteBorne("mpris:artUrl");
 }
 
 std::optional<std::string> ProprietesMpris::identifiant() const {
-    auto identifiant = texteDeMetadonnee("mpris:trackid");
+    auto identifiant = texteBorne("mpris:trackid");
     if (identifiant == sansMorceau) return std::nullopt;
     return identifiant;
+}
+
+std::vector<ProprietesMpris::TexteCoupe> ProprietesMpris::textesCoupes() const {
+    std::vector<TexteCoupe> coupes;
+    for (const char* cle : clesTextes)
+        if (const auto entier = texteEntier(cle); entier && entier->size() > tailleTexteMax)
+            coupes.push_back({cle, entier->size()});
+    return coupes;
 }
 
 std::optional<bool> ProprietesMpris::capacite(const char* nom) const {

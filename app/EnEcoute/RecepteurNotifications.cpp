@@ -4,6 +4,7 @@
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -23,7 +24,8 @@ using AuralinPlateforme::DictionnaireDBus;
 constexpr Duree delaiLecture = std::chrono::seconds(2);
 
 // A player's changes reach the tracker at once, then at most once per interval, merged (the newest state
-// wins): a player that floods its changes cannot make the tracker, the panel and the log follow each one.
+// wins): a player that floods its changes cannot make the tracker, the panel and the log follow each one. A
+// merged change carries the receipt instant of its first notification.
 constexpr Duree intervalleEnvois = std::chrono::milliseconds(200);
 
 } // namespace
@@ -41,14 +43,15 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         std::optional<DictionnaireDBus> proprietes;
         std::vector<BusSession::Abonnement> abonnements;
         std::optional<Instant> dernierEnvoi;
-        // A send waits for the end of the interval.
-        bool envoiPrevu = false;
+        // A change waits for the end of the interval: the receipt instant of its first notification.
+        std::optional<Instant> retenuDepuis;
     };
 
     std::shared_ptr<BusSession> bus;
     asio::any_io_executor executeur;
     TableIdentites table;
-    std::function<void(InfoLecteur)> transmet;
+    std::function<void(InfoLecteur, Instant)> transmet;
+    std::shared_ptr<TextesCoupes> coupes;
     bool actif = false;
     std::map<std::string, Lecteur> lecteurs;
 
@@ -88,12 +91,15 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         auto proprietaire = *reponse.valeurs.front().texte();
         lecteur.proprietaire = proprietaire;
         etat.reset();
-        co_await lisProprietes(std::move(faible), std::move(nom), std::move(proprietaire), generation, false);
+        co_await lisProprietes(std::move(faible), std::move(nom), std::move(proprietaire), generation,
+                               std::nullopt);
     }
 
-    // Reads the whole property set from the owner; `puisEnvoie`: then hands it on.
-    static asio::awaitable<void> lisProprietes(std::weak_ptr<Etat> faible, std::string nom, std::string proprietaire,
-                                               std::uint64_t generation, bool puisEnvoie) {
+    // Reads the whole property set from the owner; with `envoiRecuA`, then hands it on as received then (the
+    // signal that asked for the read).
+    static asio::awaitable<void> lisProprietes(std::weak_ptr<Etat> faible, std::string nom,
+                                               std::string proprietaire, std::uint64_t generation,
+                                               std::optional<Instant> envoiRecuA) {
         auto bus = [&] {
             auto etat = faible.lock();
             return etat ? etat->bus : nullptr;
@@ -108,7 +114,7 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         auto& lecteur = etat->lecteurs[nom];
         if (lecteur.generation != generation) co_return;
         lecteur.proprietes = *reponse.valeurs.front().dictionnaire();
-        if (puisEnvoie) etat->envoie(lecteur);
+        if (envoiRecuA) etat->envoie(lecteur, *envoiRecuA);
     }
 
     void changeProprietaire(const std::string& nom, const std::string& nouveau) {
@@ -116,9 +122,9 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         auto& lecteur = lecteurs[nom];
         ++lecteur.generation;
         lecteur.proprietes.reset();
-        lecteur.envoiPrevu = false;
+        lecteur.retenuDepuis.reset();
         lecteur.proprietaire = nouveau.empty() ? std::nullopt : std::optional<std::string>(nouveau);
-        if (lecteur.proprietaire) relis(lecteur, false);
+        if (lecteur.proprietaire) relis(lecteur, std::nullopt);
     }
 
     void recoit(const std::string& nom, BusSession::Signal signal) {
@@ -129,18 +135,19 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         const auto& invalidees = std::get<std::vector<std::string>>(signal.valeurs[2].contenu);
         if (!lecteur.proprietes || !invalidees.empty()) {
             // Nothing to merge into yet, or values to fetch: the whole set is read again, then sent.
-            relis(lecteur, true);
+            relis(lecteur, signal.recu);
             return;
         }
         for (const auto& [cle, valeur] : *changees)
             (*lecteur.proprietes)[cle] = valeur;
-        if (lecteur.envoiPrevu) return;
+        // Merged into the change that waits, which keeps its instant.
+        if (lecteur.retenuDepuis) return;
         const auto maintenant = HorlogeContinue::now();
         if (!lecteur.dernierEnvoi || maintenant - *lecteur.dernierEnvoi >= intervalleEnvois) {
-            envoie(lecteur);
+            envoie(lecteur, signal.recu);
             return;
         }
-        lecteur.envoiPrevu = true;
+        lecteur.retenuDepuis = signal.recu;
         lance(executeur, envoieAuTerme(weak_from_this(), nom, *lecteur.dernierEnvoi + intervalleEnvois));
     }
 
@@ -149,30 +156,39 @@ struct RecepteurNotifications::Etat : std::enable_shared_from_this<Etat> {
         const auto etat = faible.lock();
         if (!etat || !etat->actif) co_return;
         const auto trouve = etat->lecteurs.find(nom);
-        if (trouve == etat->lecteurs.end() || !trouve->second.envoiPrevu) co_return;
-        trouve->second.envoiPrevu = false;
-        if (trouve->second.proprietes) etat->envoie(trouve->second);
+        if (trouve == etat->lecteurs.end() || !trouve->second.retenuDepuis || !trouve->second.proprietes)
+            co_return;
+        etat->envoie(trouve->second, *trouve->second.retenuDepuis);
     }
 
-    void envoie(Lecteur& lecteur) {
+    // Hands the whole set on, as received at `recu`: every change so far goes with it, a change that waited
+    // too, whose first notification then gives the instant.
+    void envoie(Lecteur& lecteur, Instant recu) {
+        if (lecteur.retenuDepuis) recu = std::min(recu, *lecteur.retenuDepuis);
+        lecteur.retenuDepuis.reset();
         lecteur.dernierEnvoi = HorlogeContinue::now();
-        const auto infos = ProprietesMpris(*lecteur.proprietes).commeNotification();
-        transmet(InfoLecteur(lecteur.app, &infos));
+        const ProprietesMpris proprietes(*lecteur.proprietes);
+        if (coupes) coupes->note(lecteur.nom, proprietes);
+        const auto infos = proprietes.commeNotification();
+        transmet(InfoLecteur(lecteur.app, &infos), recu);
     }
 
-    void relis(Lecteur& lecteur, bool puisEnvoie) {
-        lance(executeur, lisProprietes(weak_from_this(), lecteur.nom, *lecteur.proprietaire, lecteur.generation,
-                                       puisEnvoie));
+    void relis(Lecteur& lecteur, std::optional<Instant> envoiRecuA) {
+        lance(executeur, lisProprietes(weak_from_this(), lecteur.nom, *lecteur.proprietaire,
+                                       lecteur.generation, envoiRecuA));
     }
 };
 
-RecepteurNotifications::RecepteurNotifications(std::shared_ptr<BusSession> bus, asio::any_io_executor executeur,
-                                               TableIdentites table, std::function<void(InfoLecteur)> transmet)
+RecepteurNotifications::RecepteurNotifications(std::shared_ptr<BusSession> bus,
+                                               asio::any_io_executor executeur, TableIdentites table,
+                                               std::function<void(InfoLecteur, Instant)> transmet,
+                                               std::shared_ptr<TextesCoupes> coupes)
     : etat_(std::make_shared<Etat>()) {
     etat_->bus = std::move(bus);
     etat_->executeur = std::move(executeur);
     etat_->table = std::move(table);
     etat_->transmet = std::move(transmet);
+    etat_->coupes = std::move(coupes);
 }
 
 RecepteurNotifications::~RecepteurNotifications() { arrete(); }

@@ -7,16 +7,21 @@
 // `InfoLecteur` from it, so that a pause keeps the track.
 //
 // A player's changes reach the tracker at once, then at most every 200 ms, merged: the newest state wins.
+// Each goes with its receipt instant, taken when the bus thread read the signal; a merged change keeps its
+// first notification's, so that the delay the tracker reports counts from when the player spoke.
 //
 // Only the current owner of a player's bus name is heard: the receiver records the owner (GetNameOwner, then
 // NameOwnerChanged) and drops every signal from another sender, so that no other local program can pose as a
 // player and steer which app is captured. A change of owner forgets the player's properties.
 //
-// Everything runs on the executor given (the main executor); `transmet` is called there.
+// Everything runs on the executor given (the main executor); `transmet` is called there, with the
+// notification and its receipt instant.
 
 #include "app/EnEcoute/AppEnEcoute.hpp"
 #include "app/EnEcoute/InfoLecteur.hpp"
 #include "app/EnEcoute/TableIdentites.hpp"
+#include "app/EnEcoute/TextesCoupes.hpp"
+#include "fondation/HorlogeContinue.hpp"
 #include "plateforme/BusSession.hpp"
 
 #include <asio/any_io_executor.hpp>
@@ -29,8 +34,11 @@ namespace Auralin {
 
 class RecepteurNotifications {
 public:
-    RecepteurNotifications(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
-                           TableIdentites table, std::function<void(InfoLecteur)> transmet);
+    // `coupes` hears of the texts received past their bound.
+    RecepteurNotifications(std::shared_ptr<AuralinPlateforme::BusSession> bus,
+                           asio::any_io_executor executeur, TableIdentites table,
+                           std::function<void(InfoLecteur, Instant recu)> transmet,
+                           std::shared_ptr<TextesCoupes> coupes = {});
     ~RecepteurNotifications();
     RecepteurNotifications(const RecepteurNotifications&) = delete;
     RecepteurNotifications& operator=(const RecepteurNotifications&) = delete;

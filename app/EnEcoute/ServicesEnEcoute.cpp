@@ -30,8 +30,10 @@ ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusS
                                          asio::any_io_executor executeur, asio::any_io_executor bloquant,
                                          TableIdentites table, FabriqueSurveillanceSortie surveilleSortie,
                                          std::function<void(const std::string&)> journal) {
+    // One word in the log per player and field that sends a text past its bound, by reads and notifications.
+    auto coupes = std::make_shared<TextesCoupes>(journal);
     auto expediteur =
-        std::make_shared<ExpediteurAppleEvents>(bus, executeur, bloquant, table, std::move(journal));
+        std::make_shared<ExpediteurAppleEvents>(bus, executeur, bloquant, table, std::move(journal), coupes);
     ServicesEnEcoute services;
     services.lis = [expediteur](std::vector<LectureAE> lectures, AppEnEcoute app, std::int32_t pid) {
         return expediteur->lis(std::move(lectures), app, pid);
@@ -42,8 +44,10 @@ ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusS
     services.verifieAutorisation = [expediteur](AppEnEcoute app, std::int32_t pid, bool demande) {
         return expediteur->verifieAutorisation(app, pid, demande);
     };
-    services.ecouteNotifications = [bus, executeur, table](std::function<void(InfoLecteur)> transmet) {
-        auto recepteur = std::make_shared<RecepteurNotifications>(bus, executeur, table, std::move(transmet));
+    services.ecouteNotifications = [bus, executeur, table,
+                                    coupes](std::function<void(InfoLecteur, Instant)> transmet) {
+        auto recepteur =
+            std::make_shared<RecepteurNotifications>(bus, executeur, table, std::move(transmet), coupes);
         lance(executeur, [recepteur]() -> asio::awaitable<void> { co_await recepteur->demarre(); });
         return std::shared_ptr<void>(std::make_shared<ArretNotifications>(recepteur));
     };

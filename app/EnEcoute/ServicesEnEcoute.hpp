@@ -15,6 +15,7 @@
 #include "app/EnEcoute/SurveillanceSortie.hpp"
 #include "app/EnEcoute/TableIdentites.hpp"
 #include "app/EnEcoute/ValeurAE.hpp"
+#include "fondation/HorlogeContinue.hpp"
 #include "plateforme/BusSession.hpp"
 
 #include <asio/any_io_executor.hpp>
@@ -44,8 +45,10 @@ struct ServicesEnEcoute {
     std::function<asio::awaitable<std::optional<ErreurEnEcoute>>(AppEnEcoute, std::int32_t pid, bool demande)>
         verifieAutorisation;
 
-    // Hands every player notification to `transmet` until the handle goes.
-    std::function<std::shared_ptr<void>(std::function<void(InfoLecteur)> transmet)> ecouteNotifications;
+    // Hands every player notification to `transmet` with its receipt instant (a change merged from several:
+    // its first notification's) until the handle goes.
+    std::function<std::shared_ptr<void>(std::function<void(InfoLecteur, Instant recu)> transmet)>
+        ecouteNotifications;
 
     // Follows which player of each app runs on the bus: `change(app, pid)` at each change of an app's running
     // instance (none: it quit), and `pret()` once, when the first complete reading is in (the changes it found
@@ -66,7 +69,8 @@ struct ServicesEnEcoute {
     // The session bus's players (reads and commands, notifications, name owners and their pids), the signal-0
     // probe, libcurl downloads, and the sound server's output watch, which the capture area makes
     // (`SurveillanceSortieAudio::pourLeSuivi`: this area does not reach that one). `executeur` is the
-    // tracker's; `bloquant` a background pool; `journal` hears why an artwork file was refused.
+    // tracker's; `bloquant` a background pool; `journal` hears why an artwork file was refused, and which
+    // player sent a text past its bound.
     static ServicesEnEcoute reels(std::shared_ptr<AuralinPlateforme::BusSession> bus, asio::any_io_executor executeur,
                                   asio::any_io_executor bloquant, TableIdentites table,
                                   FabriqueSurveillanceSortie surveilleSortie,

@@ -59,13 +59,13 @@ void SuiviEnEcoute::demarre() {
             });
     }
     if (services_.ecouteNotifications)
-        recepteur_ = services_.ecouteNotifications([faible, executeur = executeur_](InfoLecteur info) {
-            // The receipt instant is taken where the notification arrives, before the hop.
-            const auto recu = HorlogeContinue::now();
-            surActeurPrincipal(executeur, [faible, info = std::move(info), recu] {
-                if (auto suivi = faible.lock()) suivi->recoit(info, recu);
+        // The receipt instant comes with the notification, taken where it arrived.
+        recepteur_ =
+            services_.ecouteNotifications([faible, executeur = executeur_](InfoLecteur info, Instant recu) {
+                surActeurPrincipal(executeur, [faible, info = std::move(info), recu] {
+                    if (auto suivi = faible.lock()) suivi->recoit(info, recu);
+                });
             });
-        });
     if (services_.suisLecteurs)
         observationApps_ = services_.suisLecteurs(
             [faible, executeur = executeur_](AppEnEcoute app, std::optional<std::int32_t> pid) {

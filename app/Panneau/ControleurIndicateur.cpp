@@ -6,6 +6,7 @@
 #include "app/Panneau/FenetreFlottante.hpp"
 #include "app/Panneau/Palette.hpp"
 #include "app/Panneau/SymboleHautParleur.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 #include "app/Panneau/VueHote.hpp"
 #include "fondation/Nombres.hpp"
 #include "fondation/Sommeil.hpp"
@@ -62,7 +63,7 @@ void ControleurIndicateur::montre(const ReglageTouches& reglage) {
     if (!fenetre_) creeFenetre();
     QQuickItem* racine = vue_->racine();
     const auto symbole = symboleHautParleur(reglage.niveau, reglage.muet);
-    racine->setProperty("destination", QString::fromStdString(destination(reglage)));
+    racine->setProperty("destination", texteAffiche(QString::fromStdString(destination(reglage))));
     racine->setProperty("ondes", ondes(symbole));
     racine->setProperty("muet", symbole == SymboleHautParleur::muet);
     racine->setProperty("remplissage", largeurRemplie(reglage.niveau, largeurJauge, fenetre_->devicePixelRatio()));

@@ -13,11 +13,11 @@
 #include "app/Panneau/Mentions.hpp"
 #include "app/Panneau/MenuVue.hpp"
 #include "app/Panneau/ModelePanneau.hpp"
-#include "app/Panneau/NomAffiche.hpp"
-#include "app/Panneau/PanneauVue.hpp"
 #include "app/Panneau/Palette.hpp"
+#include "app/Panneau/PanneauVue.hpp"
 #include "app/Panneau/PlacementPanneau.hpp"
 #include "app/Panneau/RectangleQt.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 #include "app/Panneau/TextesPanneau.hpp"
 #include "app/Panneau/TextesPremierLancement.hpp"
 #include "app/Panneau/TramesIcones.hpp"
@@ -342,7 +342,7 @@ void ControleurPanneau::presenteFenetreTitree(FenetreSimple& fenetre) {
 void ControleurPanneau::montre(const SujetPremierLancement& sujet, bool demande) {
     if (!demande && sujetsFermes_.contains(sujet)) return;
     if (sujetMontre_ == sujet && premierLancement_ && premierLancement_->isVisible()) return;
-    const auto textes = textesPremierLancement(sujet, nomsAffiches(etat_.recepteursAirPlay1Seul()));
+    const auto textes = textesPremierLancement(sujet, textesAffiches(etat_.recepteursAirPlay1Seul()));
     // Nothing asks the user for the capture here: that subject never needs a window.
     if (!textes) return;
     const QVariantMap proprietes{{"titre", qtexte(textes->titre)},

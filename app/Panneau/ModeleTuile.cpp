@@ -2,7 +2,7 @@
 
 #include "app/Panneau/ActionsTuile.hpp"
 #include "app/Panneau/Mesures.hpp"
-#include "app/Panneau/NomAffiche.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 
 namespace Auralin {
 
@@ -30,7 +30,7 @@ void ModeleTuile::recalcule() {
 }
 
 QString ModeleTuile::nom() const {
-    return donnees_.nom.isEmpty() ? textes_.pieceSansNom : nomAffiche(donnees_.nom);
+    return donnees_.nom.isEmpty() ? textes_.pieceSansNom : texteAffiche(donnees_.nom);
 }
 
 QString ModeleTuile::icone() const {

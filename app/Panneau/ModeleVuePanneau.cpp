@@ -9,9 +9,9 @@
 #include "app/Panneau/ImagesApps.hpp"
 #include "app/Panneau/Mesures.hpp"
 #include "app/Panneau/ModelePanneau.hpp"
-#include "app/Panneau/NomAffiche.hpp"
 #include "app/Panneau/PochetteVue.hpp"
 #include "app/Panneau/ReglesPanneau.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 #include "app/Panneau/TextesPanneau.hpp"
 #include "app/Panneau/TuileDePiece.hpp"
 
@@ -116,7 +116,7 @@ void ModeleVuePanneau::regle(const LecturesPanneau& lectures) {
                                                   ? t("Looking for speakers…")
                                                   : t("No speakers found");
     vue[QStringLiteral("aucunePieceRefusee")] = lectures.reseauLocal == AutorisationReseauLocal::probablementRefusee;
-    const auto airPlay1Seul = Texte::airPlay1Seul(nomsAffiches(lectures.recepteursAirPlay1Seul));
+    const auto airPlay1Seul = Texte::airPlay1Seul(textesAffiches(lectures.recepteursAirPlay1Seul));
     vue[QStringLiteral("aucunePieceExplication")] =
         airPlay1Seul ? qt(airPlay1Seul->constat + " " + airPlay1Seul->remede)
                      : t("Auralin needs local network access to see your AirPlay speakers.");
@@ -152,12 +152,14 @@ void ModeleVuePanneau::regleEnTete(const EnTete& enTete, QVariantMap& vue) {
     };
     if (const auto* morceau = enTete.enMorceau()) {
         vue[QStringLiteral("enTete")] = QStringLiteral("morceau");
-        vue[QStringLiteral("titre")] = qt(morceau->titre);
+        // The title and the artist are what the player says.
+        vue[QStringLiteral("titre")] = texteAffiche(qt(morceau->titre));
         if (morceau->ailleurs) {
             vue[QStringLiteral("secondeLigne")] = t("Playing on another device");
             vue[QStringLiteral("repereSecondeLigne")] = QStringLiteral("panneau.ailleurs");
         } else {
-            vue[QStringLiteral("secondeLigne")] = morceau->artiste ? qt(*morceau->artiste) : QString();
+            vue[QStringLiteral("secondeLigne")] =
+                morceau->artiste ? texteAffiche(qt(*morceau->artiste)) : QString();
             vue[QStringLiteral("repereSecondeLigne")] = QStringLiteral("panneau.artiste");
         }
         PochetteVue pochette(*morceau, false, pochettes_);

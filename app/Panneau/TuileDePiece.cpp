@@ -1,7 +1,7 @@
 #include "app/Panneau/TuileDePiece.hpp"
 
 #include "app/Etat/Texte.hpp"
-#include "app/Panneau/NomAffiche.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 #include "app/Panneau/TextesPanneau.hpp"
 
 namespace Auralin {
@@ -54,7 +54,7 @@ DonneesTuile donneesTuile(const Piece& piece, const std::optional<StatistiquesPi
     donnees.aReprendre = piece.aReprendre;
     // The sentence names the room as the tile shows it: a name from the network, made harmless.
     const std::string nomMontre =
-        piece.nom ? nomAffiche(qt(*piece.nom)).toStdString() : Texte::t("Saved room");
+        piece.nom ? texteAffiche(qt(*piece.nom)).toStdString() : Texte::t("Saved room");
     if (const auto explication = Texte::explication(piece, nomMontre)) donnees.explication = qt(*explication);
     donnees.action = piece.action().has_value();
     donnees.montreStatistiques = montreStatistiques;

@@ -10,6 +10,7 @@
 #include "app/Etat/TextesPieces.hpp"
 #include "app/Etat/TextesSalles.hpp"
 #include "app/Etat/TextesSources.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 #include "fondation/Tache.hpp"
 
 #include <QAction>
@@ -45,7 +46,11 @@ QIcon icone(bool grisee) {
     return QIcon(image);
 }
 
-QString texteQt(const std::string& texte) { return QString::fromStdString(texte); }
+// Room names, what the player plays and the receivers' names are inside the lines: every line goes through
+// the panel's rule for texts from outside.
+QString texteQt(const std::string& texte) {
+    return texteAffiche(QString::fromStdString(texte));
+}
 QString indente(const std::string& texte) { return QStringLiteral("  ") + texteQt(texte); }
 
 QAction* informatif(QMenu& menu, const QString& titre) {

@@ -1,10 +1,13 @@
 // Player notifications from PropertiesChanged: merged into the player's whole state, heard only from the
-// name's current owner; against the scripted player and a real mpv driven by playerctl.
+// name's current owner, their texts bounded, a flood's changes merged with their first receipt instant;
+// against the scripted player and a real mpv driven by playerctl.
 
+#include "app/EnEcoute/ProprietesMpris.hpp"
 #include "app/EnEcoute/RecepteurNotifications.hpp"
 #include "tests/app/EnEcoute/LecteurFaux.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/PairMpris.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +32,17 @@ protected:
         pair_ = nullptr;
     }
 
-    void SetUp() override {
+    static TableIdentites table() {
         auto table = TableIdentites::standard();
         table.de(AppEnEcoute::spotify).suffixesMpris = {"auralinfaux"};
         table.de(AppEnEcoute::musique).suffixesMpris = {"mpv"};
-        recepteur_ = std::make_unique<RecepteurNotifications>(bus_, io_.get_executor(), table,
-                                                              [this](InfoLecteur info) { recues_.push_back(info); });
+        return table;
+    }
+
+    void SetUp() override {
+        recepteur_ = std::make_unique<RecepteurNotifications>(
+            bus_, io_.get_executor(), table(), [this](InfoLecteur info, Instant) { recues_.push_back(info); },
+            std::make_shared<TextesCoupes>([this](const std::string& ligne) { journal_.push_back(ligne); }));
     }
     void TearDown() override { recepteur_.reset(); }
 
@@ -71,6 +79,7 @@ protected:
     std::shared_ptr<AuralinPlateforme::BusSession> bus_ = AuralinPlateforme::BusSession::ouvre(pair_->adresse());
     std::unique_ptr<RecepteurNotifications> recepteur_;
     std::vector<InfoLecteur> recues_;
+    std::vector<std::string> journal_;
 
     static inline AuralinTests::PairMpris* pair_ = nullptr;
 };
@@ -147,6 +156,87 @@ TEST_F(Notifications, seulLeProprietaireEstEntendu) {
     suivant.ordonne({{"proprietes", {{"PlaybackStatus", "Paused"}}}});
     laisse(300ms);
     EXPECT_EQ(recues_.size(), 2U);
+}
+
+// A 900 KiB title, about as much as a message may bring, reaches the tracker bounded; the log says so once.
+TEST_F(Notifications, unTitreGeantArriveBorne) {
+    LecteurFaux lecteur(nomFaux);
+    lecteur.ordonne({{"proprietes", {{"PlaybackStatus", "Playing"}}}, {"signal", false}});
+    demarre();
+    for (const std::string numero : {"1", "2"}) {
+        lecteur.ordonne({{"proprietes",
+                          {{"Metadata",
+                            {{"dict",
+                              {{"xesam:title", numero + std::string(921'600, 'x')},
+                               {"mpris:trackid", {{"o", "/piste/" + numero}}}}}}}}}});
+        attends(std::stoul(numero));
+    }
+    for (const auto& recue : recues_) {
+        ASSERT_TRUE(recue.titre);
+        EXPECT_EQ(recue.titre->size(), ProprietesMpris::tailleTexteMax + std::string("…").size());
+    }
+    EXPECT_EQ(recues_.back().titre->front(), '2');
+    EXPECT_EQ(journal_,
+              std::vector<std::string>{"en écoute : « org.mpris.MediaPlayer2.auralinfaux » envoie un "
+                                       "xesam:title de 921601 octets, coupé à 4096 (dit une fois par "
+                                       "lecteur et par champ)"});
+}
+
+// A change reaches the tracker at once, then at most every 200 ms, merged: the merged change goes at the end
+// of the interval with the receipt instant of its first notification. On virtual time: the bus thread stamps
+// what it reads with the test's clock, which moves only when the test moves it.
+TEST_F(Notifications, unChangementFusionneGardeLInstantDeSaPremiereNotification) {
+    LecteurFaux lecteur(nomFaux);
+    lecteur.ordonne(
+        {{"proprietes", {{"PlaybackStatus", "Playing"}, {"Metadata", morceau("Zero")}}}, {"signal", false}});
+    AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::possible,
+                                     AuralinTests::TempsVirtuel::Depart::differe);
+    auto bus = AuralinPlateforme::BusSession::ouvre(pair_->adresse());
+    std::vector<std::pair<std::string, Instant>> recues;
+    RecepteurNotifications recepteur(
+        bus, temps.executeur(), table(),
+        [&recues](InfoLecteur info, Instant recu) { recues.emplace_back(info.titre.value_or(""), recu); });
+    AuralinTests::execute(temps.contexte(), recepteur.demarre());
+    temps.fige();
+    const auto t0 = temps.maintenant();
+    // Each title with its receipt instant, in milliseconds from the start.
+    using Recues = std::vector<std::pair<std::string, double>>;
+    const auto depuisT0 = [&] {
+        Recues lues;
+        for (const auto& [titre, recu] : recues)
+            lues.emplace_back(titre, std::chrono::duration<double, std::milli>(recu - t0).count());
+        return lues;
+    };
+    // A change, read by the bus thread before time moves on: the player answers a call after its signal, and
+    // the bus keeps one sender's messages in order.
+    const auto barriere = [&]() -> asio::awaitable<void> {
+        AuralinPlateforme::BusSession::Appel appel{lecteur.unique(),
+                                                   Mpris::chemin,
+                                                   "org.freedesktop.DBus.Properties",
+                                                   "Get",
+                                                   {Mpris::interfaceLecteur, "PlaybackStatus"},
+                                                   "v"};
+        co_await bus->appelle(std::move(appel), 2s);
+    };
+    const auto change = [&](const std::string& titre) {
+        lecteur.ordonne({{"proprietes", {{"Metadata", morceau(titre)}}}});
+        AuralinTests::execute(temps.contexte(), barriere());
+    };
+    change("Un");
+    temps.avance(50ms);
+    change("Deux");
+    temps.avance(50ms);
+    change("Trois");
+    temps.avance(99ms);
+    EXPECT_EQ(depuisT0(), (Recues{{"Un", 0}}));
+    temps.avance(1ms);
+    EXPECT_EQ(depuisT0(), (Recues{{"Un", 0}, {"Trois", 50}}));
+    // Past the interval, a change goes at once again.
+    temps.avance(300ms);
+    change("Quatre");
+    EXPECT_EQ(depuisT0(), (Recues{{"Un", 0}, {"Trois", 50}, {"Quatre", 500}}));
+    recepteur.arrete();
+    bus.reset();
 }
 
 TEST_F(Notifications, mpvReel) {

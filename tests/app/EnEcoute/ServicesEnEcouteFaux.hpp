@@ -72,10 +72,11 @@ public:
                                            bool) -> asio::awaitable<std::optional<Auralin::ErreurEnEcoute>> {
             co_return p->erreurAutorisation;
         };
-        services.ecouteNotifications = [p](std::function<void(Auralin::InfoLecteur)> transmet) {
-            p->transmet = std::move(transmet);
-            return std::shared_ptr<void>(nullptr, [p](void*) { p->transmet = nullptr; });
-        };
+        services.ecouteNotifications =
+            [p](std::function<void(Auralin::InfoLecteur, Auralin::Instant)> transmet) {
+                p->transmet = std::move(transmet);
+                return std::shared_ptr<void>(nullptr, [p](void*) { p->transmet = nullptr; });
+            };
         services.suisLecteurs = [p](std::function<void(Auralin::AppEnEcoute, std::optional<std::int32_t>)> change,
                                     std::function<void()> pret) {
             p->change = std::move(change);
@@ -148,10 +149,17 @@ public:
 
     // ---- Notifications ----
 
-    // A player's notification with these keys (a key without value is left out).
+    // A player's notification with these keys (a key without value is left out), received now.
     void notifie(Auralin::AppEnEcoute app, std::optional<std::string> etat, std::optional<std::string> titre = {},
                  std::optional<std::string> artiste = {}, std::optional<std::string> album = {},
                  std::optional<std::string> identifiant = {}) {
+        notifie(Auralin::HorlogeContinue::now(), app, std::move(etat), std::move(titre), std::move(artiste),
+                std::move(album), std::move(identifiant));
+    }
+    // The same received at `recu`: a change the receiver held, merged.
+    void notifie(Auralin::Instant recu, Auralin::AppEnEcoute app, std::optional<std::string> etat,
+                 std::optional<std::string> titre = {}, std::optional<std::string> artiste = {},
+                 std::optional<std::string> album = {}, std::optional<std::string> identifiant = {}) {
         AuralinPlateforme::DictionnaireDBus infos;
         auto ajoute = [&infos](const char* cle, const std::optional<std::string>& valeur) {
             if (valeur) infos[cle] = AuralinPlateforme::ValeurDBus{"s", *valeur};
@@ -161,7 +169,7 @@ public:
         ajoute("Artist", artiste);
         ajoute("Album", album);
         ajoute("Track ID", identifiant);
-        if (partage_->transmet) partage_->transmet(Auralin::InfoLecteur(app, &infos));
+        if (partage_->transmet) partage_->transmet(Auralin::InfoLecteur(app, &infos), recu);
     }
 
     // ---- The tracker's own output watch ----
@@ -199,7 +207,7 @@ private:
         std::optional<Auralin::ErreurEnEcoute> erreurCommande;
         std::optional<Auralin::ErreurEnEcoute> erreurAutorisation;
         std::vector<Commande> commandes;
-        std::function<void(Auralin::InfoLecteur)> transmet;
+        std::function<void(Auralin::InfoLecteur, Auralin::Instant)> transmet;
         std::function<void(Auralin::AppEnEcoute, std::optional<std::int32_t>)> change;
         std::map<Auralin::AppEnEcoute, std::int32_t> surLeBus;
         std::set<std::int32_t> vivants;

@@ -183,6 +183,19 @@ TEST_F(SuiviEnEcouteTest, laSourceEstLeLecteurQuiACommenceAJouerEnDernier) {
     EXPECT_EQ(suivi->etat().source()->lecture, LectureEnEcoute::enPause);
 }
 
+// A change that the receiver held and merged comes with its first notification's instant: the publication's
+// delay counts from there.
+TEST_F(SuiviEnEcouteTest, leDelaiDUneNotificationCompteDepuisSaReception) {
+    faux.ouvre(spotify, 10);
+    demarre();
+    temps.avance(1s);
+    faux.notifie(temps.maintenant() - 150ms, spotify, "Playing", "S");
+    temps.avance(Duree::zero());
+    ASSERT_FALSE(publications.empty());
+    EXPECT_EQ(publications.back().cause, "notification spotify joue");
+    EXPECT_EQ(publications.back().delai, 150ms);
+}
+
 TEST_F(SuiviEnEcouteTest, deuxLecteursQuiSeMettentAJouerEnsembleDonnentSpotify) {
     faux.ouvre(spotify, 10);
     faux.ouvre(musique, 20);

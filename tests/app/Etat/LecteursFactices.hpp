@@ -35,10 +35,11 @@ public:
             pret();
             return std::make_shared<int>(0);
         };
-        services.ecouteNotifications = [this](std::function<void(Auralin::InfoLecteur)> transmet) {
-            transmet_ = std::move(transmet);
-            return std::make_shared<int>(0);
-        };
+        services.ecouteNotifications =
+            [this](std::function<void(Auralin::InfoLecteur, Auralin::Instant)> transmet) {
+                transmet_ = std::move(transmet);
+                return std::make_shared<int>(0);
+            };
         services.lis = [this](std::vector<Auralin::LectureAE>, AppEnEcoute app,
                               std::int32_t) -> asio::awaitable<Auralin::ServicesEnEcoute::ResultatLecture> {
             const auto etat = etatsLus[app];
@@ -86,13 +87,13 @@ public:
         etatsLus[app] = etat;
         AuralinPlateforme::DictionnaireDBus infos{{"Player State", {"s", etat}}};
         if (titre) infos["Name"] = {"s", *titre};
-        if (transmet_) transmet_(Auralin::InfoLecteur(app, &infos));
+        if (transmet_) transmet_(Auralin::InfoLecteur(app, &infos), Auralin::HorlogeContinue::now());
     }
 
 private:
     std::map<AppEnEcoute, std::int32_t> ouverts_;
     std::function<void(AppEnEcoute, std::optional<std::int32_t>)> change_;
-    std::function<void(Auralin::InfoLecteur)> transmet_;
+    std::function<void(Auralin::InfoLecteur, Auralin::Instant)> transmet_;
 };
 
 } // namespace AuralinTests

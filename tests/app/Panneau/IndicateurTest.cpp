@@ -149,6 +149,8 @@ TEST_F(Indicateur, ditOuVaLeVolumeEtDessineLeNiveau) {
         {reglage(3, {"A", "B"}, 0), "2 rooms", 0, false, 0, "0%"},
         {reglage(4, {}, 1.2), "0 rooms", 3, false, 236, "120%"},
         {reglage(5, {"Salon"}, 0.25, true), "Salon", 0, true, 59, "Muted"},
+        // A name from the network, as the panel shows it.
+        {reglage(6, {"Salon\u202Eevil\n"}, 0.5), "Salon\uFFFDevil ", 2, false, 118, "50%"},
     };
     for (const auto& c : cas) {
         Texte::enLangue(Langue::anglais, [&] { presse(c.reglage); });

@@ -1,5 +1,5 @@
 // The panel column's view model without a window: the artwork and the glow it gives, the tiles kept from one
-// reading to the next, and the names from the network made harmless.
+// reading to the next, and the texts from outside (names from the network, titles) made harmless.
 
 #include "tests/app/Panneau/ScenePanneau.hpp"
 
@@ -108,7 +108,7 @@ TEST_F(ModeleVuePanneauTest, lesTuilesGardeesParPiece) {
     EXPECT_EQ(contenu.tuiles().back(), premiere);
 }
 
-TEST_F(ModeleVuePanneauTest, unNomVenuDuReseauResteDuTexteSimple) {
+TEST_F(ModeleVuePanneauTest, unTexteVenuDeDehorsResteDuTexteSimple) {
     LecturesPanneau lectures;
     lectures.pieces = {Piece::factice("Salon\nPirate\u202Eevil<b>gras</b>", GenrePiece::homePod,
                                       EtatPiece::erreur(ErreurPiece(ErreurPiece::Cas::pareFeu)))};
@@ -120,6 +120,13 @@ TEST_F(ModeleVuePanneauTest, unNomVenuDuReseauResteDuTexteSimple) {
         EXPECT_FALSE(texte.contains(QChar(0x202E))) << texte.toStdString();
         EXPECT_TRUE(texte.contains(QStringLiteral("<b>gras</b>"))) << texte.toStdString();
     }
+
+    // What a player says it plays follows the same rule.
+    lectures.enTete = EnTete::morceau({AppSuivie::spotify, "Titre\u202Eevil<b>gras</b>",
+                                       "Artiste\nPirate\u2067", std::nullopt, true, false, true});
+    contenu.regle(lectures);
+    EXPECT_EQ(contenu.vue().value("titre").toString(), QStringLiteral("Titre\uFFFDevil<b>gras</b>"));
+    EXPECT_EQ(contenu.vue().value("secondeLigne").toString(), QStringLiteral("Artiste Pirate\uFFFD"));
 }
 
 // No speaker listed because the receivers seen announce AirPlay 1 only: the card names them, as plain text.

@@ -230,6 +230,23 @@ TEST_F(PanneauVue, laPochetteSonBadgeEtLaLectureAilleurs) {
     ecran.capture(QStringLiteral("pochette-ailleurs"));
 }
 
+// A title and a room name that carry a direction override show it as a replacement mark, not as reversed
+// text.
+TEST_F(PanneauVue, lesTextesVenusDeDehorsNeSeRetournentPas) {
+    ParametresApercu p;
+    p.app = AppSuivie::spotify;
+    p.lecture = true;
+    p.enEcoute = EtatEnEcoute::depuis(
+        {AppEnEcoute::spotify, LectureEnEcoute::joue,
+         MorceauEnEcoute{"Titre\u202Eevil", "Artiste\u202Eevil", std::nullopt, std::nullopt},
+         PilotageEnEcoute::autorise});
+    p.pieces = {Piece::factice("Salon\u202Eevil", GenrePiece::homePod, EtatPiece::allumee(), 0.4)};
+    ecran.montre(Etat::apercu(ecran.principal.executeur(), std::move(p)));
+    EXPECT_EQ(ecran.texte("panneau.titre"), QStringLiteral("Titre\uFFFDevil"));
+    EXPECT_EQ(ecran.texte("panneau.artiste"), QStringLiteral("Artiste\uFFFDevil"));
+    ecran.capture(QStringLiteral("textes-venus-de-dehors"));
+}
+
 TEST_F(PanneauVue, lesOptionsEtLeMenu) {
     ecran.montre(Etat::apercuRefus(ecran.principal.executeur()));
     EXPECT_EQ(ecran.menu->racine()->width(), 284);

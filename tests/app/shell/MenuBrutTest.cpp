@@ -163,3 +163,18 @@ TEST_F(MenuBrutTest, unePieceAllumeeSansVolumeOffreSesNiveauxDepuisZero) {
     EXPECT_EQ(niveaux.front(), (Ligne{"0%", true, true}));
     EXPECT_EQ(niveaux.back(), (Ligne{"100%", true, false}));
 }
+
+// Names and titles from outside read in the menu as the panel shows them: no line break, no direction
+// override.
+TEST_F(MenuBrutTest, lesTextesVenusDeDehorsSuiventLaRegleDuPanneau) {
+    menu({Piece::factice("Salon\u202Eevil\nPirate", GenrePiece::autre, EtatPiece::allumee(), 0.5)});
+    etat_->enEcouteFactice.regle(
+        EtatEnEcoute::depuis({AppEnEcoute::spotify, LectureEnEcoute::joue,
+                              MorceauEnEcoute{"Titre\u202Eevil", "Artiste\u2066", "Album", std::nullopt},
+                              PilotageEnEcoute::autorise}));
+    const auto vues = ouvre();
+    EXPECT_EQ(vues.front().titre, "Spotify · playing · “Titre\uFFFDevil” — Artiste\uFFFD");
+    EXPECT_THAT(vues, testing::Contains(testing::Field(&Ligne::titre, "Rooms · Salon\uFFFDevil Pirate")));
+    EXPECT_THAT(vues, testing::Contains(
+                          testing::Field(&Ligne::titre, testing::StartsWith("  Salon\uFFFDevil Pirate ("))));
+}

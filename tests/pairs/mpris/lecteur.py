@@ -6,7 +6,9 @@
     lecteur.py NOM --inonde[=N]  a hostile player: once ready, sends N PropertiesChanged a second (2,000 by
                                 default, 0: as fast as it can), each with a new title and the other playback
                                 state
-    lecteur.py NOM --titres-geants  a hostile player: once ready, a new 10 MB title every 200 ms
+    lecteur.py NOM --titres-geants[=OCTETS/MS]  a hostile player: once ready, a new title of OCTETS bytes every
+                                MS milliseconds (by default 10 MB every 200 ms, past what a message may bring;
+                                921600/10 is a 900 KiB title every 10 ms, which gets through)
 
 It prints "pret UNIQUE" once ready, then "appel METHODE" for every call of the Player interface, and reads one
 JSON order per line on its standard input (it ends when the input closes):
@@ -185,8 +187,10 @@ def main():
             GLib.timeout_add(100, inonde, lecteur, [0], max(1, par_seconde // 10), 20)
         else:
             GLib.idle_add(inonde, lecteur, [0], 200, 20)
-    if "--titres-geants" in sys.argv[2:]:
-        GLib.timeout_add(200, inonde, lecteur, [0], 1, 10 * 1024 * 1024)
+    geants = next((option for option in sys.argv[2:] if option.partition("=")[0] == "--titres-geants"), None)
+    if geants is not None:
+        taille, _, periode = (geants.partition("=")[2] or f"{10 * 1024 * 1024}/200").partition("/")
+        GLib.timeout_add(int(periode), inonde, lecteur, [0], 1, int(taille))
     print("pret " + bus.get_unique_name(), flush=True)
     boucle.run()
 

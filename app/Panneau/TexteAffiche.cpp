@@ -1,4 +1,4 @@
-#include "app/Panneau/NomAffiche.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 
 namespace Auralin {
 
@@ -17,8 +17,8 @@ bool estControleDeSens(char16_t c) {
 
 } // namespace
 
-QString nomAffiche(const QString& nom) {
-    QString affiche = nom;
+QString texteAffiche(const QString& texte) {
+    QString affiche = texte;
     for (QChar& c : affiche) {
         if (estSautOuTabulation(c.unicode()))
             c = u' ';
@@ -28,11 +28,11 @@ QString nomAffiche(const QString& nom) {
     return affiche;
 }
 
-std::vector<std::string> nomsAffiches(const std::vector<std::string>& noms) {
+std::vector<std::string> textesAffiches(const std::vector<std::string>& noms) {
     std::vector<std::string> affiches;
     affiches.reserve(noms.size());
     for (const auto& nom : noms)
-        affiches.push_back(nomAffiche(QString::fromStdString(nom)).toStdString());
+        affiches.push_back(texteAffiche(QString::fromStdString(nom)).toStdString());
     return affiches;
 }
 

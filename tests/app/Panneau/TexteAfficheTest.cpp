@@ -1,4 +1,4 @@
-#include "app/Panneau/NomAffiche.hpp"
+#include "app/Panneau/TexteAffiche.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@ using namespace Auralin;
 
 namespace {
 
-TEST(NomAffiche, lesControlesNeDeformentPasLeNom) {
+TEST(TexteAffiche, lesControlesNeDeformentPasLeNom) {
     const QString remplace(QChar::ReplacementCharacter);
     const std::vector<std::pair<QString, QString>> cas{
         {QStringLiteral("Salon"), QStringLiteral("Salon")},
@@ -20,7 +20,7 @@ TEST(NomAffiche, lesControlesNeDeformentPasLeNom) {
         {QStringLiteral("غرفة 👩‍👩‍👧 é"), QStringLiteral("غرفة 👩‍👩‍👧 é")},
     };
     for (const auto& [nom, attendu] : cas)
-        EXPECT_EQ(nomAffiche(nom), attendu) << nom.toStdString();
+        EXPECT_EQ(texteAffiche(nom), attendu) << nom.toStdString();
 }
 
 } // namespace
