@@ -93,8 +93,11 @@ ControleurPanneau::ControleurPanneau(Etat& etat, asio::any_io_executor principal
     };
     connect(&modele, &ModelePanneau::menuOuvertChange, this, &ControleurPanneau::suisMenu);
     icone_->setToolTip(QStringLiteral("Auralin"));
+    // Each press on the icon opens or closes the panel. An XEmbed tray's icon reports a press that comes
+    // within the double-click interval of the one before as a double click alone, without its trigger: a
+    // quick second click would leave the panel open.
     connect(icone_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason raison) {
-        if (raison == QSystemTrayIcon::Trigger) bascule(QCursor::pos());
+        if (raison == QSystemTrayIcon::Trigger || raison == QSystemTrayIcon::DoubleClick) bascule(QCursor::pos());
     });
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ControleurPanneau::activationChange);
     suiviPieces_ = SuiviContinu(principal_, [this] { suisPieces(); });

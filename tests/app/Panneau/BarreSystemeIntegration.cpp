@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -196,6 +197,14 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
     QTest::qWait(300);
     EXPECT_FALSE(controleur_->ouvert());
+
+    // Two quick clicks on the icon: the first opens the panel, the second, which the tray reports as a
+    // double click alone, closes it.
+    QSignalSpy montre(&panneau, &QWindow::visibleChanged);
+    ASSERT_TRUE(bureau_->xvfb.xdotool("click --repeat 2 --delay 100 1"));
+    ASSERT_TRUE(attends([&] { return montre.count() == 2; }));
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
 
     // The options button opens the menu, which leaves the keyboard to the panel; Escape closes the menu,
     // then the panel.
