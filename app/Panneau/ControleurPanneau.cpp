@@ -35,8 +35,6 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -95,8 +93,11 @@ ControleurPanneau::ControleurPanneau(Etat& etat, asio::any_io_executor principal
     };
     connect(&modele, &ModelePanneau::menuOuvertChange, this, &ControleurPanneau::suisMenu);
     icone_->setToolTip(QStringLiteral("Auralin"));
+    // Each press on the icon opens or closes the panel. An XEmbed tray's icon reports a press that comes
+    // within the double-click interval of the one before as a double click alone, without its trigger: a
+    // quick second click would leave the panel open.
     connect(icone_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason raison) {
-        if (raison == QSystemTrayIcon::Trigger) bascule(QCursor::pos());
+        if (raison == QSystemTrayIcon::Trigger || raison == QSystemTrayIcon::DoubleClick) bascule(QCursor::pos());
     });
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ControleurPanneau::activationChange);
     suiviPieces_ = SuiviContinu(principal_, [this] { suisPieces(); });
@@ -230,24 +231,6 @@ void ControleurPanneau::ferme(Fermeture raison) {
     interne_->modele.regleMenuOuvert(false);
     if (panneau_) panneau_->hide();
     surveilleClics(false);
-    // Hidden, the scene would keep its memory and go on following the state: it goes once the event that
-    // closed it is handled (that event may come from the scene itself), unless the panel opened again by then.
-    QMetaObject::invokeMethod(this, [this] { libereScene(); }, Qt::QueuedConnection);
-}
-
-void ControleurPanneau::libereScene() {
-    if (!panneau_ || ouvert()) return;
-    menuVue_.reset();
-    menu_.reset();
-    panneauVue_.reset();
-    panneau_.reset();
-    // The engine stays for the indicator and the titled windows, but the panel's compiled views and the
-    // script objects of its scene are dropped with it: the next opening reads the views again from the disk
-    // cache.
-    interne_->moteur.collectGarbage();
-    interne_->moteur.trimComponentCache();
-    // What the scene freed goes back to the system, not only to the allocator's free lists.
-    ::malloc_trim(0);
 }
 
 void ControleurPanneau::surveilleClics(bool active) {

@@ -15,8 +15,8 @@
 // closes it too, and a click in the panel while the options menu is open only closes the menu. Escape closes
 // the menu first, then the panel. No popup grab: a grab would eat the first click in the other program.
 //
-// The panel's scene (its window, its menu and their views) exists only while it is open: closed, it would
-// keep its memory and go on following the state for nothing. Each opening makes it again.
+// The panel's window and its options menu are made at their first opening and kept: a later opening only
+// shows them again, drawn from a scene that is already there.
 
 #include "app/Panneau/EcranMiseAJour.hpp"
 #include "app/Panneau/RechercheMisesAJour.hpp"
@@ -105,8 +105,7 @@ public:
     static std::string rapportRessources(std::int64_t dessins, std::vector<std::string_view> langues,
                                          std::int64_t licencesLues, std::int64_t licences, bool icones);
 
-    // For tests and screenshots. The panel's window and its menu exist while the panel is open, and go
-    // soon after it closes.
+    // For tests and screenshots. The panel's window and its menu are made at their first opening and kept.
     QSystemTrayIcon& icone() noexcept { return *icone_; }
     FenetreFlottante* panneau() const noexcept { return panneau_.get(); }
     FenetreFlottante* menu() const noexcept { return menu_.get(); }
@@ -133,8 +132,6 @@ private:
     struct Interne;
 
     void creePanneau();
-    // Drops the closed panel's scene (views and windows); the next opening makes them again.
-    void libereScene();
     void place();
     void suisMenu();
     void ouvreMenu();

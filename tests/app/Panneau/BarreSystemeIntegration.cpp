@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QQuickItem>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -179,16 +180,15 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     const QRect r = icone.geometry();
     ASSERT_TRUE(clic(r.center().x(), r.center().y()));
     ASSERT_TRUE(attends([&] { return controleur_->ouvert(); }));
-    // Each opening makes the panel's window again: looked up each time.
-    const auto panneau = [this]() -> FenetreFlottante& { return *controleur_->panneau(); };
+    FenetreFlottante& panneau = *controleur_->panneau();
     const QRect zone = QGuiApplication::primaryScreen()->availableGeometry();
     const auto attendu = PlacementPanneau::panneau(
-        panneau().width(), panneau().height(), rectangle(r), rectangle(zone));
+        panneau.width(), panneau.height(), rectangle(r), rectangle(zone));
     ASSERT_TRUE(attendu);
-    EXPECT_TRUE(attends([&] { return panneau().geometry().topLeft() == QPoint(int(attendu->x), int(attendu->y)); }))
-        << panneau().geometry().x() << "," << panneau().geometry().y();
-    EXPECT_EQ(panneau().geometry().top(), r.bottom() + 1); // its top edge touches the icon's bottom
-    ASSERT_TRUE(attends([&] { return panneau().isActive(); }));
+    EXPECT_TRUE(attends([&] { return panneau.geometry().topLeft() == QPoint(int(attendu->x), int(attendu->y)); }))
+        << panneau.geometry().x() << "," << panneau.geometry().y();
+    EXPECT_EQ(panneau.geometry().top(), r.bottom() + 1); // its top edge touches the icon's bottom
+    ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
     bureau_->capture(QStringLiteral("barre-xembed-panneau"));
 
     // A click on the icon while open closes it, and does not open it again.
@@ -198,24 +198,32 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
     QTest::qWait(300);
     EXPECT_FALSE(controleur_->ouvert());
 
+    // Two quick clicks on the icon: the first opens the panel, the second, which the tray reports as a
+    // double click alone, closes it.
+    QSignalSpy montre(&panneau, &QWindow::visibleChanged);
+    ASSERT_TRUE(bureau_->xvfb.xdotool("click --repeat 2 --delay 100 1"));
+    ASSERT_TRUE(attends([&] { return montre.count() == 2; }));
+    EXPECT_FALSE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
+
     // The options button opens the menu, which leaves the keyboard to the panel; Escape closes the menu,
     // then the panel.
     controleur_->bascule(r.center());
-    ASSERT_TRUE(attends([&] { return panneau().isActive(); }));
-    QQuickItem* plus = panneau().contentItem()->childItems().value(0)->findChild<QQuickItem*>("panneau.plus");
+    ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
+    QQuickItem* plus = panneau.contentItem()->childItems().value(0)->findChild<QQuickItem*>("panneau.plus");
     ASSERT_NE(plus, nullptr);
-    const QPoint centrePlus = panneau().mapToGlobal(plus->mapToScene(QPointF(plus->width() / 2, plus->height() / 2)).toPoint());
+    const QPoint centrePlus = panneau.mapToGlobal(plus->mapToScene(QPointF(plus->width() / 2, plus->height() / 2)).toPoint());
     ASSERT_TRUE(clic(centrePlus.x(), centrePlus.y()));
     ASSERT_TRUE(attends([&] { return controleur_->menu() && controleur_->menu()->isExposed(); }));
     FenetreFlottante& menu = *controleur_->menu();
     const auto attenduMenu = PlacementPanneau::menu(
-        rectangle(panneau().geometry()), menu.width(), menu.height(), rectangle(zone));
+        rectangle(panneau.geometry()), menu.width(), menu.height(), rectangle(zone));
     ASSERT_TRUE(attenduMenu);
     EXPECT_TRUE(attends([&] { return menu.geometry().topLeft() == QPoint(int(attenduMenu->x), int(attenduMenu->y)); }))
         << menu.geometry().x() << "," << menu.geometry().y();
     QTest::qWait(300);
     bureau_->capture(QStringLiteral("barre-xembed-menu"));
-    EXPECT_TRUE(panneau().isActive());
+    EXPECT_TRUE(panneau.isActive());
     ASSERT_TRUE(bureau_->xvfb.xdotool("key Escape"));
     ASSERT_TRUE(attends([&] { return !controleur_->modele().menuOuvert() && !menu.isVisible(); }));
     EXPECT_TRUE(controleur_->ouvert());
@@ -250,7 +258,7 @@ TEST_F(BarreSysteme, sousXEmbedLePanneauTombeSousLIconeEtUnClicAilleursOuEchapLe
 
     // A click in another program, which the window manager would give the keyboard to.
     controleur_->bascule(r.center());
-    ASSERT_TRUE(attends([&] { return panneau().isActive(); }));
+    ASSERT_TRUE(attends([&] { return panneau.isActive(); }));
     const std::string autre = bureau_->autreProgramme(20, 380);
     ASSERT_FALSE(autre.empty());
     ASSERT_TRUE(bureau_->xvfb.xdotool("mousemove 40 395 click 1 windowfocus " + autre));

@@ -66,14 +66,12 @@ TEST_F(Controleur, sansIconeActiveeLePanneauVaEnHautADroiteEtSeFermeParEchapOuLI
     QTest::keyClick(&panneau, Qt::Key_Escape);
     EXPECT_FALSE(controleur_->ouvert());
     EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::echap);
-    // Closed, its scene goes once the closing event is over; the next opening makes it again.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(controleur_->panneau(), nullptr);
 
     controleur_->bascule(QPoint(100, 0));
     EXPECT_TRUE(controleur_->ouvert());
+    EXPECT_EQ(controleur_->panneau(), &panneau); // the same window again
     // Activated at the pointer (no tray geometry offscreen): the panel's top edge is at the pointer.
-    EXPECT_EQ(controleur_->panneau()->geometry().topLeft(), QPoint(100, std::max(zone.y(), 0)));
+    EXPECT_EQ(panneau.geometry().topLeft(), QPoint(100, std::max(zone.y(), 0)));
     controleur_->bascule(QPoint(100, 0));
     EXPECT_FALSE(controleur_->ouvert());
     EXPECT_EQ(controleur_->derniereFermeture(), ControleurPanneau::Fermeture::icone);
@@ -287,6 +285,14 @@ TEST_F(ControleurScene, echapEtUnClicDansLePanneauFermentDAbordLeMenu) {
     // The menu never opens without the panel.
     controleur_->modele().regleMenuOuvert(true);
     EXPECT_FALSE(controleur_->modele().menuOuvert());
+
+    // Opened again, the panel and its menu are the windows made at their first opening.
+    FenetreFlottante* menu = controleur_->menu();
+    controleur_->ouvre();
+    controleur_->modele().regleMenuOuvert(true);
+    EXPECT_EQ(controleur_->panneau(), &panneau);
+    EXPECT_EQ(controleur_->menu(), menu);
+    EXPECT_TRUE(menu->isVisible());
 }
 
 TEST_F(ControleurScene, capturesDuPanneauEtDuMenuEnAnglaisEtEnFrancais) {
