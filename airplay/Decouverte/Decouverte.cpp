@@ -80,7 +80,7 @@ asio::awaitable<DecouverteEnceinte> Decouverte::cherche(DecouverteCritere criter
 
 asio::awaitable<DecouverteEnceinte> Decouverte::chercheIci(DecouverteCritere critere, Auralin::Duree delai,
                                                            bool relire) {
-    if (co_await Auralin::estAnnulee()) throw ErreurAirPlay::annulee();
+    if (fermee_ || co_await Auralin::estAnnulee()) throw ErreurAirPlay::annulee();
     const auto id = Auralin::Uuid::aleatoire();
     auto resultat = std::make_shared<Auralin::RepriseUnique<IssueRecherche>>();
     auto minuterie = Auralin::lance(serie_, [soi = shared_from_this(), id, delai]() -> asio::awaitable<void> {
@@ -111,6 +111,7 @@ asio::awaitable<DecouverteReleve> Decouverte::releve(Auralin::Duree pendant) {
 }
 
 asio::awaitable<DecouverteReleve> Decouverte::releveIci(Auralin::Duree pendant) {
+    if (fermee_) throw ErreurAirPlay::annulee();
     ajouteConsommateur();
     if (!co_await Auralin::dors(pendant)) {
         retireConsommateur();
@@ -229,11 +230,24 @@ void Decouverte::desabonne(const Auralin::Uuid& id) {
 }
 
 void Decouverte::ajouteConsommateur() {
-    if (++consommateurs_ == 1) demarre();
+    if (++consommateurs_ == 1 && !fermee_) demarre();
 }
 
 void Decouverte::retireConsommateur() {
-    if (consommateurs_ > 0 && --consommateurs_ == 0) arrete();
+    if (consommateurs_ > 0 && --consommateurs_ == 0 && !fermee_) arrete();
+}
+
+void Decouverte::ferme() {
+    asio::post(serie_, [soi = shared_from_this()] { soi->fermeIci(); });
+}
+
+void Decouverte::fermeIci() {
+    if (fermee_) return;
+    fermee_ = true;
+    if (consommateurs_ > 0) arrete();
+    // Each search resumes on its own and takes itself out of the table then.
+    for (const auto& [id, recherche] : recherches_)
+        recherche.resultat->reprend(ErreurAirPlay::annulee());
 }
 
 void Decouverte::demarre() {
@@ -277,7 +291,7 @@ void Decouverte::arrete() {
 
 void Decouverte::traite(const AuralinPlateforme::EvenementBonjour& evenement, TypeService type,
                         std::int64_t generation) {
-    if (generation != generation_ || consommateurs_ < 1) return;
+    if (fermee_ || generation != generation_ || consommateurs_ < 1) return;
     const auto nomType = type == TypeService::airPlay ? typeAirPlay : typeRaop;
     if (const auto* resultats =
             std::get_if<AuralinPlateforme::EvenementBonjour::Resultats>(&evenement.valeur)) {

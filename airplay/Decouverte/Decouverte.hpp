@@ -88,6 +88,11 @@ public:
     // technical text sorts first; none while every browser works.
     asio::awaitable<std::optional<ErreurAirPlay>> erreurNavigation();
 
+    // From any thread, as the owner goes: browsing stops for good, whoever still consumes. Every device's
+    // probe and retry is cancelled and every search in flight ends with `annulee`: none is left waiting on
+    // the executor. Later consumers start nothing; later searches and snapshots fail with `annulee` at once.
+    void ferme();
+
 private:
     enum class TypeService { airPlay, raop };
 
@@ -128,6 +133,7 @@ private:
     void retireConsommateur();
     void demarre();
     void arrete();
+    void fermeIci();
     void traite(const AuralinPlateforme::EvenementBonjour& evenement, TypeService type,
                 std::int64_t generation);
     void metsAJourAirPlay(std::vector<Annonce> annonces);
@@ -163,6 +169,7 @@ private:
     DecouverteServices services_;
 
     int consommateurs_ = 0;
+    bool fermee_ = false;
     std::int64_t generation_ = 0;
     std::vector<std::shared_ptr<void>> navigateurs_;
     std::int64_t compteurSuivis_ = 0;

@@ -47,6 +47,9 @@ EnvoiAirPlay::EnvoiAirPlay(asio::any_io_executor executeur, EnvoiAirPlayServices
 
 EnvoiAirPlay::~EnvoiAirPlay() {
     Auralin::lance(parties_->executeur, [moteur = parties_->moteur] { return moteur->arrete(); });
+    // A subscriber may outlive the facade (the application's state while it quits): without this, a device's
+    // retry would keep the executor busy for seconds after everything else has stopped.
+    if (parties_->services.ferme) parties_->services.ferme();
 }
 
 Auralin::Flux<std::vector<Enceinte>>::Abonnement EnvoiAirPlay::enceintesVues() {
@@ -175,6 +178,7 @@ EnvoiAirPlayServices EnvoiAirPlayServices::depuis(std::shared_ptr<Decouverte> de
         }(decouverte, std::move(critere), delai, relire);
     };
     services.sorties = std::move(sorties);
+    services.ferme = [decouverte] { decouverte->ferme(); };
     return services;
 }
 

@@ -9,7 +9,8 @@
 //
 // No mutable state and no lock of its own: the engine and discovery are actors, the memory keeps its list
 // under its own lock, the ring is lock-free. Each operation holds the parts it uses, so a facade released
-// during a call leaves the call running to its end; releasing it also stops the engine, without waiting.
+// during a call leaves the call running to its end; releasing it also stops the engine and ends discovery's
+// own work, without waiting.
 //
 //     AuralinAirPlay::EnvoiAirPlay envoi(executeur);
 //     co_await envoi.allume(id);
@@ -56,7 +57,8 @@ public:
                  AudioEncodage encodage = AudioEncodage::pcm,
                  std::optional<std::filesystem::path> fichierReprise = std::nullopt,
                  RaopReglages reglagesRaop = RaopReglages());
-    // Starts a last `arrete()` of the engine, which lives until it is done; does not wait for it.
+    // Starts a last `arrete()` of the engine, which lives until it is done, and ends discovery's probes,
+    // retries and searches (`EnvoiAirPlayServices::ferme`); waits for neither.
     ~EnvoiAirPlay() override;
 
     Auralin::Flux<std::vector<Enceinte>>::Abonnement enceintesVues() override;

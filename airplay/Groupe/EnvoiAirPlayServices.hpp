@@ -37,6 +37,9 @@ struct EnvoiAirPlayServices {
     std::function<Auralin::Flux<std::vector<std::string>>::Abonnement()> recepteursAirPlay1Seul;
     Cherche cherche;
     Fabrique sorties;
+    // Ends for good what discovery does by itself (browsing, probes, their retries, searches), as the facade
+    // goes; empty when there is nothing to end.
+    std::function<void()> ferme;
 
     // Over one discovery object, which they keep alive, with `sorties` as the output factory.
     static EnvoiAirPlayServices depuis(std::shared_ptr<Decouverte> decouverte, Fabrique sorties);

@@ -18,7 +18,12 @@ namespace {
 
 using AuralinPlateforme::BusSession;
 using AuralinPlateforme::DictionnaireDBus;
+namespace DaemonDBus = AuralinPlateforme::DaemonDBus;
 namespace ErreursDBus = AuralinPlateforme::ErreursDBus;
+
+// What the bus answers a call left without a reply, and a question about a name nobody holds.
+constexpr std::string_view sansReponse = "org.freedesktop.DBus.Error.NoReply";
+constexpr std::string_view sansProprietaire = "org.freedesktop.DBus.Error.NameHasNoOwner";
 
 // What is left of the time until `echeance`, never less than nothing.
 Duree reste(Instant echeance) { return std::max(Duree::zero(), echeance - HorlogeContinue::now()); }
@@ -65,13 +70,26 @@ ExpediteurAppleEvents::ExpediteurAppleEvents(std::shared_ptr<BusSession> bus, as
       executeurBloquant_(std::move(executeurBloquant)), table_(std::move(table)),
       journal_(std::move(journal)), coupes_(std::move(coupes)) {}
 
+asio::awaitable<BusSession::Reponse> ExpediteurAppleEvents::appelleLecteur(BusSession::Appel appel,
+                                                                           Instant echeance) {
+    const auto destination = appel.destination;
+    auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
+    if (reponse.erreur != sansReponse) co_return reponse;
+    // The bus answers NoReply for a player that does not answer, and for one that left the bus during the
+    // call, once it has let go of its name: a player quitting then is closed, not silent.
+    BusSession::Appel proprietaire{DaemonDBus::nom, DaemonDBus::chemin, DaemonDBus::nom, "GetNameOwner",
+                                   {destination}, "s"};
+    auto verification = co_await bus_->appelle(std::move(proprietaire), reste(echeance));
+    co_return verification.erreur == sansProprietaire ? verification : reponse;
+}
+
 asio::awaitable<ExpediteurAppleEvents::ResultatProprietes> ExpediteurAppleEvents::lisProprietes(AppEnEcoute app,
                                                                                               Instant echeance) {
     std::string derniere = ErreursDBus::deconnecte;
     for (const auto& suffixe : table_.de(app).suffixesMpris) {
         BusSession::Appel appel{"org.mpris.MediaPlayer2." + suffixe, Mpris::chemin, "org.freedesktop.DBus.Properties",
                                 "GetAll", {Mpris::interfaceLecteur}, "a{sv}"};
-        auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
+        auto reponse = co_await appelleLecteur(std::move(appel), echeance);
         if (!reponse.erreur) {
             const auto* valeurs = reponse.valeurs.front().dictionnaire();
             co_return Proprietes{"org.mpris.MediaPlayer2." + suffixe, *valeurs};
@@ -159,7 +177,7 @@ asio::awaitable<std::optional<ErreurEnEcoute>> ExpediteurAppleEvents::envoie(Com
         co_return ErreurEnEcoute::appleEvent(app, codeCommandeNonGeree);
     BusSession::Appel appel{destination, Mpris::chemin, Mpris::interfaceLecteur, methodeMpris(commande).methode,
                             {}, ""};
-    auto reponse = co_await bus_->appelle(std::move(appel), reste(echeance));
+    auto reponse = co_await appelleLecteur(std::move(appel), echeance);
     if (reponse.erreur) co_return erreurEnEcoute(app, *reponse.erreur);
     co_return std::nullopt;
 }

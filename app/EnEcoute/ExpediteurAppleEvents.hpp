@@ -74,6 +74,9 @@ private:
         AuralinPlateforme::DictionnaireDBus valeurs;
     };
     using ResultatProprietes = std::variant<Proprietes, std::string>;
+    // One call to a player, answered by `echeance`. A player that quits during the call reads as gone.
+    asio::awaitable<AuralinPlateforme::BusSession::Reponse>
+    appelleLecteur(AuralinPlateforme::BusSession::Appel appel, Instant echeance);
     asio::awaitable<ResultatProprietes> lisProprietes(AppEnEcoute app, Instant echeance);
     asio::awaitable<ValeurAE> reponse(const LectureAE& lecture,
                                       const AuralinPlateforme::DictionnaireDBus& valeurs, AppEnEcoute app);

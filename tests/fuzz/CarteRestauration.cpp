@@ -2,35 +2,32 @@
 // every content is either refused or read, and what is read writes back to a file that reads the same.
 
 #include "plateforme/CarteRestauration.hpp"
-
-#include <unistd.h>
+#include "tests/airplay/Groupe/DossierTemporaire.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <string>
 
 using namespace AuralinPlateforme;
 
 namespace {
 
-const std::string& dossier() {
-    static const std::string chemin = [] {
-        char modele[] = "/tmp/auralin-fuzz-carte.XXXXXX";
-        return std::string(::mkdtemp(modele));
-    }();
-    return chemin;
+// This process's own folder, removed with what it holds when the run ends.
+const std::filesystem::path& dossier() {
+    static const AuralinAirPlay::Tests::DossierTemporaire dossier;
+    return dossier.chemin();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-    const std::string fichier = dossier() + "/capture.json";
+    const auto fichier = dossier() / "capture.json";
     std::ofstream(fichier, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(donnees), static_cast<std::streamsize>(taille));
     if (const auto carte = CarteRestauration::lis(fichier)) {
-        const std::string copie = dossier() + "/copie.json";
+        const auto copie = dossier() / "copie.json";
         carte->ecris(copie);
         if (CarteRestauration::lis(copie) != carte) std::abort();
     }

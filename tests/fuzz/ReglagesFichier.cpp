@@ -8,11 +8,10 @@
 // bytes.
 
 #include "app/Etat/MagasinReglages.hpp"
+#include "tests/airplay/Groupe/DossierTemporaire.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -52,15 +51,12 @@ std::string fichierDecrit(std::string_view entree) {
     return texte;
 }
 
-// A private folder of this process, on shared memory where there is one: every run writes a file.
+// A private folder of this process, on shared memory where there is one: every run writes a file. Removed
+// with what it holds when the run ends.
 const std::filesystem::path& dossier() {
-    static const std::filesystem::path chemin = [] {
-        const std::filesystem::path racine = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        auto modele = (racine / "auralin-fuzz-reglages-XXXXXX").string();
-        if (::mkdtemp(modele.data()) == nullptr) std::abort();
-        return std::filesystem::path(modele);
-    }();
-    return chemin;
+    static const AuralinAirPlay::Tests::DossierTemporaire dossier(
+        std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path());
+    return dossier.chemin();
 }
 
 void ecris(const std::filesystem::path& fichier, const std::string& texte) {

@@ -5,6 +5,7 @@
 // reach it). Then Qt, the main executor over its loop, the sender library's threads, the single-instance
 // check, and the program.
 
+#include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
 #include "app/shell/Application.hpp"
 #include "app/shell/InstanceUnique.hpp"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -42,6 +44,7 @@ namespace {
 class ExecutionBibliotheque {
 public:
     static constexpr int nombreFils = 1;
+    static constexpr std::chrono::seconds attenteMax{5};
 
     ExecutionBibliotheque() {
         for (int i = 0; i < nombreFils; ++i)
@@ -53,13 +56,19 @@ public:
             });
     }
 
-    // Lets the library finish what its last stop started, for a few seconds at most, then stops it.
+    // Lets the library finish what its last stop started, for a few seconds at most, then stops it, saying
+    // so in the library's log: an exit held that long is worth knowing about.
     ~ExecutionBibliotheque() {
         travail_.reset();
+        bool finie = false;
         {
             std::unique_lock verrou(garde_);
-            fin_.wait_for(verrou, std::chrono::seconds(5), [this] { return finis_ == nombreFils; });
+            finie = fin_.wait_for(verrou, attenteMax, [this] { return finis_ == nombreFils; });
         }
+        if (!finie)
+            AuralinAirPlay::Journal::erreur("execution", "la bibliothèque travaillait encore " +
+                                                             std::to_string(attenteMax.count()) +
+                                                             " s après l'arrêt : interrompue");
         contexte_.stop();
         for (auto& fil : fils_)
             fil.join();

@@ -3,7 +3,7 @@
 
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Decouverte/Decouverte.hpp"
-#include "fondation/Sommeil.hpp"
+#include "tests/airplay/Decouverte/FauxBonjour.hpp"
 #include "tests/commun/CaptureJournal.hpp"
 #include "tests/commun/TempsVirtuel.hpp"
 
@@ -21,68 +21,10 @@ using namespace std::chrono_literals;
 using AuralinPlateforme::EvenementBonjour;
 using AuralinPlateforme::ServiceBonjour;
 using AuralinTests::CaptureJournal;
+using AuralinTests::FauxBonjour;
+using AuralinTests::service;
 
 namespace {
-
-// The Bonjour layer as a test scripts it: it hands the test the browsers' receivers, answers resolutions
-// and /info reads as told, and notes when each was asked.
-struct FauxBonjour {
-    // Browsing ends with the handle.
-    struct Navigateur {
-        Navigateur(FauxBonjour& faux, std::string type) : faux(faux), type(std::move(type)) {}
-        ~Navigateur() { faux.recepteurs.erase(type); }
-        FauxBonjour& faux;
-        std::string type;
-    };
-
-    std::map<std::string, AuralinPlateforme::NavigateurBonjour::Recepteur> recepteurs;
-    // By service name; a name missing here never resolves.
-    std::map<std::string, AdresseEnceinte> adresses;
-    // By service name; a name missing here answers /info.
-    std::map<std::string, DecouverteLecture> lectures;
-    // By service name: how long its /info read takes; at once when missing.
-    std::map<std::string, Auralin::Duree> dureesLecture;
-    std::map<std::string, std::vector<Auralin::Instant>> resolutions;
-    std::map<std::string, std::vector<Auralin::Instant>> lecturesDemandees;
-
-    DecouverteServices services() {
-        return {
-            .navigue =
-                [this](std::string type, AuralinPlateforme::NavigateurBonjour::Recepteur recepteur) {
-                    recepteurs.insert_or_assign(type, std::move(recepteur));
-                    return std::shared_ptr<void>(std::make_shared<Navigateur>(*this, type));
-                },
-            .resous = [this](AuralinPlateforme::PointBonjour point,
-                             Auralin::Duree delai) -> asio::awaitable<std::optional<AdresseEnceinte>> {
-                resolutions[point.nom].push_back(Auralin::HorlogeContinue::now());
-                const auto adresse = adresses.find(point.nom);
-                if (adresse != adresses.end()) co_return adresse->second;
-                co_await Auralin::dors(delai);
-                co_return std::nullopt;
-            },
-            .litInfo = [this](AdresseEnceinte, std::string nom,
-                              Auralin::Duree) -> asio::awaitable<DecouverteLecture> {
-                lecturesDemandees[nom].push_back(Auralin::HorlogeContinue::now());
-                if (const auto duree = dureesLecture.find(nom); duree != dureesLecture.end())
-                    co_await Auralin::dors(duree->second);
-                const auto lecture = lectures.find(nom);
-                if (lecture != lectures.end()) co_return lecture->second;
-                DecouverteInfo info;
-                info.tailleCorps = 42;
-                co_return DecouverteLecture::lue(info);
-            },
-        };
-    }
-
-    void annonce(const std::string& type, std::vector<ServiceBonjour> services) {
-        recepteurs.at(type)(EvenementBonjour{EvenementBonjour::Resultats{std::move(services)}});
-    }
-};
-
-ServiceBonjour service(std::string nom, AuralinPlateforme::EntreesTXT txt,
-                       std::string type = "_airplay._tcp") {
-    return ServiceBonjour{{std::move(nom), std::move(type), "local"}, 7000, std::move(txt)};
-}
 
 class DecouverteActeur : public ::testing::Test {
 protected:
@@ -516,6 +458,41 @@ TEST_F(DecouverteActeur, ReleveEnPanneOuAnnule) {
     temps.avance(0s);
     EXPECT_EQ(annule->echec, ErreurAirPlay::annulee());
     EXPECT_TRUE(faux.recepteurs.empty());
+}
+
+// Closed as its owner goes, while a subscriber still holds the speakers' stream: the retry planned for a
+// device whose /info failed, the probe of one that does not resolve and a search in flight all end at once,
+// nothing is left waiting on the executor, and neither a late announcement, nor a later consumer, nor a later
+// search starts anything.
+TEST_F(DecouverteActeur, FermeeElleNeLaisseRienEnAttente) {
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
+    faux.lectures.emplace("Salon", DecouverteLecture::muette(ErreurAirPlay::reponseInattendue(400, "GET")));
+    auto abonnement = decouverte->enceintes();
+    suivante(abonnement);
+    const auto annonceTardive = faux.recepteurs.at("_airplay._tcp");
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}}),
+                                   service("Cuisine", {{"deviceid", "11:22:33:44:55:66"}})});
+    const auto recherche = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Grenier"));
+    temps.avance(1s); // Salon's next read is due at 10 s; Cuisine's resolution waits until 3 s
+    ASSERT_NE(temps.executePrets(), Auralin::Instant::max());
+
+    decouverte->ferme();
+    // Once the closing has run, no timer is left.
+    temps.avance(0s);
+    EXPECT_EQ(temps.executePrets(), Auralin::Instant::max());
+    EXPECT_EQ(recherche->echec, ErreurAirPlay::annulee());
+    EXPECT_TRUE(faux.recepteurs.empty());
+
+    annonceTardive(EvenementBonjour{
+        EvenementBonjour::Resultats{{service("Grenier", {{"deviceid", "aa:00:00:00:00:03"}})}}});
+    auto autre = decouverte->enceintes();
+    const auto tardive = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Salon"));
+    temps.avance(1min);
+    EXPECT_EQ(tardive->echec, ErreurAirPlay::annulee());
+    EXPECT_TRUE(faux.recepteurs.empty());
+    EXPECT_EQ(faux.lecturesDemandees["Salon"].size(), 1u);
+    EXPECT_EQ(faux.resolutions["Cuisine"].size(), 1u);
+    EXPECT_FALSE(faux.resolutions.contains("Grenier"));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// A state folder of the test's own, removed with everything in it afterwards, and the whole text of a file.
+// A folder of the test's own, removed with everything in it afterwards, and the whole text of a file.
 
 #include <stdlib.h>
 
@@ -7,17 +7,23 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace AuralinAirPlay::Tests {
 
 class DossierTemporaire {
 public:
-    DossierTemporaire() {
-        std::string modele = (std::filesystem::temp_directory_path() / "auralin-memoire-XXXXXX").string();
-        chemin_ = ::mkdtemp(modele.data());
+    // Made in `racine`: the temporary folder by default.
+    explicit DossierTemporaire(const std::filesystem::path& racine = std::filesystem::temp_directory_path()) {
+        std::string modele = (racine / "auralin-test-XXXXXX").string();
+        if (::mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp " + modele);
+        chemin_ = modele;
     }
-    ~DossierTemporaire() { std::filesystem::remove_all(chemin_); }
+    ~DossierTemporaire() {
+        std::error_code ignoree;
+        std::filesystem::remove_all(chemin_, ignoree);
+    }
     DossierTemporaire(const DossierTemporaire&) = delete;
     DossierTemporaire& operator=(const DossierTemporaire&) = delete;
 

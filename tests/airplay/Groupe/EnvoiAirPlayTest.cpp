@@ -1,5 +1,6 @@
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
 
+#include "tests/airplay/Decouverte/FauxBonjour.hpp"
 #include "tests/airplay/Groupe/DossierTemporaire.hpp"
 #include "tests/airplay/Groupe/MoteurFactice.hpp"
 #include "tests/commun/Boucle.hpp"
@@ -275,6 +276,38 @@ TEST(EnvoiAirPlay, LibererLaFacadeEteintSansOublier) {
     EXPECT_EQ(banc.appels, (Appels{"ouvre S", "ferme S"}));
     banc.envoi = banc.cree();
     EXPECT_EQ(banc.dernieres(), std::vector{id("S")});
+}
+
+// Releasing the facade ends discovery's own work too, though a subscriber still holds the speakers' stream
+// (as the application's state does while it quits): the next read of a device whose /info failed, due 10 s
+// later, is cancelled, and nothing is left waiting on the executor, which can then end at once.
+TEST(EnvoiAirPlay, LibererLaFacadeNeLaisseRienEnAttente) {
+    TempsVirtuel temps;
+    Tests::DossierTemporaire dossier;
+    FauxBonjour faux;
+    faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 5000});
+    faux.lectures.emplace("Salon", DecouverteLecture::muette(ErreurAirPlay::reponseInattendue(400, "GET")));
+    auto sansSorties = [](const DecouverteEnceinte&, AudioEncodage, const RaopReglages&) {
+        return GroupeMoteur::Sorties{};
+    };
+    auto envoi = std::make_unique<EnvoiAirPlay>(
+        temps.executeur(),
+        EnvoiAirPlayServices::depuis(Decouverte::cree(temps.executeur(), faux.services()), sansSorties),
+        AudioEncodage::pcm, dossier.chemin() / "dernieres-enceintes.json");
+    auto vues = envoi->enceintesVues();
+    temps.avance(0s);
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    temps.avance(1s);
+    ASSERT_EQ(faux.lecturesDemandees["Salon"].size(), 1U);
+
+    envoi.reset();
+    // Once what the release started has run, no timer is left.
+    temps.avance(0s);
+    EXPECT_EQ(temps.executePrets(), Auralin::Instant::max());
+    temps.avance(1min);
+    EXPECT_EQ(faux.lecturesDemandees["Salon"].size(), 1U);
+    { auto fin = std::move(vues); }
+    temps.avance(0s);
 }
 
 TEST(EnvoiAirPlay, EcritRefuseHorsDeDemarre) {

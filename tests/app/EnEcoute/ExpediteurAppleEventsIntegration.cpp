@@ -247,6 +247,23 @@ TEST_F(Expediteur, erreursDuBus) {
     EXPECT_EQ(std::get<ErreurEnEcoute>(lis(AppEnEcoute::podcasts)), ErreurEnEcoute::appFermee(AppEnEcoute::podcasts));
 }
 
+// A player quit while a call waits on it: the bus answers NoReply once its name is free, and the player
+// reads as closed, whether it quits at the read of its properties or at the command itself.
+TEST_F(Expediteur, unLecteurQuiQuittePendantLAppelEstFerme) {
+    const auto s = AppEnEcoute::spotify;
+    {
+        LecteurFaux lecteur(nomFaux);
+        lecteur.ordonne({{"quitte", "GetAll"}});
+        EXPECT_EQ(std::get<ErreurEnEcoute>(lis(s)), ErreurEnEcoute::appFermee(s));
+    }
+    for (const auto* methode : {"GetAll", "Pause"}) {
+        SCOPED_TRACE(methode);
+        LecteurFaux lecteur(nomFaux);
+        lecteur.ordonne({{"quitte", methode}});
+        EXPECT_EQ(commande(CommandeAE::pause, s), ErreurEnEcoute::appFermee(s));
+    }
+}
+
 // A player that never answers holds a read 2.0 s and a command 3.0 s, on the continuous clock.
 TEST_F(Expediteur, delaisSurTempsVirtuel) {
     LecteurFaux lecteur(nomFaux);

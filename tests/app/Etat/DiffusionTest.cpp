@@ -402,6 +402,36 @@ TEST_F(Diffusion, unTapRelinexactBasculeADeuxTapsQuiRedemarreLEnvoiAuNouveauForm
     EXPECT_FALSE(prises[1]->detruite());
 }
 
+// The new tap's wait for its first cycle is bounded by its second alone: a job cancelled meanwhile still
+// learns that the cycle came, and the switch says so.
+TEST_F(Diffusion, uneBasculeAnnuleePendantLAttenteDuPremierCycleLeVoitQuandMemeArriver) {
+    reglages.tenus = {7};
+    auto diffusion = captureActive();
+    reglages = {};
+    reglages.cyclesAuLancement = 0;
+    veut({client(7, "com.spotify.client"), client(8, "com.spotify.client.helper")});
+    diffusion->demandeReconciliation();
+    // Launched, then waiting: the only timer pending is the wait's.
+    jusqua([&] { return prises.size() == 2 && prises[1]->saisie(); });
+    jusqua([&] { return temps.executePrets() != Auralin::Instant::max(); });
+    diffusion->file().annule();
+    temps.avance(500ms);
+    EXPECT_FALSE(diffusion->file().estFinie());
+    prises[1]->cycle();
+    temps.avance(2ms);
+    jusqua([&] { return diffusion->file().estFinie(); });
+    const auto lues = nouvellesLignes();
+    const auto bascule = std::find_if(lues.begin(), lues.end(), [](const std::string& ligne) {
+        return ligne.starts_with("capture : bascule à deux taps");
+    });
+    ASSERT_NE(bascule, lues.end());
+    EXPECT_EQ(*bascule,
+              "capture : bascule à deux taps : nouveau tap lancé en 0.00 s et lu (premier cycle 502.0 ms après) "
+              "avant l'arrêt de l'ancien ; ancien arrêté en 0.0 ms ; écriture de la nouvelle ouverte 0 µs après "
+              "la fin de l'ancienne");
+    EXPECT_EQ(diffusion->capture(), EtatCapture::active(2, 48000));
+}
+
 TEST_F(Diffusion, lEnvoiQuiRefuseLeFormatFaitEchouerLaCapture) {
     reglages.frequence = 44100;
     envoi->repond(Operation::demarre, AuralinAirPlay::ErreurAirPlay::annulee());

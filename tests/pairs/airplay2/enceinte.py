@@ -190,6 +190,8 @@ class Session:
     # --- requests -------------------------------------------------------------------------------------
 
     def info(self, m, _):
+        if self.options.info == "non-plist":
+            return self.envoie(m, 200, b"pas une liste de proprietes", [TYPE_PLIST])
         corps = {"name": self.options.nom, "model": "AirPlay2,Test", "deviceID": "02:00:00:00:00:01",
                  "features": 0x405FCA00}
         volume = self.enceinte.valeur_info()

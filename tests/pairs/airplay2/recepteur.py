@@ -208,6 +208,7 @@ def options_ligne_de_commande():
                    help="never answer, from the Nth such request of a connection on (the first by default)")
     a.add_argument("--ferme", action="append", default=[], metavar="REQUETE[@N]",
                    help="close the connection instead, from the Nth such request on")
+    a.add_argument("--info", default="plist", choices=["plist", "non-plist"], help="the body of the /info answer")
     a.add_argument("--volume-info", default="-20.0",
                    help="starting volume as /info gives it: a real (-20.0), an integer (-20), absent, nan, texte")
     a.add_argument("--volume-comportement", default="immediat",

@@ -16,6 +16,8 @@ JSON order per line on its standard input (it ends when the input closes):
     {"proprietes": {...}, "invalidees": [...], "signal": true}   sets properties; sends PropertiesChanged
                                                                 with the changed ones (or the invalidated names)
     {"muet": "GetAll"}          that method never answers from now on
+    {"quitte": "Pause"}         that method makes the player quit without answering, as when its user quits it
+                                while the call waits
     {"erreur": ["Pause", "org.freedesktop.DBus.Error.AccessDenied"]}   that method answers this error
     {"lache": true} / {"reprend": true}   releases / takes the name again
 
@@ -23,6 +25,7 @@ Values in JSON: texts, numbers (int64 or double), booleans, lists of texts, {"o"
 {"dict": {...}} (a{sv}).
 """
 import json
+import os
 import sys
 
 import dbus
@@ -71,10 +74,13 @@ class Lecteur(dbus.service.Object):
             "CanGoNext": dbus.Boolean(True),
         }
         self.muets = set()
+        self.quittes = set()
         self.erreurs = {}
 
     def regle(self, methode, retour, echec):
-        """Answers as scripted: never, with an error, or normally (True)."""
+        """Answers as scripted: never, by quitting, with an error, or normally (True)."""
+        if methode in self.quittes:
+            os._exit(0)
         if methode in self.muets:
             return False
         if methode in self.erreurs:
@@ -166,6 +172,8 @@ def main():
                                           dbus.Array(invalidees, signature="s"))
         if "muet" in o:
             lecteur.muets.add(o["muet"])
+        if "quitte" in o:
+            lecteur.quittes.add(o["quitte"])
         if "erreur" in o:
             lecteur.erreurs[o["erreur"][0]] = o["erreur"][1]
         if o.get("lache"):
