@@ -42,6 +42,40 @@ std::map<std::string, std::string> bureau(const AuralinTests::PairXvfb& xvfb) {
             {"PULSE_SERVER", "unix:/nonexistent/auralin-pulse"}};
 }
 
+// The pump's counter lines of the library log (one a minute, or 5 s after a silence or a cut), in order: the
+// seconds since the start, the late blocks since then and the input waiting at that moment; and how often the
+// pump changed the input's pace to follow it.
+struct RelevePompe {
+    std::vector<long> secondes;
+    std::vector<long> enRetard;
+    std::vector<double> attenteMs;
+    std::int64_t ajustements = 0;
+};
+
+RelevePompe relevePompe(const ProgrammeLance& programme) {
+    constexpr std::string_view compteurs = "] pompe : ", depuis = " s depuis le démarrage",
+                               attente = " ms en attente", retard = "blocs partis en retard ",
+                               ajustement = "] pompe : l'entrée prend ";
+    RelevePompe releve;
+    std::ifstream fichier(programme.journalSDK());
+    for (std::string ligne; std::getline(fichier, ligne);) {
+        if (ligne.find(ajustement) != std::string::npos) {
+            ++releve.ajustements;
+            continue;
+        }
+        const auto debut = ligne.find(compteurs);
+        const auto ms = ligne.find(attente);
+        const auto blocs = ligne.find(retard);
+        if (debut == std::string::npos || ligne.find(depuis) == std::string::npos ||
+            ms == std::string::npos || blocs == std::string::npos)
+            continue;
+        releve.secondes.push_back(std::stol(ligne.substr(debut + compteurs.size())));
+        releve.attenteMs.push_back(std::stod(ligne.substr(ligne.rfind(' ', ms - 1) + 1)));
+        releve.enRetard.push_back(std::stol(ligne.substr(blocs + retard.size())));
+    }
+    return releve;
+}
+
 // Milliseconds since local midnight, of now or of a log line's "HH:mm:ss.SSS".
 long msLocales() {
     const auto maintenant = std::chrono::system_clock::now();
@@ -319,6 +353,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
         const auto avantParFil = tempsParFil(programme.pid());
         const long avantServeur = tempsProcesseur(serveur);
         const double jouAvant = joue();
+        const auto pompeAvant = relevePompe(programme);
         long residenteMax = 0;
         long residenteAuTiers = 0;
         while (std::chrono::steady_clock::now() - debut < duree) {
@@ -345,6 +380,22 @@ void BM_EnDiffusion(benchmark::State& etat) {
         etat.counters["rss_au_tiers_Mo"] = static_cast<double>(residenteAuTiers) / 1024.0;
         etat.counters["rss_Mo"] = static_cast<double>(residenteFin) / 1024.0;
         etat.counters["rss_croissance_Mo"] = static_cast<double>(residenteFin - residenteAuTiers) / 1024.0;
+        // The pump over the stretch, from its counter lines: blocks that left more than 20 ms after their
+        // send instant, per minute from the last line before the stretch (or its first) to its last one; the
+        // range of the input waiting in the stretch's lines; the changes of pace made to follow the input.
+        const auto pompe = relevePompe(programme);
+        const auto premiere = std::max<std::size_t>(pompeAvant.enRetard.size(), 1) - 1;
+        if (pompe.enRetard.size() > premiere + 1) {
+            etat.counters["pompe_en_retard_par_min"] =
+                60.0 * static_cast<double>(pompe.enRetard.back() - pompe.enRetard[premiere]) /
+                static_cast<double>(pompe.secondes.back() - pompe.secondes[premiere]);
+            const auto [moins, plus] = std::minmax_element(
+                pompe.attenteMs.begin() + static_cast<std::ptrdiff_t>(pompeAvant.enRetard.size()),
+                pompe.attenteMs.end());
+            etat.counters["pompe_attente_min_ms"] = *moins;
+            etat.counters["pompe_attente_max_ms"] = *plus;
+        }
+        etat.counters["pompe_ajustements"] = static_cast<double>(pompe.ajustements - pompeAvant.ajustements);
         programme.signal(SIGTERM);
         programme.attendsFin(60s);
     }

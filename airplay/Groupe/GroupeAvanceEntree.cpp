@@ -1,7 +1,12 @@
 #include "airplay/Groupe/GroupeAvanceEntree.hpp"
 
+#include "airplay/Commun/Journal.hpp"
+
+#include "fondation/Nombres.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace AuralinAirPlay {
 
@@ -13,8 +18,10 @@ std::int64_t images(Auralin::Duree duree, double frequence) noexcept {
 
 } // namespace
 
-GroupeAvanceEntree::GroupeAvanceEntree(double frequence, std::int64_t tailleBloc) noexcept
-    : frequence_(frequence), tailleBloc_(tailleBloc), avanceMax_(images(avanceMax, frequence)) {}
+GroupeAvanceEntree::GroupeAvanceEntree(double frequence, std::int64_t tailleBloc,
+                                       std::int64_t seuilRetard) noexcept
+    : frequence_(frequence), tailleBloc_(tailleBloc), avanceMax_(images(avanceMax, frequence)),
+      plafond_(seuilRetard * 4 / 5) {}
 
 std::int64_t GroupeAvanceEntree::besoin() const noexcept { return plusLongRun_ + 2 * tailleBloc_; }
 
@@ -29,13 +36,118 @@ std::int64_t GroupeAvanceEntree::observe(std::int64_t run) noexcept {
     return blocs;
 }
 
-Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues) noexcept {
+Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t chargees) noexcept {
     const auto minimum = images(margeMin, frequence_);
     const auto marge = std::max(minimum, besoin() - nonLues);
     avance_ = marge + nonLues;
     reglage_ = Auralin::HorlogeContinue::now();
-    return std::chrono::duration_cast<Auralin::Duree>(
+    const auto duree = std::chrono::duration_cast<Auralin::Duree>(
         std::chrono::duration<double>(static_cast<double>(marge) / frequence_));
+    origine_ = reglage_ + duree;
+    chargeesAuReglage_ = chargees;
+    aAjuster_ = 0;
+    oublieMesures();
+    return duree;
+}
+
+void GroupeAvanceEntree::oublieMesures() noexcept {
+    nombre_ = 0;
+    debutFenetre_.reset();
+    moinsAvantRun_.reset();
+}
+
+void GroupeAvanceEntree::rupture() noexcept {
+    aAjuster_ = 0;
+    oublieMesures();
+}
+
+void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites) {
+    const auto present = Auralin::HorlogeContinue::now();
+    if (aAjuster_ != 0 || present - reglage_ < debutEcoute) return;
+    // The input written beyond the timeline's position now: what was loaded since the setting and what waits,
+    // less what the timeline has gone through since its origin.
+    const auto avance = chargees - chargeesAuReglage_ + nonLues - images(present - origine_, frequence_);
+    if (!debutFenetre_) {
+        debutFenetre_ = present;
+        courante_ = {avance, avance};
+    }
+    if (ecrites != ecritesVues_) {
+        // A run came since the last look: the least lead before it tells whether blocks waited for it.
+        if (moinsAvantRun_) {
+            ++courante_.runs;
+            if (*moinsAvantRun_ < tailleBloc_) ++courante_.runsAttendus;
+        }
+        moinsAvantRun_ = avance;
+        ecritesVues_ = ecrites;
+    } else if (moinsAvantRun_) {
+        moinsAvantRun_ = std::min(*moinsAvantRun_, avance);
+    }
+    courante_.moins = std::min(courante_.moins, avance);
+    courante_.plus = std::max(courante_.plus, avance);
+    if (present - *debutFenetre_ < fenetre) return;
+    fenetres_[nombre_ % fenetresGardees] = courante_;
+    ++nombre_;
+    debutFenetre_.reset();
+    decide();
+}
+
+void GroupeAvanceEntree::decide() {
+    const auto cible = 2 * tailleBloc_;
+    const auto ms = [this](std::int64_t n) {
+        return Auralin::texteFixe(static_cast<double>(n) / frequence_ * 1000, 0, 1);
+    };
+    // The spans of the last `n` seconds, when each of them passes `garde`: their least lead and the least of
+    // their greatest.
+    const auto dernieres = [this](std::size_t n, auto&& garde) {
+        if (nombre_ < n) return std::optional<Etendue>();
+        Etendue etendue{fenetres_[(nombre_ - 1) % fenetresGardees]};
+        for (std::size_t i = 1; i <= n; ++i) {
+            const auto& f = fenetres_[(nombre_ - i) % fenetresGardees];
+            if (!garde(f)) return std::optional<Etendue>();
+            etendue.moins = std::min(etendue.moins, f.moins);
+            etendue.plus = std::min(etendue.plus, f.plus);
+        }
+        return std::optional(etendue);
+    };
+    // Two seconds in a row in which the blocks waited for most runs: one late run, or a stall, is not the
+    // input's pace.
+    const auto attendues =
+        dernieres(2, [](const Etendue& f) { return f.runs > 0 && 2 * f.runsAttendus >= f.runs; });
+    if (attendues) {
+        lanceAjustement(cible - attendues->moins, "du retard sur la ligne de temps (avance de " +
+                                                      ms(attendues->moins) + " ms au plus bas en 2 s, " +
+                                                      ms(cible) + " ms voulues)");
+        return;
+    }
+    // Five seconds in a row in which the input came near the backlog cut; whatever the least lead holds
+    // beyond the wanted one goes.
+    const auto longues = dernieres(fenetresGardees, [this](const Etendue& f) { return f.plus > plafond_; });
+    if (longues && longues->moins > cible)
+        lanceAjustement(-(longues->moins - cible), "de l'avance sur la ligne de temps (avance de " +
+                                                       ms(longues->plus) + " ms au plus haut en 5 s, " +
+                                                       ms(plafond_) + " ms au plus)");
+}
+
+void GroupeAvanceEntree::lanceAjustement(std::int64_t nombre, const std::string& constat) {
+    const auto blocsEtalement = std::max<std::int64_t>(1, images(etalement, frequence_) / tailleBloc_);
+    const auto parBlocMax = std::max<std::int64_t>(1, tailleBloc_ / allureMax);
+    const auto valeur = nombre < 0 ? -nombre : nombre;
+    parBloc_ = std::clamp<std::int64_t>((valeur + blocsEtalement - 1) / blocsEtalement, 1, parBlocMax);
+    aAjuster_ = nombre;
+    oublieMesures();
+    Journal::info("groupe", "pompe : l'entrée prend " + constat + " : " + Auralin::texteEntier(valeur) +
+                                (nombre > 0 ? " images ajoutées" : " images retirées") + ", " +
+                                Auralin::texteEntier(parBloc_) + " par bloc au plus");
+}
+
+std::int64_t GroupeAvanceEntree::ajustement() const noexcept {
+    return std::clamp(aAjuster_, -parBloc_, parBloc_);
+}
+
+void GroupeAvanceEntree::ajuste(std::int64_t images) noexcept {
+    if (images == 0) return;
+    aAjuster_ -= images;
+    if (aAjuster_ == 0) oublieMesures();
 }
 
 } // namespace AuralinAirPlay

@@ -25,6 +25,9 @@ struct GroupeCompteursPompe {
     std::int64_t imagesDeSilence = 0;
     // Frames skipped to cut a backlog.
     std::int64_t imagesSautees = 0;
+    // Frames added to the input, and removed from it, so that the timeline follows its pace.
+    std::int64_t imagesAjoutees = 0;
+    std::int64_t imagesRetirees = 0;
     // Frames the ring refused for lack of room.
     std::int64_t imagesPerdues = 0;
     // Blocks released to the outputs, of those the ones more than 20 ms late, and the largest such lateness.

@@ -48,6 +48,8 @@
 
 namespace AuralinAirPlay {
 
+class GroupeAvanceEntree;
+
 class GroupeMoteur : public std::enable_shared_from_this<GroupeMoteur> {
 public:
     using Etats = std::unordered_map<IdentifiantEnceinte, EtatEnceinte>;
@@ -150,7 +152,10 @@ private:
     // The pump loop.
     asio::awaitable<void> pompeEnBoucle();
     asio::awaitable<void> arretePompe();
-    std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc, std::int64_t& recul);
+    std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
+                                               std::int64_t& recul, GroupeAvanceEntree& avance);
+    EchecAudio chargeEntree(GroupePompe& pompe, std::int64_t images, std::int64_t ajout);
+    std::int64_t imagesChargees() const noexcept;
     void recale(GroupePompe& pompe, Auralin::Duree ecart, Auralin::Duree marge);
     void distribue(AudioEncodage encodage, const AudioBloc& bloc) const;
     void journaliseCompteurs();

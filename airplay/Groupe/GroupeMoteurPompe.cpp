@@ -1,6 +1,7 @@
 // The pump loop: input from the ring to blocks to every output, on the group's timeline.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
+#include "airplay/Groupe/GroupeAjustementBloc.hpp"
 #include "airplay/Groupe/GroupeAvanceEntree.hpp"
 #include "airplay/Groupe/GroupeReleves.hpp"
 
@@ -42,7 +43,7 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     const auto echeancePremierAudio = debutEnvoi_.value_or(maintenant()) + attenteAudio;
     const auto livraison = [this](AudioEncodage encodage, const AudioBloc& bloc) { distribue(encodage, bloc); };
     bool calee = false;
-    GroupeAvanceEntree avance(frequence, tailleBloc);
+    GroupeAvanceEntree avance(frequence, tailleBloc, seuilRetard);
     // Blocks of silence still to go in before the input, to stand the timeline further behind it.
     std::int64_t recul = 0;
     // Every wait of the loop on one timer: it sleeps about once per block.
@@ -67,28 +68,31 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             }
             aCaler_ = false;
             avance.observe(tampon_->derniereEcriture());
-            pompe.cale(avance.marge(tampon_->disponibles())); // the unread input stays and is sent first
+            // The unread input stays and is sent first.
+            pompe.cale(avance.marge(tampon_->disponibles(), imagesChargees()));
             recul = 0;
             calee = true;
         }
         if (aCaler_) {
             aCaler_ = false;
             tampon_->saute(tampon_->disponibles());
-            pompe.cale(avance.marge(0));
+            pompe.cale(avance.marge(0, imagesChargees()));
             recul = 0;
         }
         const auto ecart = maintenant() - horloge_->instantEnvoi(pompe.producteur().prochainHorodatage());
         if (ecart > fenetre || ecart < -fenetre) {
-            recale(pompe, ecart, avance.marge(0));
+            recale(pompe, ecart, avance.marge(0, imagesChargees()));
             recul = 0;
             continue;
         }
         if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard) {
             tampon_->saute(nonLues - tailleBloc); // keep the newest block
             compteurs_.imagesSautees += nonLues - tailleBloc;
+            avance.rupture();
         }
         recul += avance.observe(tampon_->derniereEcriture());
-        if (const auto reveil = chargeBloc(pompe, tailleBloc, recul)) {
+        avance.releve(imagesChargees(), tampon_->disponibles(), tampon_->imagesEcrites());
+        if (const auto reveil = chargeBloc(pompe, tailleBloc, recul, avance)) {
             co_await Auralin::dorsJusqua(minuterie, *reveil);
             continue;
         }
@@ -100,11 +104,12 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
 // One block of input, or of silence when the input is late or the timeline must stand further behind it;
 // else the instant at which to look again.
 std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
-                                                         std::int64_t& recul) {
+                                                         std::int64_t& recul, GroupeAvanceEntree& avance) {
     EchecAudio echec;
     const auto nonLues = tampon_->disponibles();
     const auto present = maintenant();
     const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
+    const auto ajout = avance.ajustement();
     if (recul > 0) {
         echec = pompe.chargeSilence(tailleBloc);
         if (!echec) {
@@ -112,12 +117,13 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
             ++compteurs_.blocsDeSilence;
             compteurs_.imagesDeSilence += tailleBloc;
         }
+    } else if (nonLues >= tailleBloc - ajout) {
+        // A whole block, with the frames that keep the timeline at the input's pace added or removed.
+        echec = chargeEntree(pompe, tailleBloc, ajout);
+        if (!echec) avance.ajuste(ajout);
     } else if (nonLues >= tailleBloc || (nonLues > 0 && present >= envoi)) {
         // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
-        const auto images = std::min(nonLues, tailleBloc);
-        tampon_->lis(brouillon_.data(), images);
-        echec = pompe.charge(brouillon_.data(), images);
-        if (!echec) compteurs_.imagesLues += images;
+        echec = chargeEntree(pompe, std::min(nonLues, tailleBloc), 0);
     } else {
         // The capture's runs match no block, so the input of the next one is often not whole right after the
         // last left. Looking again only when that block is due keeps the thread to about one wake-up per
@@ -130,11 +136,37 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
             ++compteurs_.blocsDeSilence;
             compteurs_.imagesDeSilence += tailleBloc;
         }
+        avance.rupture();
     }
     if (!echec) return std::nullopt;
     ++compteurs_.erreurs;
     compteurs_.derniereErreur = *echec;
+    avance.rupture();
     return maintenant() + attenteEchec;
+}
+
+// `images` frames of input made from `images - ajout` read from the ring.
+EchecAudio GroupeMoteur::chargeEntree(GroupePompe& pompe, std::int64_t images, std::int64_t ajout) {
+    const auto canaux = format_->canaux;
+    const auto lues = images - ajout;
+    float* debut = brouillon_.data() + std::max<std::int64_t>(ajout, 0) * canaux;
+    tampon_->lis(debut, lues);
+    if (ajout > 0) etireBloc(brouillon_.data(), lues, ajout, canaux);
+    if (ajout < 0) resserreBloc(brouillon_.data(), lues, -ajout, canaux);
+    auto echec = pompe.charge(brouillon_.data(), images);
+    if (!echec) {
+        compteurs_.imagesLues += lues;
+        compteurs_.imagesAjoutees += std::max<std::int64_t>(ajout, 0);
+        compteurs_.imagesRetirees += std::max<std::int64_t>(-ajout, 0);
+    }
+    return echec;
+}
+
+// What the producers took since the start, in input frames: input, silence and added frames, less the
+// removed.
+std::int64_t GroupeMoteur::imagesChargees() const noexcept {
+    return compteurs_.imagesLues + compteurs_.imagesDeSilence + compteurs_.imagesAjoutees -
+           compteurs_.imagesRetirees;
 }
 
 // The timeline drifted beyond the latency: start it again from now rather than fill the gap with silence.

@@ -198,8 +198,9 @@ TEST(GroupeMoteurPompe, RythmeDuJournalDesCompteurs) {
         std::vector<int> secondes;
         const auto texte = journal.texte();
         constexpr std::string_view debut = "] pompe : ";
+        // The counter lines only: the pump also says when it follows the input's pace (after the cut).
         for (auto ligne = texte.find(debut); ligne != std::string::npos; ligne = texte.find(debut, ligne + 1))
-            if (const auto fin = texte.find(" s depuis le démarrage", ligne); fin != std::string::npos)
+            if (const auto fin = texte.find(" s depuis le démarrage", ligne); fin < texte.find('\n', ligne))
                 secondes.push_back(std::stoi(texte.substr(ligne + debut.size(), fin - ligne - debut.size())));
         EXPECT_EQ(secondes, c.secondes) << texte;
         EXPECT_EQ(banc.compteurs().blocsDeSilence, 0);
@@ -325,6 +326,69 @@ TEST(GroupeMoteurPompe, UnRunPlusLongApresLeDebutNeCoupePasLaMusique) {
     EXPECT_EQ(c.blocsDeSilence, 0);
     EXPECT_EQ(c.imagesSautees, 0);
     attendConsecutifs(banc.salon->blocs);
+}
+
+} // namespace
+
+namespace {
+
+// The capture's runs of 100 ms, written at a pace that is not quite the timeline's: a sound server's clock a
+// little slower or faster than ours, or PipeWire delivering a cycle of its graph (43 ms) later for good. The
+// timeline follows the input a few frames per block: from half-way on no block leaves late, no silence goes
+// in and no backlog is cut, and the timestamps go on without a gap. An input at the timeline's pace, even
+// with one run late, goes out as it came: nothing is added or removed.
+TEST(GroupeMoteurPompe, LaLigneDeTempsSuitLAllureDeLEntree) {
+    constexpr std::int64_t run = 4410;
+    constexpr auto duree = 60s;
+    enum class Ajuste { rien, ajoute, retire };
+    struct Cas {
+        const char* nom;
+        double allure;                 // the input's period over the timeline's
+        Auralin::Duree decalage{};     // from the 50th run on, every run comes this much later
+        Auralin::Duree retardUnique{}; // the 50th run alone comes this much later
+        Ajuste ajuste;
+        const char* ligne;
+    };
+    const std::vector<Cas> cas{
+        {"entrée plus lente de 0,3 %", 1.003, {}, {}, Ajuste::ajoute, "l'entrée prend du retard"},
+        {"entrée plus rapide de 0,3 %", 0.997, {}, {}, Ajuste::retire, "l'entrée prend de l'avance"},
+        {"entrée décalée d'un cycle du graphe", 1.0, 43ms, {}, Ajuste::ajoute, "l'entrée prend du retard"},
+        {"une run en retard", 1.0, {}, 50ms, Ajuste::rien, nullptr},
+        {"entrée à l'allure de la ligne de temps", 1.0, {}, {}, Ajuste::rien, nullptr},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Pompe banc;
+        CaptureJournal journal;
+        const auto debut = banc.temps.maintenant();
+        const auto periode = std::chrono::duration_cast<Auralin::Duree>(100ms * c.allure);
+        GroupeCompteursPompe aMiParcours;
+        for (std::int64_t k = 0;; ++k) {
+            const auto arrivee = debut + k * periode + (k >= 50 ? c.decalage : Auralin::Duree{}) +
+                                 (k == 50 ? c.retardUnique : Auralin::Duree{});
+            if (arrivee - debut > duree) break;
+            banc.temps.avanceJusqua(arrivee);
+            banc.ecrit(run);
+            if (k == 400) aMiParcours = banc.compteurs();
+        }
+
+        const auto fin = banc.compteurs();
+        EXPECT_EQ(fin.blocsDeSilence, 0);
+        EXPECT_EQ(fin.imagesSautees, 0);
+        EXPECT_EQ(fin.recalages, 0);
+        // Half-way on, the timeline holds the input's pace: no block leaves more than 20 ms late.
+        EXPECT_EQ(fin.blocsEnRetard, aMiParcours.blocsEnRetard);
+        EXPECT_EQ(fin.imagesAjoutees > 0, c.ajuste == Ajuste::ajoute) << fin.imagesAjoutees;
+        EXPECT_EQ(fin.imagesRetirees > 0, c.ajuste == Ajuste::retire) << fin.imagesRetirees;
+        // What went in is all that was written, less what waits, with the adjustments.
+        EXPECT_EQ(fin.imagesLues + fin.imagesEnAttente, fin.imagesEcrites);
+        const auto texte = journal.texte();
+        EXPECT_EQ(texte.find("pompe : l'entrée prend") != std::string::npos, c.ligne != nullptr) << texte;
+        if (c.ligne != nullptr) {
+            EXPECT_NE(texte.find(c.ligne), std::string::npos) << texte;
+        }
+        attendConsecutifs(banc.salon->blocs);
+    }
 }
 
 } // namespace

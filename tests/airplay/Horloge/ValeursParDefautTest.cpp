@@ -131,9 +131,11 @@ TEST(ValeursParDefaut, CompteursDuGroupe) {
     EXPECT_EQ(pompe.format, std::nullopt);
     EXPECT_EQ(pompe.depuisDemarre, Auralin::Duree::zero());
     EXPECT_EQ(pompe.retardMax, Auralin::Duree::zero());
-    for (const auto compte : {pompe.imagesEcrites, pompe.imagesLues, pompe.imagesEnAttente, pompe.blocsDeSilence,
-                              pompe.imagesDeSilence, pompe.imagesSautees, pompe.imagesPerdues, pompe.blocsRemis,
-                              pompe.blocsEnRetard, pompe.producteurs, pompe.recalages, pompe.erreurs}) {
+    for (const auto compte :
+         {pompe.imagesEcrites, pompe.imagesLues, pompe.imagesEnAttente, pompe.blocsDeSilence,
+          pompe.imagesDeSilence, pompe.imagesSautees, pompe.imagesAjoutees, pompe.imagesRetirees,
+          pompe.imagesPerdues, pompe.blocsRemis, pompe.blocsEnRetard, pompe.producteurs, pompe.recalages,
+          pompe.erreurs}) {
         EXPECT_EQ(compte, 0);
     }
     EXPECT_EQ(pompe.derniereErreur, std::nullopt);
