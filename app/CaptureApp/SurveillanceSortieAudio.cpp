@@ -38,7 +38,6 @@ SurveillanceSortieAudio::SurveillanceSortieAudio(asio::any_io_executor executeur
 
 void SurveillanceSortieAudio::demarre() {
     if (surveillance_) return;
-    premiereLecture_ = true;
     // A source given once serves every start; the server's is made anew at each.
     surveillance_ = std::make_unique<SurveillanceEtatSon<Releve>>(
         executeur_, &SurveillanceSortieAudio::tire, [this](Releve releve) { recois(std::move(releve)); },
@@ -62,12 +61,11 @@ SurveillanceSortieAudio::tire(const std::optional<AuralinPlateforme::EtatSon>& e
 }
 
 void SurveillanceSortieAudio::recois(Releve releve) {
-    const bool prevenir = !std::exchange(premiereLecture_, false);
     const bool autreSortie = releve.sortie != sortieUtilisateur_;
     sortieUtilisateur_ = std::move(releve.sortie);
     if (releve.sortent != processusQuiSortent_) {
         processusQuiSortent_ = std::move(releve.sortent);
-        if (prevenir && surChangement) surChangement();
+        if (surChangement) surChangement();
     }
     if (autreSortie && surChangementSortie) surChangementSortie();
 }

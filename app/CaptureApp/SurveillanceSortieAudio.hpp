@@ -1,7 +1,7 @@
 #pragma once
 // Which apps are producing sound now, for a player that says nothing of its own playback: the identifiers of
 // the audio processes with a playing stream, read from the sound server's state as the audio-process watch
-// reads them, and a call to `surChangement` when that set changes after the first reading. Beside it, where
+// reads them, and a call to `surChangement` when that set changes. Beside it, where
 // the user's sound goes (`sortieUtilisateur`), with a call to `surChangementSortie` each time that changes.
 // Everything of it is touched on the owner's executor; the sound server is watched from the platform's
 // thread.
@@ -39,7 +39,9 @@ public:
     std::function<void()> surChangement;
     std::function<void()> surChangementSortie;
 
-    // Does nothing while watching. The first reading fills the set without calling `surChangement`.
+    // Does nothing while watching. Never calls `surChangement` itself: the server's first reading comes later,
+    // and calls it when it finds a set other than the one known until then (empty at the first start), since
+    // the owner has already reckoned with that one.
     void demarre();
     // Stops watching, at any time, also twice; the last set and output stay.
     void arrete();
@@ -66,7 +68,6 @@ private:
     std::shared_ptr<AuralinPlateforme::SourceEtatSon> source_;
     asio::any_io_executor bloquant_;
     std::unique_ptr<SurveillanceEtatSon<Releve>> surveillance_;
-    bool premiereLecture_ = true;
     std::set<std::string> processusQuiSortent_;
     std::optional<SortieUtilisateur> sortieUtilisateur_;
 };

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Auralin;
@@ -112,58 +113,71 @@ TEST_P(SortieSurServeur, SuitLePuitsParDefautEtJamaisLeNotre) {
     m.surLeProprietaire([&] { EXPECT_FALSE(m.surveillance().sortieUtilisateur()); });
 }
 
+// The followed app heard by a tracker watching the output itself, whether it starts playing after the
+// tracker or was playing already: the watch's first reading of the server comes after the tracker has
+// reckoned with no sound, so what it finds is told like any change.
 TEST_P(SortieSurServeur, UnSuiviQuiSurveilleLaSortieEntendLAppSuivie) {
     PairSon serveur(GetParam());
     const auto fichier = serveur.dossier() + "/signal.wav";
     ecrisSignal(fichier, serveur.frequence(), 30);
-    asio::io_context contexte;
-    auto travail = asio::make_work_guard(contexte);
-    std::thread fil([&] { contexte.run(); });
-    const auto surLeSuivi = [&](std::function<void()> etape) {
-        asio::post(contexte, asio::use_future(std::move(etape))).get();
-    };
+    for (const bool dejaLa : {false, true}) {
+        SCOPED_TRACE(dejaLa ? "l'app joue avant le suivi" : "l'app joue après le suivi");
+        std::optional<AppMusique> app;
+        const auto lanceApp = [&] {
+            app.emplace(fichier, "spotify", "com.spotify.Client");
+            return serveur.clientQuiJoue("spotify");
+        };
+        if (dejaLa) {
+            ASSERT_TRUE(lanceApp());
+        }
+        asio::io_context contexte;
+        auto travail = asio::make_work_guard(contexte);
+        std::thread fil([&] { contexte.run(); });
+        const auto surLeSuivi = [&](std::function<void()> etape) {
+            asio::post(contexte, asio::use_future(std::move(etape))).get();
+        };
 
-    std::shared_ptr<SuiviEnEcoute> suivi;
-    std::mutex garde;
-    std::vector<std::string> lignes;
-    surLeSuivi([&] {
-        ServicesEnEcoute services;
-        services.surveilleSortie = [executeur = contexte.get_executor()] {
-            return SurveillanceSortieAudio::pourLeSuivi(executeur);
-        };
-        suivi = SuiviEnEcoute::cree(contexte.get_executor(), std::move(services), ChoixSourceEnEcoute::automatique(),
-                                    /*surveilleSortieAudio=*/true);
-        suivi->surEvenement = [&](const std::string& ligne) {
-            std::lock_guard verrou(garde);
-            lignes.push_back(ligne);
-        };
-    });
-    const auto spotifySonne = [&] {
-        bool sonne = false;
-        surLeSuivi([&] { sonne = suivi->diagnostic().front().sortDuSon; });
-        return sonne;
-    };
-    const auto ecrite = [&](const std::string& debut) {
-        return attendsQue([&] {
-            std::lock_guard verrou(garde);
-            return std::any_of(lignes.begin(), lignes.end(),
-                               [&](const std::string& ligne) { return ligne.starts_with(debut); });
+        std::shared_ptr<SuiviEnEcoute> suivi;
+        std::mutex garde;
+        std::vector<std::string> lignes;
+        surLeSuivi([&] {
+            ServicesEnEcoute services;
+            services.surveilleSortie = [executeur = contexte.get_executor()] {
+                return SurveillanceSortieAudio::pourLeSuivi(executeur);
+            };
+            suivi = SuiviEnEcoute::cree(contexte.get_executor(), std::move(services),
+                                        ChoixSourceEnEcoute::automatique(), /*surveilleSortieAudio=*/true);
+            suivi->surEvenement = [&](const std::string& ligne) {
+                std::lock_guard verrou(garde);
+                lignes.push_back(ligne);
+            };
         });
-    };
-    EXPECT_FALSE(spotifySonne());
-
-    {
-        AppMusique app(fichier, "spotify", "com.spotify.Client");
-        ASSERT_TRUE(serveur.clientQuiJoue("spotify"));
+        const auto spotifySonne = [&] {
+            bool sonne = false;
+            surLeSuivi([&] { sonne = suivi->diagnostic().front().sortDuSon; });
+            return sonne;
+        };
+        const auto ecrite = [&](const std::string& debut) {
+            return attendsQue([&] {
+                std::lock_guard verrou(garde);
+                return std::any_of(lignes.begin(), lignes.end(),
+                                   [&](const std::string& ligne) { return ligne.starts_with(debut); });
+            });
+        };
+        if (!dejaLa) {
+            EXPECT_FALSE(spotifySonne());
+            EXPECT_TRUE(lanceApp());
+        }
         EXPECT_TRUE(ecrite("sortie audio : spotify (")) << testing::PrintToString(lignes);
         EXPECT_TRUE(attendsQue(spotifySonne));
-    }
-    EXPECT_TRUE(ecrite("sortie audio : aucune app suivie (")) << testing::PrintToString(lignes);
-    EXPECT_FALSE(spotifySonne());
+        app.reset();
+        EXPECT_TRUE(ecrite("sortie audio : aucune app suivie (")) << testing::PrintToString(lignes);
+        EXPECT_FALSE(spotifySonne());
 
-    surLeSuivi([&] { suivi.reset(); });
-    travail.reset();
-    fil.join();
+        surLeSuivi([&] { suivi.reset(); });
+        travail.reset();
+        fil.join();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Serveurs, SortieSurServeur,

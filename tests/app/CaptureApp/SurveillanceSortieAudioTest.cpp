@@ -1,4 +1,5 @@
-// Which apps produce sound, on a scripted source: the first reading is silent, later changes call back once,
+// Which apps produce sound, on a scripted source: each change of the set calls back once, the first reading
+// too when it finds sound (the owner has reckoned with none until it came),
 // and an app's auxiliary processes count as the app. Where the user's sound goes: the default sink, never one
 // of our capture sinks, told at each change.
 
@@ -65,40 +66,52 @@ struct MontageSortieAudio {
     }
 };
 
-TEST(SurveillanceSortieAudio, LaPremiereLectureNAppellePasLesChangementsSi) {
+// The server's first reading comes after the start: the owner has reckoned with no sound until then, so a
+// first reading that finds an app playing calls back, and one that finds none is silent.
+TEST(SurveillanceSortieAudio, ChaqueChangementDeLEnsembleAppelleUneFoisPremiereLectureComprise) {
+    {
+        MontageSortieAudio m;
+        m.sortie.demarre();
+        m.tourne();
+        m.source->envoie(etat({{"org.gnome.Rhythmbox3", false}}));
+        m.tourne();
+        EXPECT_EQ(m.changements, 0);
+        m.sortie.arrete();
+        m.tourne();
+    }
     MontageSortieAudio m;
     m.sortie.demarre();
     m.sortie.demarre();
     m.tourne();
     m.source->envoie(etat({{"com.spotify.Client", true}, {"org.gnome.Rhythmbox3", false}}));
     m.tourne();
-    EXPECT_EQ(m.changements, 0);
+    EXPECT_EQ(m.changements, 1);
     EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::spotify));
     EXPECT_FALSE(m.sortie.sortDuSon(AppEnEcoute::musique));
 
     // A change that leaves the set as it is calls nothing; one that changes it calls once.
     m.source->envoie(etat({{"com.spotify.Client", true}, {"mpv", false}}));
     m.tourne();
-    EXPECT_EQ(m.changements, 0);
+    EXPECT_EQ(m.changements, 1);
     m.source->envoie(etat({{"com.spotify.Client", true}, {"org.gnome.Rhythmbox3", true}}));
     m.tourne();
-    EXPECT_EQ(m.changements, 1);
+    EXPECT_EQ(m.changements, 2);
     EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::musique));
 
     m.sortie.arrete();
     m.sortie.arrete();
     m.source->envoie(etat({}));
     m.tourne();
-    EXPECT_EQ(m.changements, 1);
+    EXPECT_EQ(m.changements, 2);
     // The last set still answers.
     EXPECT_TRUE(m.sortie.sortDuSon(AppEnEcoute::musique));
 
-    // A new start reads again, silently.
+    // A new start reads again: what changed while stopped is told.
     m.sortie.demarre();
     m.tourne();
     m.source->envoie(etat({}));
     m.tourne();
-    EXPECT_EQ(m.changements, 1);
+    EXPECT_EQ(m.changements, 3);
     EXPECT_FALSE(m.sortie.sortDuSon(AppEnEcoute::spotify));
     m.sortie.arrete();
     m.tourne();
@@ -116,7 +129,7 @@ TEST(SurveillanceSortieAudio, LesProcessusAuxiliairesComptentPourLeurApp) {
     m.source->envoie(etat({{"com.spotify.clientx", true}}));
     m.tourne();
     EXPECT_FALSE(m.sortie.sortDuSon(AppEnEcoute::spotify));
-    EXPECT_EQ(m.changements, 1);
+    EXPECT_EQ(m.changements, 2);
     m.sortie.arrete();
     m.tourne();
 }
@@ -144,18 +157,18 @@ TEST(SurveillanceSortieAudio, ChaqueChangementDeSortieEstDitAPart) {
     m.sortie.demarre();
     m.tourne();
     EXPECT_FALSE(m.sortie.sortieUtilisateur());
-    // The first reading tells the output, not the set.
+    // The first reading tells the output, and the set apart.
     m.source->envoie(avecPuits(etat({{"com.spotify.Client", true}}), "speakers"));
     m.tourne();
     EXPECT_EQ(m.changementsSortie, 1);
-    EXPECT_EQ(m.changements, 0);
+    EXPECT_EQ(m.changements, 1);
     EXPECT_EQ(m.sortie.sortieUtilisateur(), (SortieUtilisateur{"speakers", false, false}));
 
     m.source->envoie(avecPuits(etat({{"com.spotify.Client", true}}), "salon"));
     m.tourne();
     EXPECT_EQ(m.changementsSortie, 2);
     EXPECT_TRUE(m.sortie.sortieUtilisateur()->reseau);
-    EXPECT_EQ(m.changements, 0);
+    EXPECT_EQ(m.changements, 1);
 
     // The app captured: its stream on our sink, made the default by the desktop. It still sounds; the user's
     // output is none.
@@ -170,7 +183,7 @@ TEST(SurveillanceSortieAudio, ChaqueChangementDeSortieEstDitAPart) {
     // A change of the set alone says nothing of the output.
     m.source->envoie(avecPuits(etat({{"com.spotify.Client", false}}), "auralin-capture-7-x"));
     m.tourne();
-    EXPECT_EQ(m.changements, 1);
+    EXPECT_EQ(m.changements, 2);
     EXPECT_EQ(m.changementsSortie, 3);
 
     m.source->envoie(avecPuits(etat({}), "casque"));
