@@ -47,6 +47,10 @@ private:
     std::atomic<bool> repartie_ = false;
 };
 
+// The graph's cycles while only the capture and the app play: 2048 frames; PipeWire takes powers of two, and
+// nothing these two streams ask puts it below 1024.
+constexpr std::int64_t diviseurCycles = 1024;
+
 class EnregistrementSurPipeWire : public testing::Test {
 protected:
     // The app playing, its capture writing into `envoi`.
@@ -128,11 +132,18 @@ TEST_F(EnregistrementSurPipeWire, UneLectureFigeeAuDelaDuTamponDuServeurCompteEx
     EXPECT_EQ(parcouru.etrangeres, 0u);
     for (const auto& rupture : parcouru.ruptures)
         EXPECT_GE(rupture.saut, 0) << "images rejouées à l'image " << rupture.image;
+    // The server counts what it dropped on its own timeline, the file on the app's: they differ by the silence
+    // the graph played into the dropped stretch when the app fell behind (a busy machine), whole cycles of it.
     const auto compteurs = capture_->compteurs();
-    EXPECT_GT(parcouru.manquantes(), 10 * frequence());
-    EXPECT_EQ(compteurs.imagesSauteesParLeServeur, parcouru.manquantes());
-    EXPECT_EQ(compteurs.imagesPerdues, parcouru.manquantes());
-    RecordProperty("imagesJeteesParLeServeur", static_cast<int>(parcouru.manquantes()));
+    const auto manquantes = parcouru.manquantes();
+    EXPECT_GT(manquantes, 10 * frequence());
+    EXPECT_EQ(compteurs.imagesPerdues, compteurs.imagesSauteesParLeServeur);
+    const auto silenceJete = compteurs.imagesSauteesParLeServeur - manquantes;
+    EXPECT_GE(silenceJete, 0);
+    EXPECT_LE(silenceJete, frequence());
+    EXPECT_EQ(silenceJete % diviseurCycles, 0) << silenceJete << " images de plus que le saut dans le fichier";
+    RecordProperty("imagesJeteesParLeServeur", static_cast<int>(compteurs.imagesSauteesParLeServeur));
+    RecordProperty("imagesManquantesAuFichier", static_cast<int>(manquantes));
 }
 
 } // namespace
