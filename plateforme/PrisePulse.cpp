@@ -77,6 +77,7 @@ struct RelaisPrisePulse {
     static void lecture(pa_stream*, std::size_t, void* utilisateur) {
         static_cast<PrisePulse*>(utilisateur)->surLecture();
     }
+    static void temps(pa_stream*, void* utilisateur) { static_cast<PrisePulse*>(utilisateur)->surTemps(); }
     static void etatFlux(pa_stream*, void* utilisateur) {
         static_cast<ConnexionPulse*>(utilisateur)->signale();
     }
@@ -188,9 +189,10 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
     const auto source = nomPuits_ + ".monitor";
     // ADJUST_LATENCY makes the fragment the monitor's latency, hence the sink's render period: without it the
     // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. No peak detection: the
-    // level is measured on the samples themselves.
+    // level is measured on the samples themselves. The timing updates (every 1.5 s once settled) carry the
+    // read index that tells the frames the server dropped.
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                         PA_STREAM_START_CORKED);
+                                                         PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion_->erreur();
     for (;;) {
         const auto etat = pa_stream_get_state(lecture_);
@@ -199,7 +201,7 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
         pa_threaded_mainloop_wait(connexion_->boucle());
     }
     const pa_sample_spec* recu = pa_stream_get_sample_spec(lecture_);
-    octetsParImage_ = pa_frame_size(recu);
+    comptage_ = ComptageLecture(pa_frame_size(recu));
     format = {true, recu->format == PA_SAMPLE_FLOAT32NE,
               static_cast<std::uint32_t>(pa_sample_size(recu) * 8), recu->channels, static_cast<double>(recu->rate),
               true};
@@ -211,6 +213,7 @@ std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {
     ConnexionPulse::Verrou verrou(*connexion_);
     lecteur_.store(&lecteur);
     pa_stream_set_read_callback(lecture_, &RelaisPrisePulse::lecture, this);
+    pa_stream_set_latency_update_callback(lecture_, &RelaisPrisePulse::temps, this);
     connexion_->attends(pa_stream_cork(lecture_, 0, &RelaisPrisePulse::succes, connexion_.get()));
     if (!connexion_->pret() || pa_stream_get_state(lecture_) != PA_STREAM_READY) return connexion_->erreur();
     // A fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is attached.
@@ -327,6 +330,7 @@ void PrisePulse::detruis() noexcept {
         // Once unlocked, the loop never enters the reading again.
         if (lecture_ != nullptr) {
             pa_stream_set_read_callback(lecture_, nullptr, nullptr);
+            pa_stream_set_latency_update_callback(lecture_, nullptr, nullptr);
             pa_stream_set_state_callback(lecture_, nullptr, nullptr);
             pa_stream_disconnect(lecture_);
             pa_stream_unref(lecture_);
@@ -368,10 +372,17 @@ void PrisePulse::surLecture() {
     // asking for the readable size around the peeks would add a call per wake-up.
     for (;;) {
         if (pa_stream_peek(lecture_, &donnees, &octets) < 0 || octets == 0) return;
-        // A hole in the recording carries no data: it is skipped.
-        if (donnees != nullptr && lecteur != nullptr) lecteur->recois(donnees, octets - octets % octetsParImage_);
+        comptage_.prends(donnees, octets, lecteur);
         pa_stream_drop(lecture_);
     }
+}
+
+// The overflow and underflow notifications concern playback streams only: what a recording misses shows in
+// its read index alone.
+void PrisePulse::surTemps() {
+    const pa_timing_info* temps = pa_stream_get_timing_info(lecture_);
+    if (temps != nullptr && temps->read_index_corrupt == 0)
+        comptage_.recale(temps->read_index, lecteur_.load(std::memory_order_relaxed));
 }
 
 void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index) {

@@ -19,6 +19,7 @@
 // freed.
 
 #include "plateforme/CarteRestauration.hpp"
+#include "plateforme/ComptageLecture.hpp"
 #include "plateforme/ConnexionPulse.hpp"
 #include "plateforme/PriseSon.hpp"
 #include "plateforme/RequetesPulse.hpp"
@@ -74,6 +75,7 @@ private:
     void surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau);
     void surDeplacement(std::uint32_t flux, bool reussi);
     void surLecture();
+    void surTemps();
     // On `travailleurPulse()`: names the sink a stream moved at its `new` event came from, and saves the map.
     void noteOrigine(std::uint32_t flux, std::uint32_t puits);
     // Lock held: whether the stream belongs to the captured programs or executables.
@@ -92,7 +94,8 @@ private:
     std::uint32_t puits_;
     pa_stream* lecture_ = nullptr;
     std::atomic<LecteurPrise*> lecteur_ = nullptr;
-    std::size_t octetsParImage_ = 8;
+    // The loop thread's own once the reading runs.
+    ComptageLecture comptage_;
 
     // Under the loop's lock.
     std::set<std::uint32_t> programmes_;

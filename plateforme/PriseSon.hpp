@@ -16,6 +16,9 @@ namespace AuralinPlateforme {
 class LecteurPrise {
 public:
     virtual void recois(const void* donnees, std::size_t octets) noexcept = 0;
+    // Frames the recording skipped: the sound server did not deliver them. Told as soon as the recording knows:
+    // a hole in its place among the runs, frames the server dropped at its next timing update (within 2 s).
+    virtual void saute(std::size_t images) noexcept = 0;
 
 protected:
     ~LecteurPrise() = default;

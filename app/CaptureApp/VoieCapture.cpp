@@ -52,6 +52,16 @@ void VoieCapture::recois(const void* donnees, std::size_t octets) noexcept {
     if (images > 0) mesure(stereo, images);
 }
 
+void VoieCapture::saute(std::size_t images) noexcept {
+    const auto sautees = static_cast<std::int64_t>(images);
+    if (!ecritureOuverte_.load(std::memory_order_acquire)) {
+        imagesEcartees_.fetch_add(sautees, std::memory_order_relaxed);
+        return;
+    }
+    imagesPerdues_.fetch_add(sautees, std::memory_order_relaxed);
+    imagesSauteesParLeServeur_.fetch_add(sautees, std::memory_order_relaxed);
+}
+
 void VoieCapture::mesure(const float* echantillons, std::int64_t images) noexcept {
     float plusGrand = 0;
     for (std::int64_t i = 0; i < 2 * images; ++i) {
@@ -74,15 +84,17 @@ void VoieCapture::mesure(const float* echantillons, std::int64_t images) noexcep
 CompteursCapture VoieCapture::compteurs(double frequence) const noexcept {
     const double puissance = puissance_.load(std::memory_order_relaxed);
     const double crete = crete_.load(std::memory_order_relaxed);
-    return {frequence,
-            appels_.load(std::memory_order_relaxed),
-            imagesEcrites_.load(std::memory_order_relaxed),
-            imagesPerdues_.load(std::memory_order_relaxed),
-            imagesEcartees_.load(std::memory_order_relaxed),
-            static_cast<double>(nanosecondesMax_.load(std::memory_order_relaxed)) / 1000.0,
-            puissance > 0 ? 10 * std::log10(puissance) : -200,
-            crete,
-            crete > 0 ? 20 * std::log10(crete) : -200};
+    return {.frequence = frequence,
+            .appels = appels_.load(std::memory_order_relaxed),
+            .imagesEcrites = imagesEcrites_.load(std::memory_order_relaxed),
+            .imagesPerdues = imagesPerdues_.load(std::memory_order_relaxed),
+            .imagesEcartees = imagesEcartees_.load(std::memory_order_relaxed),
+            .imagesSauteesParLeServeur = imagesSauteesParLeServeur_.load(std::memory_order_relaxed),
+            .dureeMaxEcritMicrosecondes =
+                static_cast<double>(nanosecondesMax_.load(std::memory_order_relaxed)) / 1000.0,
+            .niveauDBFS = puissance > 0 ? 10 * std::log10(puissance) : -200,
+            .crete = crete,
+            .creteDBFS = crete > 0 ? 20 * std::log10(crete) : -200};
 }
 
 } // namespace Auralin

@@ -7,6 +7,10 @@
 // Layouts, by the recording's channel count (4-byte samples, whole frames only): two channels are handed on
 // in place, without a copy or a frame limit; one (or none declared) is copied to both channels; three or more
 // give their first two. A copy holds at most `imagesMax` frames: the frames beyond are lost.
+//
+// Frames the recording skipped never reach the sender: while writing is open they are lost, and counted apart
+// too, so that music the sound server dropped before the capture is told as such; while it is closed they
+// are set aside like the others.
 
 #include "app/CaptureApp/CompteursCapture.hpp"
 
@@ -32,6 +36,7 @@ public:
     void ecriture(bool ouverte) noexcept { ecritureOuverte_.store(ouverte); }
 
     void recois(const void* donnees, std::size_t octets) noexcept override;
+    void saute(std::size_t images) noexcept override;
 
     // From any thread at any time; each counter is read by itself.
     CompteursCapture compteurs(double frequence) const noexcept;
@@ -48,6 +53,7 @@ private:
     std::atomic<std::int64_t> imagesEcrites_ = 0;
     std::atomic<std::int64_t> imagesPerdues_ = 0;
     std::atomic<std::int64_t> imagesEcartees_ = 0;
+    std::atomic<std::int64_t> imagesSauteesParLeServeur_ = 0;
     std::atomic<bool> ecritureOuverte_ = true;
     std::atomic<std::int64_t> nanosecondesMax_ = 0;
     std::atomic<double> puissance_ = 0;

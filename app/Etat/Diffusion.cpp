@@ -1,4 +1,5 @@
-// The coordinator's chain of jobs, its decisions, the release of a capture and the two stops.
+// The coordinator's chain of jobs, its decisions, the release of a capture, what its recording skipped and the
+// two stops.
 
 #include "app/Etat/Diffusion.hpp"
 
@@ -145,6 +146,18 @@ asio::awaitable<void> Diffusion::relache(std::shared_ptr<Capture> capture, std::
     if (oublieSource && !captureEnCours_) regleSourceCapturee(std::nullopt);
     journal_("capture de « " + libelleCible + " » arrêtée (" + raison + "), son rendu à l'ordinateur : " +
              libelle(compteurs) + ", dont " + texteEntier(perdues) + " perdues avant l'arrêt");
+}
+
+void Diffusion::noteSautsCapture() {
+    if (!captureEnCours_) return;
+    const auto compteurs = captureEnCours_->compteurs();
+    const auto nouveaux = compteurs.imagesSauteesParLeServeur - sautsNotes_;
+    if (nouveaux <= 0 || compteurs.frequence <= 0) return;
+    sautsNotes_ = compteurs.imagesSauteesParLeServeur;
+    journal_("capture : le serveur de son a sauté " + texteEntier(nouveaux) + " images de l'enregistrement (" +
+             texteFixe(static_cast<double>(nouveaux) * 1000 / compteurs.frequence, 0, 1) +
+             " ms de musique que les pièces n'entendront pas), " + texteEntier(sautsNotes_) +
+             " depuis le début de la capture");
 }
 
 bool Diffusion::nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cibles, const SourceCapture& source) {

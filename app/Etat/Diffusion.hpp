@@ -77,6 +77,10 @@ public:
 
     // The running capture, read for its counters; null when none runs.
     const Capture* captureEnCours() const noexcept { return captureEnCours_.get(); }
+    // Logs the frames that the sound server skipped in the running capture's recording since the last look:
+    // music the rooms will not hear, which no later line would tell before the capture's release. Called at each
+    // look of the state's silence loop.
+    void noteSautsCapture();
     // The tail of the chain: its end is the end of every job queued so far (invalid when nothing was queued).
     const Tache<void>& file() const noexcept { return file_; }
     // The processes of the last failed attempt are tried again at the next reconciliation.
@@ -180,6 +184,8 @@ private:
     bool demandeEnCours_ = false;
     Tache<void> demande_; // the permission request in flight, which the chain waits for
     std::shared_ptr<Capture> captureEnCours_;
+    // The running capture's skipped frames already logged.
+    std::int64_t sautsNotes_ = 0;
     Objets objetsCaptes_;
     std::optional<AuralinAirPlay::FormatEntree> formatEnvoi_;
     Tache<void> file_;

@@ -7,6 +7,8 @@ namespace Auralin {
 std::string libelle(const CompteursCapture& compteurs) {
     std::string texte = texteEntier(compteurs.appels) + " appels, " + texteEntier(compteurs.imagesEcrites) +
                         " images écrites, " + texteEntier(compteurs.imagesPerdues) + " perdues, ";
+    if (compteurs.imagesSauteesParLeServeur >= 1)
+        texte += "dont " + texteEntier(compteurs.imagesSauteesParLeServeur) + " sautées par le serveur de son, ";
     if (compteurs.imagesEcartees >= 1)
         texte += texteEntier(compteurs.imagesEcartees) + " écartées pendant la bascule, ";
     texte += "plus long appel à ecrit " + texteFixe(compteurs.dureeMaxEcritMicrosecondes, 0, 1) + " µs, ";

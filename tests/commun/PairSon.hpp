@@ -97,6 +97,15 @@ public:
     // The server's own rate: what a file must be played at to reach a capture sink unresampled.
     std::uint32_t frequence() const { return serveur_ == ServeurSon::pulseaudio ? 44100 : 48000; }
 
+    // PipeWire only: sets one of its graph's settings (`pw-metadata -n settings 0 CLE VALEUR`), as a desktop
+    // tool does; whether it was taken.
+    bool regleGraphe(const std::string& cle, const std::string& valeur) const {
+        std::string sortie;
+        return executeShell("env PIPEWIRE_RUNTIME_DIR=" + dossier() + "/run pw-metadata -n settings 0 " + cle + " " +
+                                valeur + " 2>&1",
+                            sortie);
+    }
+
     // Runs `pactl ARGUMENTS`; its output, or none when it fails.
     std::optional<std::string> pactl(const std::string& arguments) const {
         std::string sortie;

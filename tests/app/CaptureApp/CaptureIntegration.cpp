@@ -10,6 +10,7 @@
 #include "tests/commun/MixeurPulse.hpp"
 #include "tests/commun/PairMpris.hpp"
 #include "tests/commun/PairSon.hpp"
+#include "tests/commun/ParcoursSignal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +49,6 @@ protected:
     std::vector<std::int16_t> signal_;
 };
 
-// Where `capture` from `debut` on stands in `signal`, at or after `depuis`, found from its first 64 samples;
-// none when it is not there.
-std::optional<std::size_t> position(const std::vector<std::int16_t>& signal, const std::vector<float>& capture,
-                                    std::size_t debut, std::size_t depuis = 0) {
-    if (debut + 64 > capture.size()) return std::nullopt;
-    for (std::size_t i = depuis - depuis % 2; i + 64 <= signal.size(); i += 2) {
-        bool egal = true;
-        for (std::size_t j = 0; j < 64 && egal; ++j) egal = capture[debut + j] * 32768.0f == signal[i + j];
-        if (egal) return i;
-    }
-    return std::nullopt;
-}
-
 TEST_P(CaptureSurServeur, LeSonDeLAppArriveExactementEtLesHautParleursSeTaisent) {
     std::unique_ptr<AppMusique> app;
     const auto client = lanceApp(app, "spotify");
@@ -83,37 +71,21 @@ TEST_P(CaptureSurServeur, LeSonDeLAppArriveExactementEtLesHautParleursSeTaisent)
     capture.arrete();
     const auto recu = envoi->echantillons();
     const auto premier = std::find_if(recu.begin(), recu.end(), [](float x) { return x != 0; }) - recu.begin();
-    // Skips what was around the move (PipeWire loses a few milliseconds there).
-    const auto debut = static_cast<std::size_t>(premier) + 2 * serveur().frequence() / 10;
-    ASSERT_LT(debut + 2 * serveur().frequence(), recu.size());
-    const auto ou = position(signal_, recu, debut);
-    ASSERT_TRUE(ou) << "le son capturé n'est pas le fichier joué";
+    // A second from a fifth of a second after the move (PipeWire loses a few milliseconds around it).
+    const auto debut = recu.begin() + premier - premier % 2 + 2 * serveur().frequence() / 10;
+    ASSERT_LT(debut + 2 * serveur().frequence(), recu.end());
+    const auto suivi = parcours(signal_, std::vector<float>(debut, debut + 2 * serveur().frequence()));
+    ASSERT_EQ(suivi.debut, 0u) << "le son capturé n'est pas le fichier joué";
     // Every sample is the file's at its place. PipeWire's graph, when late on a busy machine, plays silence
     // in place of a stretch of the app's stream, then goes on from where the stream was or from further in it:
-    // such zeros are counted apart, the stretch after them must be the file's, in order, and PulseAudio must
-    // have none of them.
-    std::size_t differences = 0, silences = 0;
-    std::size_t place = *ou;
-    std::optional<std::size_t> avantSilence;
-    for (std::size_t j = 0; j < 2 * serveur().frequence(); ++j, ++place) {
-        const auto k = debut + j;
-        if (place < signal_.size() && recu[k] * 32768.0f == signal_[place]) {
-            avantSilence.reset();
-            continue;
-        }
-        if (recu[k] == 0) {
-            ++silences;
-            if (!avantSilence) avantSilence = place;
-            continue;
-        }
-        const auto suite = avantSilence && GetParam() == ServeurSon::pipewire
-                               ? position(signal_, recu, k, *avantSilence)
-                               : std::nullopt;
-        avantSilence.reset();
-        if (suite) place = *suite;
-        else ++differences;
+    // such zeros are counted apart, and PulseAudio must have none of them.
+    EXPECT_EQ(suivi.etrangeres, 0u);
+    std::size_t silences = 0;
+    for (const auto& rupture : suivi.ruptures) {
+        EXPECT_GT(rupture.zeros, 0u) << "saut de " << rupture.saut << " images à l'image " << rupture.image;
+        EXPECT_GE(rupture.saut, 0) << "à l'image " << rupture.image;
+        silences += 2 * rupture.zeros;
     }
-    EXPECT_EQ(differences, 0u);
     if (GetParam() == ServeurSon::pulseaudio) {
         EXPECT_EQ(silences, 0u);
     }
@@ -123,6 +95,7 @@ TEST_P(CaptureSurServeur, LeSonDeLAppArriveExactementEtLesHautParleursSeTaisent)
     EXPECT_GT(compteurs.appels, 0);
     EXPECT_EQ(compteurs.imagesEcrites, envoi->images());
     EXPECT_EQ(compteurs.imagesPerdues, 0);
+    EXPECT_EQ(compteurs.imagesSauteesParLeServeur, 0);
     EXPECT_NEAR(compteurs.crete, 0.25, 0.001);
 
     EXPECT_TRUE(sur(client, "speakers"));

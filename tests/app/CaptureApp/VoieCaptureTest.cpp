@@ -87,19 +87,25 @@ TEST(VoieCapture, UnCycleSansDonneesNeCompteRien) {
     EXPECT_EQ(voie.compteurs(48000), CompteursCapture{48000});
 }
 
-TEST(VoieCapture, CeQueLeDestinataireRefuseEstPerduEtLOuvertureLeLaissePasser) {
+TEST(VoieCapture, CeQueLeDestinataireRefuseOuQueLeServeurSauteEstPerduEtLOuvertureLeLaissePasser) {
     auto envoi = std::make_shared<EnvoiAudioEnregistreur>(10000, 100);
     VoieCapture voie(envoi);
     std::vector<float> stereo(2 * 512, 0.25f);
     voie.ecriture(false);
     voie.recois(stereo.data(), stereo.size() * 4);
+    // Skipped by the server while closed: set aside like the rest.
+    voie.saute(300);
     voie.ecriture(true);
     voie.recois(stereo.data(), stereo.size() * 4);
+    // Skipped while open: lost, and told apart.
+    voie.saute(1024);
     const auto compteurs = voie.compteurs(44100);
     EXPECT_EQ(compteurs.appels, 2);
-    EXPECT_EQ(compteurs.imagesEcartees, 512);
+    EXPECT_EQ(compteurs.imagesEcartees, 512 + 300);
     EXPECT_EQ(compteurs.imagesEcrites, 100);
-    EXPECT_EQ(compteurs.imagesPerdues, 412);
+    EXPECT_EQ(envoi->images(), 100);
+    EXPECT_EQ(compteurs.imagesPerdues, 412 + 1024);
+    EXPECT_EQ(compteurs.imagesSauteesParLeServeur, 1024);
     EXPECT_GE(compteurs.dureeMaxEcritMicrosecondes, 0);
 }
 

@@ -139,6 +139,40 @@ TEST_F(Diffusion, premiereCaptureDeLAppEtSesAidesPuisArretOrdonneEnTroisTemps) {
     EXPECT_NE(prises[0]->filDestruction(), std::this_thread::get_id());
 }
 
+TEST_F(Diffusion, lesImagesSauteesParLeServeurSontDitesQuandEllesArriventPuisAuBilan) {
+    auto diffusion = captureActive();
+    diffusion->noteSautsCapture();
+    EXPECT_TRUE(nouvellesLignes().empty());
+    prises[0]->saut(1024);
+    diffusion->noteSautsCapture();
+    diffusion->noteSautsCapture();
+    prises[0]->saut(48000);
+    diffusion->noteSautsCapture();
+    EXPECT_EQ(nouvellesLignes(),
+              (Lignes{"capture : le serveur de son a sauté 1024 images de l'enregistrement (21.3 ms de musique que "
+                      "les pièces n'entendront pas), 1024 depuis le début de la capture",
+                      "capture : le serveur de son a sauté 48000 images de l'enregistrement (1000.0 ms de musique que "
+                      "les pièces n'entendront pas), 49024 depuis le début de la capture"}));
+
+    besoin = Auralin::BesoinDiffusion::rien();
+    reconcilie(*diffusion);
+    EXPECT_EQ(nouvellesLignes().back(),
+              "capture de « com.spotify.client » arrêtée (aucune source), son rendu à l'ordinateur : 1 appels, 10 "
+              "images écrites, 49024 perdues, dont 49024 sautées par le serveur de son, plus long appel à ecrit 0.0 "
+              "µs, niveau crête -6.0 dBFS, dont 49024 perdues avant l'arrêt");
+
+    // The next capture counts from nothing.
+    veut({client(7, "com.spotify.client")});
+    reconcilie(*diffusion);
+    jusqua([&] { return diffusion->capture().cas() == EtatCapture::Cas::active; });
+    nouvellesLignes();
+    prises.back()->saut(480);
+    diffusion->noteSautsCapture();
+    EXPECT_EQ(nouvellesLignes(),
+              (Lignes{"capture : le serveur de son a sauté 480 images de l'enregistrement (10.0 ms de musique que "
+                      "les pièces n'entendront pas), 480 depuis le début de la capture"}));
+}
+
 TEST_F(Diffusion, lesDecisionsSelonLeBesoin) {
     // Only a speaker connecting: the sound comes back here, the sender goes on.
     auto diffusion = captureActive();

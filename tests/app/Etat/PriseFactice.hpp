@@ -54,6 +54,9 @@ public:
         lecteur()->recois(echantillons.data(), echantillons.size() * sizeof(float));
     }
 
+    // Frames the recording skipped, as the sound server reports them.
+    void saut(std::size_t images) { lecteur()->saute(images); }
+
     // The streams were moved onto the sink: the capture is launched.
     bool saisie() const noexcept { return saisie_.load(); }
 

@@ -33,9 +33,11 @@ TEST_F(ValeursDiffusion, lesCompteursEtLesDureesSEcriventAvecUnPointQuelleQueSoi
     EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, plus long appel à ecrit 3.2 µs, "
                                   "niveau crête -6.0 dBFS");
     compteurs.imagesEcartees = 1;
+    compteurs.imagesSauteesParLeServeur = 2;
     compteurs.crete = 0;
-    EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, 1 écartées pendant la bascule, plus "
-                                  "long appel à ecrit 3.2 µs, niveau crête nul (que du silence)");
+    EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, dont 2 sautées par le serveur de son, "
+                                  "1 écartées pendant la bascule, plus long appel à ecrit 3.2 µs, niveau crête nul "
+                                  "(que du silence)");
 
     EXPECT_EQ(libelle(15s), "15.00 s");
     EXPECT_EQ(libelle(1234567us), "1.23 s");

@@ -1,0 +1,149 @@
+// The recording against the real PipeWire where frames go missing. At a change of the graph's quantum the
+// music lost goes inside PipeWire, ahead of the sink's monitor (its sink takes a quantum of the new size from
+// a buffer the app filled for the old one and drops the rest): the recording loses nothing more and has
+// nothing to count. When the reading stalls longer than the pulse server holds, what the server drops is
+// counted exactly.
+
+#include "app/CaptureApp/Capture.hpp"
+
+#include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/PairSon.hpp"
+#include "tests/commun/ParcoursSignal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Auralin;
+using namespace AuralinTests;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A sender whose first write past `apres` frames blocks for `duree`: the sound server's loop thread, which
+// writes, stands still meanwhile, as on a machine that stalls.
+class EnvoiQuiSeFige final : public EnvoiAudioEnregistreur {
+public:
+    EnvoiQuiSeFige(std::int64_t capacite, std::int64_t apres, std::chrono::milliseconds duree)
+        : EnvoiAudioEnregistreur(capacite), apres_(apres), duree_(duree) {}
+
+    std::int64_t ecrit(const float* echantillons, std::int64_t images) noexcept override {
+        if (!figee_.load() && this->images() >= apres_) {
+            figee_.store(true);
+            std::this_thread::sleep_for(duree_);
+            repartie_.store(true);
+        }
+        return EnvoiAudioEnregistreur::ecrit(echantillons, images);
+    }
+    bool repartie() const { return repartie_.load(); }
+
+private:
+    std::int64_t apres_;
+    std::chrono::milliseconds duree_;
+    std::atomic<bool> figee_ = false;
+    std::atomic<bool> repartie_ = false;
+};
+
+// The graph's cycles while only the capture and the app play: 2048 frames; PipeWire takes powers of two, and
+// nothing these two streams ask puts it below 1024.
+constexpr std::int64_t diviseurCycles = 1024;
+
+class EnregistrementSurPipeWire : public testing::Test {
+protected:
+    // The app playing, its capture writing into `envoi`.
+    void lance(std::shared_ptr<EnvoiAudioEnregistreur> envoi) {
+        app_ = std::make_unique<AppMusique>(fichier_, "spotify", "com.exemple.spotify");
+        const auto client = serveur_.clientQuiJoue("spotify");
+        ASSERT_TRUE(client);
+        capture_ = std::make_unique<Capture>(std::move(envoi));
+        capture_->prepare({*client});
+        capture_->lance(true);
+    }
+    // The frames written once `images` more have come.
+    std::int64_t attendsImages(const EnvoiAudioEnregistreur& envoi, std::int64_t images) {
+        const auto but = envoi.images() + images;
+        EXPECT_TRUE(attendsQue([&] { return envoi.images() >= but; }, 20s));
+        return envoi.images();
+    }
+    // How the capture follows the file from a fifth of a second after the first sound (PipeWire loses a few
+    // milliseconds around the move).
+    ParcoursSignal suivi(const EnvoiAudioEnregistreur& envoi) const {
+        const auto recu = envoi.echantillons();
+        const auto premier = std::find_if(recu.begin(), recu.end(), [](float x) { return x != 0; }) - recu.begin();
+        return parcours(signal_, recu, static_cast<std::size_t>(premier / 2) + frequence() / 5);
+    }
+    std::int64_t frequence() const { return serveur_.frequence(); }
+
+    PairSon serveur_{ServeurSon::pipewire};
+    std::string fichier_ = serveur_.dossier() + "/signal.wav";
+    std::vector<std::int16_t> signal_ = ecrisSignal(fichier_, serveur_.frequence(), 30);
+    std::unique_ptr<AppMusique> app_;
+    std::unique_ptr<Capture> capture_;
+};
+
+TEST_F(EnregistrementSurPipeWire, UnChangementDeQuantumNePerdQueCeQuePipeWireJetteAvantLeMoniteur) {
+    const auto envoi = std::make_shared<EnvoiAudioEnregistreur>(frequence() * 20);
+    ASSERT_NO_FATAL_FAILURE(lance(envoi));
+    // The graph runs at its largest quantum, 2048 frames, below the recording's 100 ms fragment; forced to
+    // 1024 for a second, as a desktop tool does, then let go.
+    attendsImages(*envoi, frequence());
+    ASSERT_TRUE(serveur_.regleGraphe("clock.force-quantum", "1024"));
+    const auto force = envoi->images();
+    attendsImages(*envoi, frequence());
+    ASSERT_TRUE(serveur_.regleGraphe("clock.force-quantum", "0"));
+    const auto rendu = attendsImages(*envoi, frequence());
+    capture_->arrete();
+
+    const auto parcouru = suivi(*envoi);
+    ASSERT_TRUE(parcouru.debut) << "le son capturé n'est pas le fichier joué";
+    EXPECT_EQ(parcouru.etrangeres, 0u);
+    // Missing frames only where the quantum changed, at most the difference of the two quanta; silence the
+    // graph played when late (a busy machine) is allowed anywhere, as in a plain capture.
+    for (const auto& rupture : parcouru.ruptures) {
+        EXPECT_GE(rupture.saut, 0) << "images rejouées à l'image " << rupture.image;
+        if (rupture.zeros > 0) continue;
+        EXPECT_GE(rupture.image, static_cast<std::size_t>(force)) << "saut de " << rupture.saut << " images";
+        EXPECT_LE(rupture.image, static_cast<std::size_t>(rendu)) << "saut de " << rupture.saut << " images";
+    }
+    EXPECT_LE(parcouru.manquantes(), 2048 - 1024);
+    RecordProperty("imagesPerduesDansPipeWire", static_cast<int>(parcouru.manquantes()));
+    // The recording itself skipped nothing: there was nothing for it to count.
+    const auto compteurs = capture_->compteurs();
+    EXPECT_EQ(compteurs.imagesSauteesParLeServeur, 0);
+    EXPECT_EQ(compteurs.imagesPerdues, 0);
+}
+
+TEST_F(EnregistrementSurPipeWire, UneLectureFigeeAuDelaDuTamponDuServeurCompteExactementCeQuIlAJete) {
+    // The pulse server holds 4 MiB of a recording, 10.9 s of stereo floats at 48 kHz: a stall of 13 s outlasts
+    // it, and the server drops all but its newest fragment.
+    const auto envoi = std::make_shared<EnvoiQuiSeFige>(frequence() * 20, frequence(), 13s);
+    ASSERT_NO_FATAL_FAILURE(lance(envoi));
+    ASSERT_TRUE(attendsQue([&] { return envoi->repartie(); }, 30s));
+    // The skip is told at the next timing update, within 2 s.
+    ASSERT_TRUE(attendsQue([&] { return capture_->compteurs().imagesSauteesParLeServeur > 0; }, 10s));
+    attendsImages(*envoi, frequence() / 2);
+    capture_->arrete();
+
+    const auto parcouru = suivi(*envoi);
+    ASSERT_TRUE(parcouru.debut) << "le son capturé n'est pas le fichier joué";
+    EXPECT_EQ(parcouru.etrangeres, 0u);
+    for (const auto& rupture : parcouru.ruptures)
+        EXPECT_GE(rupture.saut, 0) << "images rejouées à l'image " << rupture.image;
+    // The server counts what it dropped on its own timeline, the file on the app's: they differ by the silence
+    // the graph played into the dropped stretch when the app fell behind (a busy machine), whole cycles of it.
+    const auto compteurs = capture_->compteurs();
+    const auto manquantes = parcouru.manquantes();
+    EXPECT_GT(manquantes, 10 * frequence());
+    EXPECT_EQ(compteurs.imagesPerdues, compteurs.imagesSauteesParLeServeur);
+    const auto silenceJete = compteurs.imagesSauteesParLeServeur - manquantes;
+    EXPECT_GE(silenceJete, 0);
+    EXPECT_LE(silenceJete, frequence());
+    EXPECT_EQ(silenceJete % diviseurCycles, 0) << silenceJete << " images de plus que le saut dans le fichier";
+    RecordProperty("imagesJeteesParLeServeur", static_cast<int>(compteurs.imagesSauteesParLeServeur));
+    RecordProperty("imagesManquantesAuFichier", static_cast<int>(manquantes));
+}
+
+} // namespace
