@@ -1,20 +1,24 @@
-// Which program a sound-server client is: its declared process, believed when /proc agrees; and what /proc
-// tells of a process.
+// Which program a sound-server client is: its declared process, believed when /proc agrees and when the
+// server, where it vouches for the client's pid, does not contradict it; and what /proc tells of a process.
 
 #include "plateforme/ProgrammeSon.hpp"
 #include "plateforme/FicheProcessus.hpp"
 #include "plateforme/ProcessusTenu.hpp"
+#include "plateforme/RequetesPulse.hpp"
 
 #include "tests/app/shell/DossierTemporaire.hpp"
 #include "tests/commun/ProcessusChoisis.hpp"
 
 #include <gtest/gtest.h>
 
+#include <pulse/proplist.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 using namespace AuralinPlateforme;
 using AuralinTests::Processus;
@@ -82,6 +86,40 @@ TEST(ProgrammeSon, UneFicheDitLeNomEtLeDebutDuProcessus) {
     const ProcessusTenu aucun(0);
     EXPECT_FALSE(aucun);
     EXPECT_EQ(aucun.erreur(), ESRCH);
+}
+
+// PipeWire writes into each of its own clients the pid at the other end of the socket, which the client
+// cannot set; for a client of its pulse server it is that server's own pid, which says nothing of the client.
+TEST(ProgrammeSon, UnePidQueLeServeurGarantitLEmporteSurLaDeclaration) {
+    Processus lecteur({"sleep", "600"});
+    const auto lui = std::to_string(lecteur.pid());
+    const auto autre = std::to_string(::getpid());
+    struct Cas {
+        const char* quoi;
+        const char* api;
+        std::string garanti;
+        std::uint32_t attendu;
+    };
+    const Cas cas[] = {
+        {"PulseAudio ne garantit rien", nullptr, "", programmeDuProcessus(lecteur.pid())},
+        {"un client de PipeWire, pid garanti le sien", nullptr, lui, programmeDuProcessus(lecteur.pid())},
+        {"un client de PipeWire qui se dit un autre", nullptr, autre, 20},
+        {"un client du serveur pulse de PipeWire", "pipewire-pulse", autre,
+         programmeDuProcessus(lecteur.pid())},
+    };
+    for (const auto& essai : cas) {
+        const std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> proprietes(pa_proplist_new(),
+                                                                                   pa_proplist_free);
+        pa_proplist_sets(proprietes.get(), PA_PROP_APPLICATION_PROCESS_ID, lui.c_str());
+        pa_proplist_sets(proprietes.get(), PA_PROP_APPLICATION_PROCESS_BINARY, "sleep");
+        if (essai.api) pa_proplist_sets(proprietes.get(), "client.api", essai.api);
+        if (!essai.garanti.empty())
+            pa_proplist_sets(proprietes.get(), "pipewire.sec.pid", essai.garanti.c_str());
+        const pa_client_info info{20, "lecteur", PA_INVALID_INDEX, "protocol-native.c", proprietes.get()};
+        const auto client = RequetesPulse::clientDe(info);
+        EXPECT_EQ(client.programme, essai.attendu) << essai.quoi;
+        EXPECT_EQ(client.pid, lecteur.pid()) << essai.quoi;
+    }
 }
 
 } // namespace
