@@ -53,6 +53,23 @@ TEST(ProgrammeSon, UnClientEstDuProcessusQuIlDeclareQuandProcLeConfirme) {
         EXPECT_EQ(programmeDe(essai.pid, essai.binaire, 20), essai.attendu) << essai.quoi;
 }
 
+// A package upgrade replaces a running player's executable: /proc then shows its path with " (deleted)", and
+// the player is still the program of its name.
+TEST(ProgrammeSon, UnExecutableRemplacePendantQuIlTourneGardeSonNom) {
+    AuralinTests::DossierTemporaire dossier;
+    const auto copie = dossier.chemin() / "lecteur";
+    std::filesystem::copy_file("/bin/sleep", copie);
+    std::filesystem::permissions(copie, std::filesystem::perms::owner_all);
+    Processus lecteur({copie.string(), "600"});
+    EXPECT_EQ(executableDe(lecteur.pid()), "lecteur");
+    std::filesystem::remove(copie);
+    ASSERT_TRUE(std::filesystem::read_symlink("/proc/" + std::to_string(lecteur.pid()) + "/exe")
+                    .string()
+                    .ends_with(" (deleted)"));
+    EXPECT_EQ(executableDe(lecteur.pid()), "lecteur");
+    EXPECT_EQ(programmeDe(lecteur.pid(), "lecteur", 20), programmeDuProcessus(lecteur.pid()));
+}
+
 // A process is read under the name it was started by, even one with spaces and parentheses, and with its
 // start, which grows from one process to the next; nothing is read once it has ended, even as a zombie whose
 // pid is still taken.

@@ -203,6 +203,29 @@ TEST(SurveillanceProcessus, UnProgrammeResteListeEntreSesConnexionsJusquALaFinDe
     m.arrete();
 }
 
+// Rhythmbox opens a second connection beside its first (a probe, then its stream): two clients of one process
+// at once are one program, which plays when either plays.
+TEST(SurveillanceProcessus, DeuxConnexionsDUnProcessusSontUnSeulProgramme) {
+    DossierTemporaire dossier;
+    AuralinTests::Processus lecteur(
+        {AuralinTests::sousLeNom(dossier.chemin(), "rhythmbox", "/bin/sleep"), "600"});
+    const auto programme = AuralinPlateforme::programmeDe(lecteur.pid(), "sleep", 20);
+    const auto deux =
+        etat({clientMusique(20, lecteur.pid(), programme), clientMusique(21, lecteur.pid(), programme)},
+             {{51, 21, 0, false, "sleep", programme}});
+    const std::vector<ProcessusAudio> un{{programme, lecteur.pid(), "com.apple.Music", true}};
+    EXPECT_EQ(processusDepuis(deux), un);
+
+    MontageSurveillance m;
+    m.surveillance.demarre();
+    m.tourne();
+    m.source->envoie(deux);
+    m.tourne();
+    ASSERT_EQ(m.listes.size(), 1u);
+    EXPECT_EQ(m.listes.back(), un);
+    m.arrete();
+}
+
 // Where pidfds cannot be had (an older kernel: ENOSYS; no descriptor left: EMFILE), a player that reconnects
 // at each track is still one program, and its end is seen at the next reading of the server, said once in the
 // log. A pid given to a new process of the same name is not taken for the ended one: its start differs.
