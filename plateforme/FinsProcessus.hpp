@@ -1,9 +1,12 @@
 #pragma once
-// Tells when processes end, without looking again and again: each watched process is held by a pidfd, which
+// Tells when processes end, without looking again and again: each watched process is held by its pidfd, which
 // becomes readable once the process has ended, awaited on an executor of the owner's.
 //
-// `surveille` may be called from any thread; each end is told once, on the executor. A process watched again
-// after its end was told is a new watch (its pid may have been given to a new process).
+// `surveille` and `oublie` may be called from any thread; each end is told once, on the executor, unless the
+// process was forgotten first. A pid watched again after its end was told or after it was forgotten is a new
+// watch (its pid may have been given to a new process).
+
+#include "plateforme/ProcessusTenu.hpp"
 
 #include <asio/any_io_executor.hpp>
 
@@ -23,9 +26,10 @@ public:
     FinsProcessus(const FinsProcessus&) = delete;
     FinsProcessus& operator=(const FinsProcessus&) = delete;
 
-    // Watches `pid` until its end (once, however often asked); false when it cannot be watched here: it has
-    // already been reaped, is not ours to see, or the kernel has no pidfds.
-    bool surveille(std::int32_t pid);
+    // Takes the process's pidfd and tells its end. A pid already watched keeps its watch.
+    void surveille(ProcessusTenu processus);
+    // Closes its pidfd: its end is not told.
+    void oublie(std::int32_t pid);
 
 private:
     struct Partage;

@@ -23,20 +23,24 @@ std::string identiteDe(const pa_proplist* liste) {
     return identite.empty() ? propriete(liste, PA_PROP_APPLICATION_ID) : identite;
 }
 
-std::int32_t pidDeclare(const pa_proplist* liste) {
-    const auto texte = propriete(liste, PA_PROP_APPLICATION_PROCESS_ID);
+std::int32_t pidDe(const pa_proplist* liste, const char* cle) {
+    const auto texte = propriete(liste, cle);
     std::int32_t pid = 0;
     const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), pid);
     return erreur == std::errc{} && fin == texte.data() + texte.size() && pid > 0 ? pid : 0;
 }
 
-ClientPulse clientDe(const pa_client_info& info) {
-    ClientPulse client{info.index, pidDeclare(info.proplist),
-                       propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
-                       propriete(info.proplist, PA_PROP_APPLICATION_ID),
-                       propriete(info.proplist, "pipewire.access.portal.app_id")};
-    client.programme = programmeDe(client.pid, client.binaire, client.index);
-    return client;
+std::int32_t pidDeclare(const pa_proplist* liste) {
+    return pidDe(liste, PA_PROP_APPLICATION_PROCESS_ID);
+}
+
+// PipeWire gives each of its own clients the pid at the other end of its socket, which no client can set. A
+// client of its pulse server carries that server's pid there instead (the pulse server reads its client's
+// socket only to find a Flatpak), and PulseAudio gives none: their declaration stands alone.
+bool contreditParLeServeur(const pa_proplist* liste, std::int32_t declare) {
+    if (propriete(liste, "client.api") == "pipewire-pulse") return false;
+    const auto garanti = pidDe(liste, "pipewire.sec.pid");
+    return garanti != 0 && garanti != declare;
 }
 
 PuitsPulse puitsDe(const pa_sink_info& info) {
@@ -137,6 +141,16 @@ void recoisIndex(pa_context*, std::uint32_t index, void* utilisateur) {
 }
 
 } // namespace
+
+ClientPulse clientDe(const pa_client_info& info) {
+    ClientPulse client{info.index, pidDeclare(info.proplist),
+                       propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
+                       propriete(info.proplist, PA_PROP_APPLICATION_ID),
+                       propriete(info.proplist, "pipewire.access.portal.app_id")};
+    const auto cru = contreditParLeServeur(info.proplist, client.pid) ? 0 : client.pid;
+    client.programme = programmeDe(cru, client.binaire, client.index);
+    return client;
+}
 
 FluxPulse fluxDe(const pa_sink_input_info& info) {
     return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist),

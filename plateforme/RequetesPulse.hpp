@@ -57,7 +57,10 @@ inline constexpr const char* proprieteEtiquette = "auralin.capture";
 
 namespace RequetesPulse {
 
-// A stream as the server describes it in an answer.
+// A client as the server describes it in an answer.
+ClientPulse clientDe(const pa_client_info& info);
+// A stream as the server describes it in an answer. Only its client is vouched for by PipeWire: a stream's
+// properties are all its own to set, `pipewire.sec.pid` included.
 FluxPulse fluxDe(const pa_sink_input_info& info);
 
 // Each needs the lock held and a ready context; a failure gives none (or false, or an empty list) and leaves

@@ -13,19 +13,33 @@ bool estUnProgrammeDe(const IdentitesApp& identites, const std::string& identite
            contient(identites.entreesBureau, identite);
 }
 
+const TableIdentites& tableIdentites() {
+    static const auto table = TableIdentites::standard();
+    return table;
+}
+
 } // namespace
 
 std::string identiteApp(const AuralinPlateforme::ClientPulse& client) {
-    static const auto table = TableIdentites::standard();
     const auto identites = {client.idFlatpak, client.idApp, client.binaire};
     for (const auto& identite : identites) {
         if (identite.empty()) continue;
         for (const auto app : toutesLesAppsEnEcoute)
-            if (estUnProgrammeDe(table.de(app), identite)) return std::string(valeurBrute(app));
+            if (estUnProgrammeDe(tableIdentites().de(app), identite)) return std::string(valeurBrute(app));
     }
     for (const auto& identite : identites)
         if (!identite.empty()) return identite;
     return {};
+}
+
+bool estUneAppSuivie(const AuralinPlateforme::FicheProcessus& processus) {
+    // The kernel keeps the first 15 bytes of the name.
+    constexpr std::size_t longueurNom = 15;
+    for (const auto app : toutesLesAppsEnEcoute)
+        for (const auto& binaire : tableIdentites().de(app).binaires)
+            if (processus.executable == binaire || processus.nom == binaire.substr(0, longueurNom))
+                return true;
+    return false;
 }
 
 } // namespace Auralin

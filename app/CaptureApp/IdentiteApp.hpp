@@ -4,6 +4,7 @@
 // application.id, the Flatpak app id). Those are declared by the client itself: they name an app, they do not
 // prove it.
 
+#include "plateforme/FicheProcessus.hpp"
 #include "plateforme/RequetesPulse.hpp"
 
 #include <string>
@@ -13,5 +14,10 @@ namespace Auralin {
 // The followed app's identifier when one of the client's identities is one of its programs; else the
 // client's most specific identity (Flatpak id, then application.id, then program name); empty without any.
 std::string identiteApp(const AuralinPlateforme::ClientPulse& client);
+
+// Whether the process itself says it is one of the followed apps' programs: the name it runs under (a
+// script's, for a player that an interpreter runs) or its executable's. Unlike a client's declaration, no
+// other program can make a process say so.
+bool estUneAppSuivie(const AuralinPlateforme::FicheProcessus& processus);
 
 } // namespace Auralin

@@ -2,6 +2,8 @@
 
 #include "app/CaptureApp/ListeProcessus.hpp"
 
+#include <asio/post.hpp>
+
 namespace Auralin {
 
 namespace {
@@ -10,13 +12,24 @@ asio::any_io_executor bloquantOuTravailleur(asio::any_io_executor bloquant) {
     return bloquant ? bloquant : AuralinPlateforme::travailleurPulse();
 }
 
+// The list writes from the platform's thread; the owner reads its log on its own executor.
+ListeProcessus::Journal versExecuteur(asio::any_io_executor executeur,
+                                      SurveillanceProcessus::Journal journal) {
+    if (!journal) return {};
+    return [executeur = std::move(executeur), journal = std::move(journal)](const std::string& ligne) {
+        asio::post(executeur, [journal, ligne] { journal(ligne); });
+    };
+}
+
 } // namespace
 
 SurveillanceProcessus::SurveillanceProcessus(asio::any_io_executor executeur, SurChangement surChangement,
                                              std::shared_ptr<AuralinPlateforme::SourceEtatSon> source,
-                                             asio::any_io_executor bloquant)
-    : SurveillanceProcessus(std::move(executeur), std::move(surChangement), std::move(source),
-                            ListeProcessus::nouvelle(bloquantOuTravailleur(bloquant)), bloquantOuTravailleur(bloquant)) {}
+                                             asio::any_io_executor bloquant, Journal journal)
+    : SurveillanceProcessus(executeur, std::move(surChangement), std::move(source),
+                            ListeProcessus::nouvelle(bloquantOuTravailleur(bloquant),
+                                                     versExecuteur(executeur, std::move(journal))),
+                            bloquantOuTravailleur(bloquant)) {}
 
 SurveillanceProcessus::SurveillanceProcessus(asio::any_io_executor executeur, SurChangement surChangement,
                                              std::shared_ptr<AuralinPlateforme::SourceEtatSon> source,

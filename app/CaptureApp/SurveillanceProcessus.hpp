@@ -5,7 +5,8 @@
 // handed over; an empty list while the server cannot be read. Nothing is handed over once `arrete` has begun.
 //
 // The server and the ends of processes are watched from a thread of the platform's (`travailleurPulse()` by
-// default): neither `demarre` nor `arrete` calls the sound server from the owner's executor.
+// default): neither `demarre` nor `arrete` calls the sound server from the owner's executor. The watch's log
+// lines (a program let go, pidfds missing) reach `journal` on the owner's executor too.
 
 #include "app/CaptureApp/ProcessusAudio.hpp"
 #include "app/CaptureApp/SurveillanceEtatSon.hpp"
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Auralin {
@@ -26,11 +28,13 @@ class ListeProcessus;
 class SurveillanceProcessus final {
 public:
     using SurChangement = std::function<void(std::vector<ProcessusAudio>)>;
+    using Journal = std::function<void(const std::string&)>;
 
-    // `surChangement` runs on `executeur`. Without `source`, the processes are those of the sound server.
+    // `surChangement` and `journal` run on `executeur`. Without `source`, the processes are those of the
+    // sound server.
     SurveillanceProcessus(asio::any_io_executor executeur, SurChangement surChangement,
                           std::shared_ptr<AuralinPlateforme::SourceEtatSon> source = nullptr,
-                          asio::any_io_executor bloquant = {});
+                          asio::any_io_executor bloquant = {}, Journal journal = {});
 
     // Returns at once; does nothing while started.
     void demarre() { surveillance_.demarre(); }

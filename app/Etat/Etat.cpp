@@ -134,7 +134,10 @@ void Etat::lanceSurveillanceProcessus() {
         [faible](std::vector<ProcessusAudio> processus) {
             if (const auto etat = faible.lock()) etat->recoisProcessus(std::move(processus));
         },
-        plateforme_.etatSon, plateforme_.travailSon);
+        plateforme_.etatSon, plateforme_.travailSon,
+        [faible](const std::string& ligne) {
+            if (const auto etat = faible.lock()) etat->note(ligne);
+        });
     surveillance_->demarre();
 }
 

@@ -17,6 +17,7 @@
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 #include "tests/commun/PairSon.hpp"
 #include "tests/commun/Processus.hpp"
+#include "tests/commun/ProcessusChoisis.hpp"
 
 #include <asio/io_context.hpp>
 
@@ -65,8 +66,12 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     PairSon serveur(configuration.serveur, configuration.memoire ? "memoire" : "");
     constexpr int changements = 20;
     std::vector<std::vector<std::int16_t>> pistes;
-    std::vector<std::string> lecteur{"env", "PULSE_PROP=application.id=org.gnome.Rhythmbox3", "/usr/bin/python3",
-                                     std::string(std::getenv("AURALIN_RACINE")) + "/tests/pairs/gstreamer/lecteur.py"};
+    // Started under its name, as the desktop starts Rhythmbox: only a process that is a followed app by its
+    // own name is kept between its connections.
+    std::vector<std::string> lecteur{
+        "env", "PULSE_PROP=application.id=org.gnome.Rhythmbox3",
+        sousLeNom(serveur.dossier(), "rhythmbox",
+                  std::string(std::getenv("AURALIN_RACINE")) + "/tests/pairs/gstreamer/lecteur.py")};
     if (configuration.memeConnexion) lecteur.push_back("--meme-connexion");
     for (int piste = 0; piste <= changements; ++piste) {
         lecteur.push_back(serveur.dossier() + "/piste-" + std::to_string(piste) + ".wav");
