@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -33,6 +34,19 @@ constexpr std::uint32_t fragmentsParSeconde = 10;
 // A sink made by the pulse server of PipeWire can be announced after the answer to its loading.
 constexpr int essaisApparition = 200;
 constexpr auto pauseApparition = std::chrono::milliseconds(10);
+// Loadings whose name another sink took meanwhile, before the creation gives up.
+constexpr int essaisNom = 5;
+
+constexpr std::string_view prefixePuits = "auralin-capture";
+
+// The first of `auralin-capture`, `auralin-capture-2`… that no sink has.
+std::string nomLibre(const std::vector<PuitsPulse>& tous) {
+    for (int rang = 1;; ++rang) {
+        auto nom = std::string(prefixePuits) + (rang == 1 ? "" : "-" + std::to_string(rang));
+        if (std::none_of(tous.begin(), tous.end(), [&](const PuitsPulse& puits) { return puits.nom == nom; }))
+            return nom;
+    }
+}
 
 bool processusVivant(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
@@ -74,6 +88,10 @@ struct RelaisPrisePulse {
         const auto& deplacement = *static_cast<PrisePulse::Deplacement*>(utilisateur);
         deplacement.prise->surDeplacement(deplacement.flux, succes != 0);
     }
+    static void renvoi(pa_context*, int succes, void* utilisateur) {
+        const auto& renvoi = *static_cast<PrisePulse::Renvoi*>(utilisateur);
+        renvoi.prise->surRenvoi(renvoi.flux, succes != 0);
+    }
     static void lecture(pa_stream*, std::size_t, void* utilisateur) {
         static_cast<PrisePulse*>(utilisateur)->surLecture();
     }
@@ -88,7 +106,7 @@ std::shared_ptr<PrisePulse> PrisePulse::nouvelle() { return std::shared_ptr<Pris
 
 PrisePulse::PrisePulse()
     : etiquette_(std::to_string(::getpid()) + "-" + texteEnMinuscules(Auralin::Uuid::aleatoire().texte())),
-      nomPuits_("auralin-capture-" + etiquette_), module_(PA_INVALID_INDEX), puits_(PA_INVALID_INDEX) {}
+      client_(PA_INVALID_INDEX), module_(PA_INVALID_INDEX), puits_(PA_INVALID_INDEX) {}
 
 PrisePulse::~PrisePulse() { detruis(); }
 
@@ -116,6 +134,7 @@ PrisePulse::RestesNettoyes PrisePulse::nettoieRestes(ConnexionPulse& connexion) 
                 ++nettoyes.flux;
         }
         if (RequetesPulse::decharge(connexion, laisse.module)) ++nettoyes.puits;
+        MemoireFlux::oublie(connexion, laisse.nom);
         CarteRestauration::efface(fichier);
     }
     return nettoyes;
@@ -136,24 +155,10 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     nettoieRestes(*connexion_);
     const auto frequence = RequetesPulse::frequenceServeur(*connexion_);
     if (!frequence) return connexion_->erreur();
-    const auto module = RequetesPulse::charge(
-        *connexion_, "module-null-sink",
-        "sink_name=" + nomPuits_ + " sink_properties='device.description=Auralin " + proprieteEtiquette + "=" +
-            etiquette_ + "' format=float32le channels=2 channel_map=front-left,front-right rate=" +
-            std::to_string(*frequence));
-    if (!module) return connexion_->erreur();
-    module_ = *module;
-    for (int essai = 0; essai < essaisApparition && puits_ == PA_INVALID_INDEX; ++essai) {
-        if (const auto puits = RequetesPulse::puits(*connexion_, nomPuits_)) {
-            puits_ = puits->index;
-            break;
-        }
-        if (!connexion_->pret()) break;
-        pa_threaded_mainloop_unlock(connexion_->boucle());
-        std::this_thread::sleep_for(pauseApparition);
-        pa_threaded_mainloop_lock(connexion_->boucle());
-    }
-    if (puits_ == PA_INVALID_INDEX) return connexion_->pret() ? PA_ERR_NOENTITY : connexion_->erreur();
+    client_ = pa_context_get_index(connexion_->contexte());
+    for (int essai = 0; essai < essaisNom && puits_ == PA_INVALID_INDEX; ++essai)
+        if (const auto statut = chargePuits(*frequence); statut != 0) return statut;
+    if (puits_ == PA_INVALID_INDEX) return PA_ERR_EXIST;
     programmes_ = {programmes.begin(), programmes.end()};
     for (const auto& client : RequetesPulse::clients(*connexion_).value_or(std::vector<ClientPulse>{}))
         if (programmes_.contains(client.programme))
@@ -162,6 +167,41 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     pa_context_set_subscribe_callback(connexion_->contexte(), &RelaisPrisePulse::evenement, this);
     RequetesPulse::abonne(*connexion_, PA_SUBSCRIPTION_MASK_SINK_INPUT);
     return 0;
+}
+
+std::int32_t PrisePulse::chargePuits(std::uint32_t frequence) {
+    const auto tous = RequetesPulse::puits(*connexion_);
+    if (!tous) return connexion_->erreur();
+    const auto module = RequetesPulse::charge(
+        *connexion_, "module-null-sink",
+        "sink_name=" + nomLibre(*tous) + " sink_properties='device.description=Auralin " + proprieteEtiquette + "=" +
+            etiquette_ + "' format=float32le channels=2 channel_map=front-left,front-right rate=" +
+            std::to_string(frequence));
+    if (!module) return connexion_->erreur();
+    module_ = *module;
+    for (int essai = 0; essai < essaisApparition; ++essai) {
+        const auto apres = RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{});
+        const auto notre = std::find_if(apres.begin(), apres.end(),
+                                        [&](const PuitsPulse& puits) { return puits.etiquette == etiquette_; });
+        if (notre != apres.end()) {
+            // PulseAudio renames a sink whose name is taken; PipeWire lets two sinks share one, and a lookup by
+            // that name could then reach the other: such a sink is unloaded, the next loading takes another name.
+            if (std::count_if(apres.begin(), apres.end(),
+                              [&](const PuitsPulse& puits) { return puits.nom == notre->nom; }) == 1) {
+                puits_ = notre->index;
+                nomPuits_ = notre->nom;
+                return 0;
+            }
+            if (!RequetesPulse::decharge(*connexion_, module_)) return connexion_->erreur();
+            module_ = PA_INVALID_INDEX;
+            return 0;
+        }
+        if (!connexion_->pret()) break;
+        pa_threaded_mainloop_unlock(connexion_->boucle());
+        std::this_thread::sleep_for(pauseApparition);
+        pa_threaded_mainloop_lock(connexion_->boucle());
+    }
+    return connexion_->pret() ? PA_ERR_NOENTITY : connexion_->erreur();
 }
 
 std::int32_t PrisePulse::litFormat(FormatPrise& format) {
@@ -243,11 +283,25 @@ std::int32_t PrisePulse::prends() {
         ConnexionPulse::Verrou verrou(*connexion_);
         const auto tous = RequetesPulse::flux(*connexion_);
         const auto puits = RequetesPulse::puits(*connexion_);
-        if (!tous || !puits) return connexion_->erreur();
+        const auto cles = RequetesPulse::clesMemoire(*connexion_);
+        if (!tous || !puits || !cles) return connexion_->erreur();
         const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
         for (const auto& flux : *tous) {
-            if (!concerne(flux) || flux.puits == puits_ || saisis_.contains(flux.index) ||
-                deplacements_.contains(flux.index) || liberes_.contains(flux.index))
+            if (flux.client == client_ || deplacements_.contains(flux.index) || renvois_.contains(flux.index))
+                continue;
+            if (!concerne(flux)) {
+                // Another program's stream already on the sink (moved there before the streams were followed,
+                // or pulled there by PulseAudio's memory as the sink appeared) goes back like one that comes
+                // later.
+                if (flux.puits == puits_)
+                    if (auto* operation = pa_context_get_sink_input_info(
+                            connexion_->contexte(), flux.index, &RelaisPrisePulse::flux<false>, this))
+                        pa_operation_unref(operation);
+                continue;
+            }
+            for (const auto& [index, cle] : *cles)
+                if (index == flux.index && !cle.empty()) clesSuivies_.insert(cle);
+            if (flux.puits == puits_ || saisis_.contains(flux.index) || liberes_.contains(flux.index))
                 continue;
             saisis_[flux.index] = origine(flux.index, flux.puits, flux.identite, *puits, parDefaut);
             // Until it is moved, what the loop thread hears of it may be older than the move.
@@ -310,10 +364,13 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& programmes, std
             const auto saisi = saisis_.find(flux.index);
             if (saisi == saisis_.end() || concerne(flux)) continue;
             // Forgotten before the move: while a request waits the loop runs, and the move's own event would
-            // otherwise find the stream still noted and take it for one moved by someone else.
+            // otherwise find the stream still noted and take it for one moved by someone else; an event from
+            // before the move would find it on the sink and send it to the default output instead.
             const FluxRestaure origine = saisi->second;
             saisis_.erase(saisi);
+            renvois_[flux.index] = {this, flux.index, {}, {}, {}, false, false};
             rends(flux.index, origine, parDefaut);
+            renvois_.erase(flux.index);
         }
     }
     const auto statut = suivi_ ? prends() : 0;
@@ -337,22 +394,30 @@ void PrisePulse::detruis() noexcept {
             lecture_ = nullptr;
         }
         lecteur_.store(nullptr);
+        memoire_.arrete();
         // The moves asked from the loop thread are answered first, so that every stream they brought is seen.
-        while (!deplacements_.empty() && connexion_->pret()) pa_threaded_mainloop_wait(connexion_->boucle());
+        const auto renvoiEnCours = [&] {
+            return std::any_of(renvois_.begin(), renvois_.end(),
+                               [](const auto& renvoi) { return !renvoi.second.repondu; });
+        };
+        while ((!deplacements_.empty() || renvoiEnCours()) && connexion_->pret())
+            pa_threaded_mainloop_wait(connexion_->boucle());
         if (connexion_->pret()) {
             const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
             // Every stream on our sink goes back, also one whose move was answered too late to be noted.
             for (const auto& flux : RequetesPulse::flux(*connexion_).value_or(std::vector<FluxPulse>{})) {
-                if (flux.puits != puits_) continue;
+                if (flux.puits != puits_ || flux.client == client_) continue;
                 const auto saisi = saisis_.find(flux.index);
                 // A copy: the loop runs while the move waits, and may change what is noted.
                 const FluxRestaure origine = saisi != saisis_.end() ? saisi->second : FluxRestaure{};
                 rends(flux.index, origine, parDefaut);
             }
+            if (!nomPuits_.empty()) MemoireFlux::oublie(*connexion_, nomPuits_);
             if (module_ != PA_INVALID_INDEX) RequetesPulse::decharge(*connexion_, module_);
         }
         saisis_.clear();
         sansPuits_.clear();
+        clesSuivies_.clear();
     }
     // When the server is gone, the sink went with it; when it could not be unloaded, the next start's clean-up
     // still needs the map.
@@ -360,6 +425,7 @@ void PrisePulse::detruis() noexcept {
     connexion_.reset();
     // No answer comes once the connection is gone.
     deplacements_.clear();
+    renvois_.clear();
     module_ = PA_INVALID_INDEX;
     puits_ = PA_INVALID_INDEX;
 }
@@ -392,6 +458,13 @@ void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t
         saisis_.erase(index);
         liberes_.erase(index);
         sansPuits_.erase(index);
+        // A move still unanswered needs its note until the answer.
+        if (const auto renvoi = renvois_.find(index); renvoi != renvois_.end()) {
+            if (renvoi->second.repondu)
+                renvois_.erase(renvoi);
+            else
+                renvoi->second.ferme = true;
+        }
         return;
     }
     const auto rappel = genre == PA_SUBSCRIPTION_EVENT_NEW ? &RelaisPrisePulse::flux<true>
@@ -401,7 +474,14 @@ void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t
 }
 
 void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau) {
-    if (!suivi_ || deplacements_.contains(info.index)) return;
+    if (!suivi_ || info.client == client_ || deplacements_.contains(info.index)) return;
+    if (const auto renvoi = renvois_.find(info.index); renvoi != renvois_.end()) {
+        // PipeWire answers a move before it makes it: until the stream shows on another sink, what is heard
+        // of it may be from before the move.
+        if (renvoi->second.repondu && info.sink != PA_INVALID_INDEX && info.sink != puits_)
+            renvois_.erase(renvoi);
+        return;
+    }
     const auto flux = RequetesPulse::fluxDe(info);
     if (saisis_.contains(flux.index)) {
         // Moved elsewhere by someone else (PipeWire shows no sink while it moves one).
@@ -411,9 +491,14 @@ void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, b
         }
         return;
     }
+    if (!concerne(flux)) {
+        if (flux.puits == puits_) renvoie(contexte, info, flux);
+        return;
+    }
+    if (const auto cle = RequetesPulse::cleMemoireDe(info); !cle.empty()) clesSuivies_.insert(cle);
     if (!nouveau && !sansPuits_.contains(flux.index)) return;
     sansPuits_.erase(flux.index);
-    if (!concerne(flux) || flux.puits == puits_ || liberes_.contains(flux.index)) return;
+    if (flux.puits == puits_ || liberes_.contains(flux.index)) return;
     // PipeWire announces a stream before it links it to a sink: a move then could be undone by that link, so it
     // waits for the stream's first sink.
     if (flux.puits == PA_INVALID_INDEX) {
@@ -440,6 +525,39 @@ void PrisePulse::surDeplacement(std::uint32_t flux, bool reussi) {
     asio::post(travailleurPulse(), [faible = weak_from_this(), flux, puits] {
         if (const auto prise = faible.lock()) prise->noteOrigine(flux, puits);
     });
+}
+
+void PrisePulse::renvoie(pa_context* contexte, const pa_sink_input_info& info, const FluxPulse& flux) {
+    auto& renvoi = renvois_[flux.index];
+    renvoi = {this,
+              flux.index,
+              flux.identite,
+              RequetesPulse::cleMemoireDe(info),
+              MemoireFlux::identiteDe(info.proplist),
+              false,
+              false};
+    if (auto* operation = pa_context_move_sink_input_by_name(contexte, flux.index, "@DEFAULT_SINK@",
+                                                             &RelaisPrisePulse::renvoi, &renvoi))
+        pa_operation_unref(operation);
+    else
+        renvois_.erase(flux.index);
+}
+
+void PrisePulse::surRenvoi(std::uint32_t flux, bool reussi) {
+    const auto renvoi = renvois_.find(flux);
+    // `detruis` waits for the last answer.
+    if (!suivi_) connexion_->signale();
+    if (renvoi == renvois_.end()) return;
+    auto& fait = renvoi->second;
+    fait.repondu = true;
+    if (reussi && suivi_) {
+        // Our move rewrote the memory of the stream's kind: a captured app of the same kind would start its
+        // next stream on the computer.
+        if (clesSuivies_.contains(fait.cleMemoire))
+            memoire_.pointe(connexion_->contexte(), fait.identite, puits_);
+        if (surRenvoi_) surRenvoi_(fait.qui);
+    }
+    if (!reussi || fait.ferme) renvois_.erase(renvoi);
 }
 
 void PrisePulse::noteOrigine(std::uint32_t flux, std::uint32_t puits) {

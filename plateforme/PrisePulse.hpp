@@ -1,9 +1,15 @@
 #pragma once
 // The capture of some programs' sound over the PulseAudio client API (PulseAudio 16, PipeWire's pulse server):
-// a null sink of our own per capture (unique name, tagged with our private property, float32 stereo at the
-// server's rate so that nothing is resampled twice), the programs' streams moved onto it, its monitor recorded.
-// The sink lasts as long as the capture, across the programs' connections: a server that remembers where an
-// app's streams were moved then opens its next stream on it.
+// a null sink of our own per capture (tagged with our private property, float32 stereo at the server's rate so
+// that nothing is resampled twice), the programs' streams moved onto it, its monitor recorded. The sink lasts
+// as long as the capture, across the programs' connections: a server that remembers where an app's streams
+// were moved then opens its next stream on it.
+//
+// The sink's name is the first free one of `auralin-capture`, `auralin-capture-2`…: the server's stored state
+// names sinks (WirePlumber keeps each one's volume, PulseAudio's memory the sink each kind of stream goes to),
+// and a new name per capture made it grow at every capture. The sink is known by its tag ("<pid>-<uuid>", new
+// for each capture), which the crash clean-up reads; a name still held by another sink (a crashed run's that
+// is going, another run's) is never shared, since the recording finds the sink by name.
 //
 // While captured, every new stream of a captured program, or of the same executable (an app that quits and
 // comes back is a new program), is moved from the loop thread itself, at its `new` event: the app starts playing a few
@@ -14,6 +20,13 @@
 // each one came from is saved (`CarteRestauration`); the launch and each creation first put back the streams of
 // the sinks that a crashed run left behind.
 //
+// Only the captured programs go to the rooms: a stream of any other program that is on the sink at any event
+// (made there by the server's memory of moves, which keys streams by kind and so sends every music player
+// where the captured one went, moved there by hand, or pulled there as the sink appeared) goes back to the
+// default output from the loop thread, and the owner hears of it. That move rewrites the memory of its kind:
+// when the captured app is of the same kind, the memory is pointed at the sink again (`MemoireFlux`). At the
+// end, the memory's entries that still name the sink are cleared.
+//
 // The loop thread's work is libpulse's own asynchronous requests and their answers; the blocking requests run
 // on `travailleurPulse()`. The object is shared so that a late piece of work there finds it gone rather than
 // freed.
@@ -21,6 +34,7 @@
 #include "plateforme/CarteRestauration.hpp"
 #include "plateforme/ComptageLecture.hpp"
 #include "plateforme/ConnexionPulse.hpp"
+#include "plateforme/MemoireFlux.hpp"
 #include "plateforme/PriseSon.hpp"
 #include "plateforme/RequetesPulse.hpp"
 
@@ -44,6 +58,7 @@ public:
     static std::shared_ptr<PrisePulse> nouvelle();
     ~PrisePulse() override;
 
+    void quandRenvoi(SurRenvoi surRenvoi) override { surRenvoi_ = std::move(surRenvoi); }
     std::int32_t cree(const std::vector<std::uint32_t>& programmes) override;
     std::int32_t litFormat(FormatPrise& format) override;
     std::int32_t ouvreLecture(FormatPrise& format) override;
@@ -74,10 +89,16 @@ private:
     void surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index);
     void surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau);
     void surDeplacement(std::uint32_t flux, bool reussi);
+    // Sends another program's stream on the sink back to the default output.
+    void renvoie(pa_context* contexte, const pa_sink_input_info& info, const FluxPulse& flux);
+    void surRenvoi(std::uint32_t flux, bool reussi);
     void surLecture();
     void surTemps();
     // On `travailleurPulse()`: names the sink a stream moved at its `new` event came from, and saves the map.
     void noteOrigine(std::uint32_t flux, std::uint32_t puits);
+    // Lock held: loads a sink under the first free name and keeps it when no other sink has that name. 0
+    // (with or without a sink), or why it failed.
+    std::int32_t chargePuits(std::uint32_t frequence);
     // Lock held: whether the stream belongs to the captured programs or executables.
     bool concerne(const FluxPulse& flux) const;
     // `operations_` held, the loop's lock not: notes where each stream of the captured programs is, saves the
@@ -89,7 +110,10 @@ private:
 
     std::string etiquette_;
     std::string nomPuits_;
+    SurRenvoi surRenvoi_;
     std::unique_ptr<ConnexionPulse> connexion_;
+    // Our own client on the server: its streams are the ones `memoire_` makes.
+    std::uint32_t client_;
     std::uint32_t module_;
     std::uint32_t puits_;
     pa_stream* lecture_ = nullptr;
@@ -114,6 +138,23 @@ private:
     std::map<std::uint32_t, Deplacement> deplacements_;
     // New streams of the captured programs that the server has not put on a sink yet.
     std::set<std::uint32_t> sansPuits_;
+    // The streams that we are moving off the sink, other programs' (from the loop thread) or programs no
+    // longer captured (by `cible`): no event about them is acted on until the move is answered and, for the
+    // loop thread's, the stream shows on another sink.
+    struct Renvoi {
+        PrisePulse* prise;
+        std::uint32_t flux;
+        std::string qui;
+        std::string cleMemoire;
+        MemoireFlux::Identite identite;
+        bool repondu;
+        // Gone before the answer.
+        bool ferme;
+    };
+    std::map<std::uint32_t, Renvoi> renvois_;
+    // The memory entries of the captured programs' streams.
+    std::set<std::string> clesSuivies_;
+    MemoireFlux memoire_;
     bool suivi_ = false;
 
     // One operation at a time, the followers' included, so that the map's last write is the newest and the

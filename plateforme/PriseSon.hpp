@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace AuralinPlateforme {
@@ -37,6 +39,12 @@ class PriseSon {
 public:
     virtual ~PriseSon() = default;
 
+    // Told of each stream of another program that came onto the sink while the programs are captured (the
+    // server's memory of moves makes every stream of the app's kind there, or someone moved it) and that was
+    // sent back to the computer's output: who plays it (its executable, else its application id; empty when
+    // it says neither). On the platform's thread: it must not block. Set before `cree`.
+    using SurRenvoi = std::function<void(const std::string& qui)>;
+    virtual void quandRenvoi(SurRenvoi surRenvoi) = 0;
     // Makes the sink for these programs, after putting back the streams of the sinks that a crashed run left.
     virtual std::int32_t cree(const std::vector<std::uint32_t>& programmes) = 0;
     // The sink's sample format.

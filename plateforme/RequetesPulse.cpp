@@ -2,6 +2,7 @@
 
 #include "plateforme/ProgrammeSon.hpp"
 
+#include <pulse/ext-stream-restore.h>
 #include <pulse/introspect.h>
 #include <pulse/proplist.h>
 #include <pulse/sample.h>
@@ -54,6 +55,15 @@ PuitsPulse puitsDe(const pa_sink_info& info) {
             static_cast<std::uint32_t>(pa_sample_size_of_format(info.sample_spec.format) * 8),
             info.sample_spec.channels,
             info.sample_spec.rate};
+}
+
+std::pair<std::uint32_t, std::string> indexEtCle(const pa_sink_input_info& info) {
+    return {info.index, cleMemoireDe(info)};
+}
+
+EntreeMemoire entreeDe(const pa_ext_stream_restore_info& info) {
+    return {info.name != nullptr ? info.name : "", info.device != nullptr ? info.device : "",
+            info.channel_map, info.volume, info.mute != 0};
 }
 
 // A list answer: one call per item, then one with `eol` set (negative on failure).
@@ -158,6 +168,10 @@ FluxPulse fluxDe(const pa_sink_input_info& info) {
                         info.client)};
 }
 
+std::string cleMemoireDe(const pa_sink_input_info& info) {
+    return propriete(info.proplist, "module-stream-restore.id");
+}
+
 std::optional<std::vector<ClientPulse>> clients(ConnexionPulse& connexion) {
     return liste<pa_client_info, ClientPulse, &clientDe>(connexion, [&](auto rappel, void* donnees) {
         return pa_context_get_client_info_list(connexion.contexte(), rappel, donnees);
@@ -168,6 +182,13 @@ std::optional<std::vector<FluxPulse>> flux(ConnexionPulse& connexion) {
     return liste<pa_sink_input_info, FluxPulse, &fluxDe>(connexion, [&](auto rappel, void* donnees) {
         return pa_context_get_sink_input_info_list(connexion.contexte(), rappel, donnees);
     });
+}
+
+std::optional<std::vector<std::pair<std::uint32_t, std::string>>> clesMemoire(ConnexionPulse& connexion) {
+    return liste<pa_sink_input_info, std::pair<std::uint32_t, std::string>, &indexEtCle>(
+        connexion, [&](auto rappel, void* donnees) {
+            return pa_context_get_sink_input_info_list(connexion.contexte(), rappel, donnees);
+        });
 }
 
 std::optional<FluxPulse> flux(ConnexionPulse& connexion, std::uint32_t index) {
@@ -227,6 +248,24 @@ bool suspend(ConnexionPulse& connexion, std::uint32_t puits, bool suspendu) {
 bool abonne(ConnexionPulse& connexion, pa_subscription_mask_t masque) {
     return reussit(connexion, [&](auto rappel, void* donnees) {
         return pa_context_subscribe(connexion.contexte(), masque, rappel, donnees);
+    });
+}
+
+std::optional<std::vector<EntreeMemoire>> memoire(ConnexionPulse& connexion) {
+    return liste<pa_ext_stream_restore_info, EntreeMemoire, &entreeDe>(
+        connexion, [&](auto rappel, void* donnees) {
+            return pa_ext_stream_restore_read(connexion.contexte(), rappel, donnees);
+        });
+}
+
+bool ecrisMemoire(ConnexionPulse& connexion, const std::vector<EntreeMemoire>& entrees) {
+    std::vector<pa_ext_stream_restore_info> infos;
+    for (const auto& entree : entrees)
+        infos.push_back({entree.cle.c_str(), entree.carte, entree.volume,
+                         entree.puits.empty() ? nullptr : entree.puits.c_str(), entree.muet ? 1 : 0});
+    return reussit(connexion, [&](auto rappel, void* donnees) {
+        return pa_ext_stream_restore_write(connexion.contexte(), PA_UPDATE_REPLACE, infos.data(),
+                                           static_cast<unsigned>(infos.size()), 0, rappel, donnees);
     });
 }
 

@@ -4,12 +4,15 @@
 
 #include "plateforme/ConnexionPulse.hpp"
 
+#include <pulse/channelmap.h>
 #include <pulse/introspect.h>
 #include <pulse/subscribe.h>
+#include <pulse/volume.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace AuralinPlateforme {
@@ -52,6 +55,16 @@ struct PuitsPulse {
     std::uint32_t frequence = 0;
 };
 
+// An entry of the server's memory of where streams go (the stream-restore extension): its key, the sink its
+// streams are made on (empty: the default one), and their volume and mute.
+struct EntreeMemoire {
+    std::string cle;
+    std::string puits;
+    pa_channel_map carte{};
+    pa_cvolume volume{};
+    bool muet = false;
+};
+
 // The property that marks the sinks of our captures, and its value's prefix.
 inline constexpr const char* proprieteEtiquette = "auralin.capture";
 
@@ -62,11 +75,16 @@ ClientPulse clientDe(const pa_client_info& info);
 // A stream as the server describes it in an answer. Only its client is vouched for by PipeWire: a stream's
 // properties are all its own to set, `pipewire.sec.pid` included.
 FluxPulse fluxDe(const pa_sink_input_info& info);
+// Its entry in the server's memory of where streams go (module-stream-restore.id, which pipewire-pulse gives
+// as well): the streams that share one are made on the same sink.
+std::string cleMemoireDe(const pa_sink_input_info& info);
 
 // Each needs the lock held and a ready context; a failure gives none (or false, or an empty list) and leaves
 // the cause in the connection's `erreur()`.
 std::optional<std::vector<ClientPulse>> clients(ConnexionPulse& connexion);
 std::optional<std::vector<FluxPulse>> flux(ConnexionPulse& connexion);
+// Each stream's index and memory entry.
+std::optional<std::vector<std::pair<std::uint32_t, std::string>>> clesMemoire(ConnexionPulse& connexion);
 std::optional<FluxPulse> flux(ConnexionPulse& connexion, std::uint32_t index);
 std::optional<std::vector<PuitsPulse>> puits(ConnexionPulse& connexion);
 std::optional<PuitsPulse> puits(ConnexionPulse& connexion, const std::string& nom);
@@ -83,6 +101,10 @@ bool decharge(ConnexionPulse& connexion, std::uint32_t module);
 bool suspend(ConnexionPulse& connexion, std::uint32_t puits, bool suspendu);
 // Events of these kinds go to the context's subscription callback from now on.
 bool abonne(ConnexionPulse& connexion, pa_subscription_mask_t masque);
+// The stream memory's entries; none when the server has no such memory.
+std::optional<std::vector<EntreeMemoire>> memoire(ConnexionPulse& connexion);
+// Replaces these entries, without moving the streams that have them.
+bool ecrisMemoire(ConnexionPulse& connexion, const std::vector<EntreeMemoire>& entrees);
 
 } // namespace RequetesPulse
 

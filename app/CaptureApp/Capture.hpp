@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Auralin {
@@ -39,6 +40,11 @@ public:
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
 
+    // Told of each stream of another program that came onto the capture's sink and was sent back to the
+    // computer (`PriseSon::quandRenvoi`), on the platform's thread. Set before `prepare`.
+    void quandRenvoi(AuralinPlateforme::PriseSon::SurRenvoi surRenvoi) {
+        prise_->quandRenvoi(std::move(surRenvoi));
+    }
     // Makes the capture sink for these programs and opens its recording; gives the format as a log text
     // ("48000 Hz, 2 canaux, 32 bits, entrelacé"). Throws ErreurCapture.
     std::string prepare(const std::vector<std::uint32_t>& objets);

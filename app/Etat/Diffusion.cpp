@@ -24,6 +24,9 @@ namespace {
 
 // How often the stops look whether the job they wait for has started or ended.
 constexpr Duree periodeArret = 20ms;
+// At most one line per interval about other apps' streams sent back: a program that opens streams without end
+// (or a mixer that keeps moving one onto the capture's sink) must not fill the log.
+constexpr Duree intervalleRenvois = 10s;
 
 } // namespace
 
@@ -39,7 +42,10 @@ Diffusion::Diffusion(asio::any_io_executor principal, std::shared_ptr<AuralinAir
     : principal_(std::move(principal)),
       autorisationCapture_(registre_,
                            captureDejaAccordee ? AutorisationCapture::inconnue : AutorisationCapture::aDemander),
-      envoi_(std::move(envoi)), journal_(std::move(journal)), plateforme_(std::move(plateforme)) {}
+      envoi_(std::move(envoi)), journal_(std::move(journal)), plateforme_(std::move(plateforme)),
+      renvois_(intervalleRenvois, principal_, [journal = journal_](std::int64_t omis) {
+          journal("capture : flux d'autres apps rendus à l'ordinateur : " + LimiteurJournal::texteOmis(omis));
+      }) {}
 
 Diffusion::~Diffusion() {
     if (!captureEnCours_) return;

@@ -29,6 +29,7 @@
 #include "airplay/Contrat/FormatEntree.hpp"
 #include "fondation/FileGlobale.hpp"
 #include "fondation/HorlogeContinue.hpp"
+#include "fondation/LimiteurJournal.hpp"
 #include "fondation/Observation.hpp"
 #include "fondation/RepriseUnique.hpp"
 #include "fondation/Tache.hpp"
@@ -151,6 +152,9 @@ private:
     asio::awaitable<std::optional<ErreurCapture>> lanceLecture(std::shared_ptr<Capture> capture);
     asio::awaitable<std::optional<Duree>> attendsPremierCycle(std::shared_ptr<Capture> capture, Duree auPlus);
     asio::awaitable<void> interrogeAutorisation();
+    // Other apps' streams that a capture sent back to the computer, in the log.
+    void suisRenvois(Capture& capture);
+    void noteRenvoi(const std::string& qui);
 
     static asio::awaitable<std::optional<ErreurCapture>> lance(std::shared_ptr<Capture> capture, bool ecriture);
     static asio::awaitable<void> arrete(std::shared_ptr<Capture> capture);
@@ -180,6 +184,7 @@ private:
     std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi_;
     Journal journal_;
     PlateformeDiffusion plateforme_;
+    LimiteurJournal renvois_;
 
     bool demandeEnCours_ = false;
     Tache<void> demande_; // the permission request in flight, which the chain waits for

@@ -48,6 +48,7 @@ asio::awaitable<void> Diffusion::construisCapture(SourceCapture source, std::vec
     }
 
     auto capture = std::make_shared<Capture>(envoi_, plateforme_.prise ? plateforme_.prise() : nullptr);
+    suisRenvois(*capture);
     if (!ancienne) capture_.regle(EtatCapture::preparation());
     journal_("capture : création du tap (le serveur de son peut tarder à répondre)");
     const auto t0 = HorlogeContinue::now();

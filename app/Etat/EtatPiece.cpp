@@ -9,9 +9,9 @@
 namespace Auralin {
 
 namespace {
-constexpr std::array<std::string_view, 5> nomsDesCas{"eteinte", "connexion", "allumee", "erreur",
+constexpr std::array<std::string_view, 5> nomsDesEtats{"eteinte", "connexion", "allumee", "erreur",
                                                      "nonPriseEnCharge"};
-static_assert(nomsDesCas.size() == AuralinAirPlay::nombreDeCas<EtatPiece::Cas::nonPriseEnCharge>);
+static_assert(nomsDesEtats.size() == AuralinAirPlay::nombreDeCas<EtatPiece::Cas::nonPriseEnCharge>);
 } // namespace
 
 EtatPiece EtatPiece::erreur(ErreurPiece erreur) noexcept {
@@ -27,7 +27,7 @@ EtatPiece EtatPiece::nonPriseEnCharge(AuralinAirPlay::ExigenceAcces exigence) no
 }
 
 std::string_view EtatPiece::code() const noexcept {
-    return nomsDesCas[static_cast<std::size_t>(cas_)];
+    return nomsDesEtats[static_cast<std::size_t>(cas_)];
 }
 
 std::size_t EtatPiece::hache() const noexcept {

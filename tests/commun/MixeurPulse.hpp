@@ -8,17 +8,26 @@
 #include "plateforme/RequetesPulse.hpp"
 #include "tests/commun/PairSon.hpp"
 
+#include <functional>
+#include <string>
+
 namespace AuralinTests {
 
-inline bool deplaceCommeUnMixeur(const PairSon& serveur, std::uint32_t client, std::uint32_t flux,
-                                 const std::string& puits) {
+// The connection stays until `fait` holds.
+inline bool deplaceCommeUnMixeur(std::uint32_t flux, const std::string& puits,
+                                 const std::function<bool()>& fait) {
     AuralinPlateforme::ConnexionPulse connexion("mixeur", false);
     {
         AuralinPlateforme::ConnexionPulse::Verrou verrou(connexion);
         if (connexion.attendsPret() != 0 || !AuralinPlateforme::RequetesPulse::deplace(connexion, flux, puits))
             return false;
     }
-    return attendsQue([&] { return serveur.puitsDuClient(client) == puits; });
+    return attendsQue(fait);
+}
+
+inline bool deplaceCommeUnMixeur(const PairSon& serveur, std::uint32_t client, std::uint32_t flux,
+                                 const std::string& puits) {
+    return deplaceCommeUnMixeur(flux, puits, [&] { return serveur.puitsDuClient(client) == puits; });
 }
 
 } // namespace AuralinTests

@@ -132,8 +132,20 @@ public:
     std::vector<Puits> puitsDeCapture() const {
         std::vector<Puits> notres;
         for (const auto& puits : puits())
-            if (puits.nom.starts_with("auralin-capture-")) notres.push_back(puits);
+            if (puits.nom.starts_with("auralin-capture")) notres.push_back(puits);
         return notres;
+    }
+    // The tags ("<pid>-<uuid>") of the sinks that carry our capture property.
+    std::vector<std::string> etiquettesDeCapture() const {
+        std::vector<std::string> etiquettes;
+        std::istringstream lignes(pactl("list sinks").value_or(""));
+        const std::string cle = "auralin.capture = \"";
+        for (std::string ligne; std::getline(lignes, ligne);)
+            if (const auto debut = ligne.find(cle); debut != std::string::npos) {
+                const auto valeur = ligne.substr(debut + cle.size());
+                etiquettes.push_back(valeur.substr(0, valeur.find('"')));
+            }
+        return etiquettes;
     }
 
     std::vector<Flux> flux() const {
@@ -309,23 +321,13 @@ private:
     Processus processus_;
 };
 
-// A 16-bit stereo WAV file of `secondes` of a signal that never repeats (a 32-bit linear congruential
-// sequence at a quarter of full scale, from `graine`), so that any stretch of it says where in the file it was
-// taken; its samples are returned.
-inline std::vector<std::int16_t> ecrisSignal(const std::string& fichier, std::uint32_t frequence, double secondes,
-                                             std::uint32_t graine = 12345) {
-    const auto images = static_cast<std::uint32_t>(frequence * secondes);
-    std::vector<std::int16_t> echantillons(2 * static_cast<std::size_t>(images));
-    std::uint32_t etat = graine;
-    for (auto& echantillon : echantillons) {
-        etat = etat * 1664525u + 1013904223u;
-        echantillon = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) - 32768) / 4;
-        if (echantillon == 0) echantillon = 1;
-    }
+// A 16-bit stereo WAV file of these interleaved samples.
+inline void ecrisWav(const std::string& fichier, std::uint32_t frequence,
+                     const std::vector<std::int16_t>& echantillons) {
     std::ofstream sortie(fichier, std::ios::binary);
     const auto mot32 = [&](std::uint32_t v) { sortie.write(reinterpret_cast<const char*>(&v), 4); };
     const auto mot16 = [&](std::uint16_t v) { sortie.write(reinterpret_cast<const char*>(&v), 2); };
-    const std::uint32_t octets = images * 4;
+    const auto octets = static_cast<std::uint32_t>(echantillons.size() * 2);
     sortie.write("RIFF", 4);
     mot32(36 + octets);
     sortie.write("WAVEfmt ", 8);
@@ -339,6 +341,22 @@ inline std::vector<std::int16_t> ecrisSignal(const std::string& fichier, std::ui
     sortie.write("data", 4);
     mot32(octets);
     sortie.write(reinterpret_cast<const char*>(echantillons.data()), octets);
+}
+
+// A 16-bit stereo WAV file of `secondes` of a signal that never repeats (a 32-bit linear congruential
+// sequence at a quarter of full scale, from `graine`), so that any stretch of it says where in the file it was
+// taken; its samples are returned.
+inline std::vector<std::int16_t> ecrisSignal(const std::string& fichier, std::uint32_t frequence, double secondes,
+                                             std::uint32_t graine = 12345) {
+    const auto images = static_cast<std::uint32_t>(frequence * secondes);
+    std::vector<std::int16_t> echantillons(2 * static_cast<std::size_t>(images));
+    std::uint32_t etat = graine;
+    for (auto& echantillon : echantillons) {
+        etat = etat * 1664525u + 1013904223u;
+        echantillon = static_cast<std::int16_t>(static_cast<std::int32_t>(etat >> 16) - 32768) / 4;
+        if (echantillon == 0) echantillon = 1;
+    }
+    ecrisWav(fichier, frequence, echantillons);
     return echantillons;
 }
 

@@ -1,11 +1,15 @@
 // The capture against real sound servers, PulseAudio 16 and PipeWire's pulse server: the app's sound reaches
-// the sender bit for bit while the speakers fall silent, its streams follow it and go back where they were, no
-// track a real player starts is heard on the speakers, and a crashed run's sink is cleaned up at the next start.
+// the sender bit for bit while the speakers fall silent, its streams follow it and go back where they were,
+// other programs' streams never stay on its sink, no track a real player starts is heard on the speakers, the
+// sink's name and what the server stores about it stay the same from one capture to the next, and a crashed
+// run's sink is cleaned up at the next start.
 
 #include "app/CaptureApp/Capture.hpp"
 
 #include "plateforme/CarteRestauration.hpp"
+#include "plateforme/ConnexionPulse.hpp"
 #include "plateforme/ProgrammeSon.hpp"
+#include "plateforme/RequetesPulse.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 #include "tests/commun/MixeurPulse.hpp"
 #include "tests/commun/PairMpris.hpp"
@@ -14,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 
 using namespace Auralin;
 using namespace AuralinTests;
@@ -38,7 +46,7 @@ protected:
         return *client;
     }
     bool surCapture(std::uint32_t client) {
-        return attendsQue([&] { return serveur().puitsDuClient(client).value_or("").starts_with("auralin-capture-"); });
+        return attendsQue([&] { return serveur().puitsDuClient(client).value_or("").starts_with("auralin-capture"); });
     }
     bool sur(std::uint32_t client, const std::string& puits) {
         return attendsQue([&] { return serveur().puitsDuClient(client) == puits; });
@@ -150,6 +158,96 @@ TEST_P(CaptureSurServeur, LesFluxSuiventLAppEtRetournentChacunChezEux) {
     capture.arrete();
 }
 
+// What a capture tells of other programs' streams that it sent back to the computer.
+class Renvois {
+public:
+    explicit Renvois(Capture& capture) {
+        capture.quandRenvoi([this](const std::string& qui) {
+            std::lock_guard verrou(garde_);
+            qui_.push_back(qui);
+        });
+    }
+    std::vector<std::string> qui() const {
+        std::lock_guard verrou(garde_);
+        return qui_;
+    }
+    bool contient(const std::string& qui) const {
+        const auto tous = this->qui();
+        return std::find(tous.begin(), tous.end(), qui) != tous.end();
+    }
+
+private:
+    mutable std::mutex garde_;
+    std::vector<std::string> qui_;
+};
+
+// Only the captured programs go to the rooms: another program's stream on the capture's sink goes back to the
+// computer's output, whether it was moved there before the capture followed the streams, made there, or moved
+// there while captured; the captured app stays, and each return is told.
+TEST_P(CaptureSurServeur, UnAutreProgrammeSurLaSortieDeCaptureRetourneALOrdinateur) {
+    std::unique_ptr<AppMusique> app, avant, faite, deplacee;
+    const auto client = lanceApp(app, "spotify");
+    const auto clientAvant = lanceApp(avant, "avant");
+    Capture capture(std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence()));
+    const Renvois renvois(capture);
+    capture.prepare({client});
+    ASSERT_EQ(serveur().puitsDeCapture().size(), 1u);
+    const auto notre = serveur().puitsDeCapture().front().nom;
+    ASSERT_TRUE(deplaceCommeUnMixeur(serveur(), clientAvant,
+                                     serveur().fluxDuClient(clientAvant).front().index, notre));
+
+    capture.lance(true);
+    ASSERT_TRUE(surCapture(client));
+    EXPECT_TRUE(sur(clientAvant, "speakers"));
+
+    const auto clientFaite = lanceApp(faite, "faite", notre);
+    EXPECT_TRUE(sur(clientFaite, "speakers"));
+
+    const auto clientDeplacee = lanceApp(deplacee, "deplacee");
+    EXPECT_TRUE(deplaceCommeUnMixeur(serveur().fluxDuClient(clientDeplacee).front().index, notre,
+                                     [&] { return renvois.contient("deplacee"); }));
+    EXPECT_TRUE(sur(clientDeplacee, "speakers"));
+
+    EXPECT_EQ(serveur().puitsDuClient(client), notre);
+    capture.arrete();
+    EXPECT_EQ(renvois.qui(), (std::vector<std::string>{"avant", "faite", "deplacee"}));
+}
+
+// The sink takes the first free name of a few, so that what the server stores per sink name stays the same
+// from one capture to the next: a sink of that name that is not ours, or a capture beside, moves it on, and a
+// name freed is taken again. Each capture's streams go to its own sink.
+TEST_P(CaptureSurServeur, LaSortieDeCapturePrendLePremierNomLibre) {
+    std::unique_ptr<AppMusique> app, autre;
+    const auto client = lanceApp(app, "spotify");
+    const auto clientAutre = lanceApp(autre, "musique");
+    ASSERT_TRUE(serveur().pactl("load-module module-null-sink sink_name=auralin-capture"));
+    const auto nouvelle = [&] {
+        return std::make_unique<Capture>(std::make_shared<EnvoiAudioEnregistreur>(48000));
+    };
+
+    auto premiere = nouvelle();
+    premiere->prepare({client});
+    premiere->lance(true);
+    EXPECT_TRUE(sur(client, "auralin-capture-2"));
+    auto seconde = nouvelle();
+    seconde->prepare({clientAutre});
+    seconde->lance(true);
+    EXPECT_TRUE(sur(clientAutre, "auralin-capture-3"));
+    premiere->arrete();
+    EXPECT_TRUE(sur(client, "speakers"));
+    auto troisieme = nouvelle();
+    troisieme->prepare({client});
+    troisieme->lance(true);
+    EXPECT_TRUE(sur(client, "auralin-capture-2"));
+    EXPECT_TRUE(sur(clientAutre, "auralin-capture-3"));
+
+    seconde->arrete();
+    troisieme->arrete();
+    EXPECT_TRUE(sur(client, "speakers"));
+    EXPECT_TRUE(sur(clientAutre, "speakers"));
+    EXPECT_TRUE(serveur().etiquettesDeCapture().empty());
+}
+
 // A server that remembers where each app's streams were moved (module-stream-restore on PulseAudio,
 // WirePlumber's own memory on PipeWire), as a desktop does.
 class CaptureSurBureau : public CaptureSurServeur {
@@ -243,13 +341,102 @@ TEST_P(CaptureSurBureau, ApresUnPlantageLeDemarrageSuivantRemetLAppSurSaSortie) 
     Capture suivante(std::make_shared<EnvoiAudioEnregistreur>(48000));
     suivante.prepare({});
     EXPECT_TRUE(sur(revenu, "speakers"));
+    // The leftover had the name the new sink takes: it went first, and the one sink left is this run's.
     const auto restants = serveur().puitsDeCapture();
     ASSERT_EQ(restants.size(), 1u);
-    EXPECT_NE(restants.front().nom, reste);
+    EXPECT_EQ(restants.front().nom, reste);
+    const auto etiquettes = serveur().etiquettesDeCapture();
+    ASSERT_EQ(etiquettes.size(), 1u);
+    EXPECT_TRUE(etiquettes.front().starts_with(std::to_string(::getpid()) + "-")) << etiquettes.front();
     suivante.arrete();
     EXPECT_TRUE(serveur().puitsDeCapture().empty());
     EXPECT_TRUE(std::filesystem::is_empty(serveur().dossier() + "/etat/auralin"));
 }
+
+// An app that leaves while captured leaves the server's memory naming the capture's sink: the next capture,
+// whose sink has the same name, must not take the app's later streams (PulseAudio moves a stream onto the
+// sink it prefers the moment a sink of that name appears), and PulseAudio's memory names no capture sink once
+// the capture ended.
+TEST_P(CaptureSurBureau, UneAppPartiePendantLaCaptureNEstPasRepriseParLaSuivante) {
+    std::unique_ptr<AppMusique> app, autre;
+    const auto client = lanceApp(app, "spotify");
+    {
+        Capture capture(std::make_shared<EnvoiAudioEnregistreur>(48000));
+        capture.prepare({client});
+        capture.lance(true);
+        ASSERT_TRUE(surCapture(client));
+        app.reset();
+        ASSERT_TRUE(attendsQue([&] { return serveur().fluxDuClient(client).empty(); }));
+        capture.arrete();
+    }
+    if (GetParam() == ServeurSon::pulseaudio) {
+        AuralinPlateforme::ConnexionPulse connexion("memoire", false);
+        AuralinPlateforme::ConnexionPulse::Verrou verrou(connexion);
+        ASSERT_EQ(connexion.attendsPret(), 0);
+        const auto memoire = AuralinPlateforme::RequetesPulse::memoire(connexion);
+        ASSERT_TRUE(memoire);
+        for (const auto& entree : *memoire)
+            EXPECT_FALSE(entree.puits.starts_with("auralin-capture")) << entree.cle;
+    }
+
+    const auto revenu = lanceApp(app, "spotify");
+    EXPECT_TRUE(sur(revenu, "speakers"));
+    const auto clientAutre = lanceApp(autre, "musique");
+    Capture suivante(std::make_shared<EnvoiAudioEnregistreur>(48000));
+    const Renvois renvois(suivante);
+    suivante.prepare({clientAutre});
+    suivante.lance(true);
+    ASSERT_TRUE(surCapture(clientAutre));
+    EXPECT_TRUE(sur(revenu, "speakers"));
+    suivante.arrete();
+    EXPECT_TRUE(renvois.qui().empty()) << "l'app partie a été reprise par la sortie de capture suivante";
+}
+
+// WirePlumber stores each sink's volume under its name (four lines): from one capture to the next, its state
+// keeps the same lines.
+class EtatWirePlumber : public CaptureSurServeur {};
+
+TEST_P(EtatWirePlumber, NeGranditPasDUneCaptureALAutre) {
+    std::unique_ptr<AppMusique> app;
+    const auto client = lanceApp(app, "spotify");
+    const auto fichier = serveur().dossier() + "/state/wireplumber/restore-stream";
+    const auto lignes = [&] {
+        std::vector<std::string> toutes;
+        std::ifstream entree(fichier);
+        for (std::string ligne; std::getline(entree, ligne);)
+            toutes.push_back(ligne);
+        return toutes;
+    };
+    const auto volumeAutre = [&] {
+        for (const auto& ligne : lignes())
+            if (ligne.starts_with("Audio/Sink:node.name:other:channelVolumes=")) return ligne;
+        return std::string();
+    };
+    std::vector<std::size_t> tailles;
+    for (int tour = 0; tour < 3; ++tour) {
+        Capture capture(std::make_shared<EnvoiAudioEnregistreur>(48000));
+        capture.prepare({client});
+        capture.lance(true);
+        ASSERT_TRUE(surCapture(client));
+        capture.arrete();
+        // WirePlumber writes its whole state a second after the last change: one made after the capture says
+        // when everything before it is in the file.
+        const auto avant = volumeAutre();
+        ASSERT_TRUE(serveur().pactl("set-sink-volume other " + std::to_string(40 + tour) + "%"));
+        ASSERT_TRUE(attendsQue([&] { return volumeAutre() != avant; }));
+        tailles.push_back(lignes().size());
+    }
+    EXPECT_EQ(tailles, std::vector<std::size_t>(3, tailles.front()));
+    const auto toutes = lignes();
+    EXPECT_EQ(std::count_if(toutes.begin(), toutes.end(),
+                            [](const std::string& ligne) {
+                                return ligne.find("auralin-capture") != std::string::npos;
+                            }),
+              4);
+}
+
+INSTANTIATE_TEST_SUITE_P(PipeWire, EtatWirePlumber, testing::Values(ServeurSon::pipewire),
+                         [](const auto& info) { return nomServeur(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureSurBureau, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
                          [](const auto& info) { return nomServeur(info.param); });

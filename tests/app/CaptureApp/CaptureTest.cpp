@@ -25,6 +25,7 @@ public:
     std::vector<std::string> appels;
     AuralinPlateforme::LecteurPrise* lecteur = nullptr;
 
+    void quandRenvoi(SurRenvoi) override {}
     std::int32_t cree(const std::vector<std::uint32_t>&) override { return note("cree", statutCree); }
     std::int32_t litFormat(FormatPrise& format) override {
         format = formatPuits;

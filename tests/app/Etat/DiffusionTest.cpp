@@ -377,6 +377,31 @@ TEST_F(Diffusion, uneCaptureFinieApresLArretDeLAppDefaitCeQuElleADemarre) {
     EXPECT_TRUE(prises[0]->detruite());
 }
 
+// Another app's stream that the capture sent back to the computer is said once per ten seconds at most (a
+// program that opens streams without end must not fill the log); those left out are counted when the burst
+// ends.
+TEST_F(Diffusion, lesFluxDAutresAppsRendusALOrdinateurSontDitsUneFoisParIntervalle) {
+    auto diffusion = captureActive();
+    const std::string rendu =
+        ", autre que l'app suivie, est arrivé sur la sortie de capture : rendu à la sortie de "
+        "l'ordinateur";
+    const auto avant = lignes.size();
+    for (const auto* qui : {"paplay", "paplay", "mpv"})
+        prises[0]->renvoie(qui);
+    jusqua([&] { return lignes.size() > avant; });
+    temps.executePrets();
+    EXPECT_EQ(nouvellesLignes(), (Lignes{"capture : un flux de « paplay »" + rendu}));
+
+    temps.avance(10s);
+    EXPECT_EQ(
+        nouvellesLignes(),
+        (Lignes{"capture : flux d'autres apps rendus à l'ordinateur : 2 précédente(s) non journalisée(s)"}));
+    const auto apres = lignes.size();
+    prises[0]->renvoie("");
+    jusqua([&] { return lignes.size() > apres; });
+    EXPECT_EQ(nouvellesLignes(), (Lignes{"capture : un flux d'un programme sans identifiant" + rendu}));
+}
+
 TEST_F(Diffusion, unProcessusDePlusOuUneAutreSourceSeCapturentDansLeMemeTapSansToucherALEnvoi) {
     auto diffusion = captureActive();
     veut({client(7, "com.spotify.client"), client(8, "com.spotify.client.helper")});

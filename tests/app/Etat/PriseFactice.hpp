@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,16 @@ public:
     // Frames the recording skipped, as the sound server reports them.
     void saut(std::size_t images) { lecteur()->saute(images); }
 
+    // Another app's stream came onto the sink and went back to the computer, as the platform tells it.
+    void renvoie(const std::string& qui) {
+        SurRenvoi surRenvoi;
+        {
+            std::lock_guard verrou(garde_);
+            surRenvoi = surRenvoi_;
+        }
+        if (surRenvoi) surRenvoi(qui);
+    }
+
     // The streams were moved onto the sink: the capture is launched.
     bool saisie() const noexcept { return saisie_.load(); }
 
@@ -69,6 +80,10 @@ public:
         return filDestruction_;
     }
 
+    void quandRenvoi(SurRenvoi surRenvoi) override {
+        std::lock_guard verrou(garde_);
+        surRenvoi_ = std::move(surRenvoi);
+    }
     std::int32_t cree(const std::vector<std::uint32_t>&) override {
         std::unique_lock verrou(garde_);
         dansCree_ = true;
@@ -117,6 +132,7 @@ private:
     bool dansCree_ = false;
     bool detruite_ = false;
     AuralinPlateforme::LecteurPrise* lecteur_ = nullptr;
+    SurRenvoi surRenvoi_;
     std::thread::id filDestruction_;
     std::atomic<bool> saisie_{false};
 };

@@ -7,12 +7,17 @@
 // set aside or lost by the capture.
 // When the player quits, the capture ends and gives the sound back. No duration is asserted: each wait only has
 // a generous bound.
+// With a second music app started during the capture (the first track is then silent, so that anything heard
+// meanwhile is that app), the app plays on the speakers, the sender gets only its first tens of milliseconds,
+// the server's memory of music streams still names the capture's sink, and the 20 changes after it hold as
+// without it.
 
 #include "app/CaptureApp/SurveillanceProcessus.hpp"
 #include "app/Etat/Diffusion.hpp"
 
 #include "fondation/FileGlobale.hpp"
 #include "tests/app/Etat/BoutEnBout/AttenteBoutEnBout.hpp"
+#include "tests/app/Etat/BoutEnBout/AutreAppMusique.hpp"
 #include "tests/commun/Boucle.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 #include "tests/commun/PairSon.hpp"
@@ -42,13 +47,16 @@ struct Configuration {
     bool memoire;
     // The player keeps one connection to the server and opens only a new stream at each track.
     bool memeConnexion;
+    // A second music app plays during the capture, before the changes.
+    bool autreApp;
 };
 
 std::string nom(const testing::TestParamInfo<Configuration>& info) {
     const auto& configuration = info.param;
     std::string texte = nomServeur(configuration.serveur);
     if (configuration.serveur == ServeurSon::pulseaudio) texte += configuration.memoire ? "AvecMemoire" : "SansMemoire";
-    return texte + (configuration.memeConnexion ? "MemeConnexion" : "NouvelleConnexion");
+    return texte + (configuration.memeConnexion ? "MemeConnexion" : "NouvelleConnexion") +
+           (configuration.autreApp ? "AutreApp" : "");
 }
 
 // Whether the frames of `piste` from `debut` for `images` are in `recu`, whole and in order.
@@ -77,6 +85,10 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
         lecteur.push_back(serveur.dossier() + "/piste-" + std::to_string(piste) + ".wav");
         pistes.push_back(ecrisSignal(lecteur.back(), serveur.frequence(), 3, 1000 + static_cast<std::uint32_t>(piste)));
     }
+    // Ten seconds of silence as the first track (which no check reads), for the second app to play over.
+    if (configuration.autreApp)
+        ecrisWav(serveur.dossier() + "/piste-0.wav", serveur.frequence(),
+                 std::vector<std::int16_t>(2 * 10 * static_cast<std::size_t>(serveur.frequence())));
     Processus joueur(lecteur);
     ASSERT_EQ(joueur.ligne(), "piste 1");
 
@@ -85,6 +97,8 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     std::vector<float> recu;
     std::optional<Auralin::BilanCapture> bilan;
     std::size_t lignesAvantLaFin = 0;
+    PassageAutreApp autre;
+    bool memoireSurCapture = false;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
         auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur.frequence() * 60);
@@ -106,6 +120,19 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
         const bool captee =
             co_await attends([&] { return diffusion->autorisationCapture() == Auralin::AutorisationCapture::accordee; });
         EXPECT_TRUE(captee) << "aucun cycle de capture";
+
+        if (configuration.autreApp && captee) {
+            auto joue = [&] { return joueAutreAppMusique(serveur, *envoi); };
+            autre = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur,
+                                                     std::move(joue));
+            auto memoire = [&] {
+                const auto notre = serveur.puitsDeCapture();
+                return !notre.empty() &&
+                       attendsQue([&] { return memoireDesMusiques(serveur) == notre.front().nom; });
+            };
+            memoireSurCapture = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur,
+                                                                 std::move(memoire));
+        }
 
         auto ecoute = [&] { return std::make_unique<EnregistrementMoniteur>(serveur, "speakers"); };
         auto moniteur = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(ecoute));
@@ -143,6 +170,30 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     EXPECT_EQ(nombre("bascule", lignes.size()), 0) << journal;
     EXPECT_EQ(nombre("n'a plus de son ouvert", lignesAvantLaFin), 0) << journal;
     EXPECT_EQ(nombre("arrêtée (l'app n'a plus de son ouvert)", lignes.size()), 1) << journal;
+    EXPECT_EQ(nombre("autre que l'app suivie", lignes.size()), configuration.autreApp ? 1 : 0) << journal;
+
+    if (configuration.autreApp) {
+        // The followed app plays silence meanwhile: what the speakers and the sender got is the second app.
+        // It plays on the speakers, and the sender got nothing of it past its first tens of milliseconds (a
+        // quarter of a second is the bound, for a loaded machine; left on the capture's sink, all of its
+        // second would be there).
+        const auto auxHautParleurs = audible(autre.hautParleurs, serveur.frequence());
+        EXPECT_GT(auxHautParleurs.millisecondes, 500) << "la seconde app ne sort pas des haut-parleurs";
+        // The capture delivers a tenth of a second behind: the sender heard most of that second.
+        EXPECT_GT(autre.envoye.size(), autre.signal.size() / 2) << "l'envoi n'a pas été écouté pendant la seconde app";
+        const auto dansLaPiece = audible(autre.envoye, serveur.frequence());
+        EXPECT_LT(dansLaPiece.millisecondes, 250) << "la seconde app est partie dans la pièce";
+        RecordProperty("autreAppDansLaPieceMs", std::to_string(dansLaPiece.millisecondes));
+        // From where in its signal, in 5 ms steps, the speakers have it bit for bit.
+        const auto dixieme = serveur.frequence() / 10;
+        std::size_t depuis = 0;
+        while (depuis < dixieme &&
+               !recue(autre.signal, depuis, serveur.frequence() / 100, autre.hautParleurs))
+            depuis += serveur.frequence() / 200;
+        RecordProperty("autreAppAuxHautParleursDepuisMs",
+                       std::to_string(depuis * 1000 / serveur.frequence()));
+        EXPECT_TRUE(memoireSurCapture) << "la mémoire des flux de musique ne nomme plus la sortie de capture";
+    }
 
     ASSERT_GT(hautParleurs.size(), 2u * serveur.frequence()) << "les haut-parleurs n'ont pas été enregistrés";
     const auto sorti = audible(hautParleurs, serveur.frequence());
@@ -161,10 +212,12 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lecteurs, ChangementsDePiste,
-                         testing::Values(Configuration{ServeurSon::pulseaudio, true, false},
-                                         Configuration{ServeurSon::pulseaudio, false, false},
-                                         Configuration{ServeurSon::pulseaudio, false, true},
-                                         Configuration{ServeurSon::pipewire, false, false}),
+                         testing::Values(Configuration{ServeurSon::pulseaudio, true, false, false},
+                                         Configuration{ServeurSon::pulseaudio, false, false, false},
+                                         Configuration{ServeurSon::pulseaudio, false, true, false},
+                                         Configuration{ServeurSon::pipewire, false, false, false},
+                                         Configuration{ServeurSon::pulseaudio, true, false, true},
+                                         Configuration{ServeurSon::pipewire, false, false, true}),
                          nom);
 
 } // namespace

@@ -1,0 +1,70 @@
+#pragma once
+// A second music app started while a capture runs, as a user starts one: paplay playing a second of a signal,
+// its stream saying media.role=music as every music player's does, so that the server's memory of moves
+// (which the capture's move of the followed app pointed at the capture's sink) makes it on that sink. What
+// the speakers and the sender got while it played, and where that memory sends the next music stream, read
+// back from the server (PulseAudio's stream-restore entry, WirePlumber's state file).
+
+#include "plateforme/ConnexionPulse.hpp"
+#include "plateforme/RequetesPulse.hpp"
+#include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/PairSon.hpp"
+#include "tests/commun/Processus.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace AuralinTests {
+
+struct PassageAutreApp {
+    // What it played.
+    std::vector<std::int16_t> signal;
+    // The speakers' monitor meanwhile.
+    std::vector<float> hautParleurs;
+    // What the sender got meanwhile.
+    std::vector<float> envoye;
+};
+
+// Blocking: it plays to its end.
+inline PassageAutreApp joueAutreAppMusique(const PairSon& serveur, const EnvoiAudioEnregistreur& envoi) {
+    PassageAutreApp passage;
+    const auto fichier = serveur.dossier() + "/autre-app.wav";
+    passage.signal = ecrisSignal(fichier, serveur.frequence(), 1, 777);
+    EnregistrementMoniteur hautParleurs(serveur, "speakers");
+    const auto avant = 2 * static_cast<std::size_t>(envoi.images());
+    {
+        Processus paplay({"paplay", "--client-name=autre", "--property=media.role=music", fichier});
+        // Its end closes its output.
+        paplay.ligne();
+    }
+    passage.hautParleurs = hautParleurs.arrete();
+    const auto tout = envoi.echantillons();
+    if (avant < tout.size())
+        passage.envoye.assign(tout.begin() + static_cast<std::ptrdiff_t>(avant), tout.end());
+    return passage;
+}
+
+// The sink the server's memory makes the next music stream on ("" for the default output); none when it
+// cannot be read. WirePlumber writes its state a second after a change.
+inline std::optional<std::string> memoireDesMusiques(const PairSon& serveur) {
+    if (serveur.serveur() == ServeurSon::pipewire) {
+        std::ifstream etat(serveur.dossier() + "/state/wireplumber/restore-stream");
+        const std::string cle = "Output/Audio:media.role:Music:target=";
+        for (std::string ligne; std::getline(etat, ligne);)
+            if (ligne.starts_with(cle)) return ligne.substr(cle.size());
+        return std::string();
+    }
+    AuralinPlateforme::ConnexionPulse connexion("memoire", false);
+    AuralinPlateforme::ConnexionPulse::Verrou verrou(connexion);
+    if (connexion.attendsPret() != 0) return std::nullopt;
+    const auto entrees = AuralinPlateforme::RequetesPulse::memoire(connexion);
+    if (!entrees) return std::nullopt;
+    for (const auto& entree : *entrees)
+        if (entree.cle == "sink-input-by-media-role:music") return entree.puits;
+    return std::string();
+}
+
+} // namespace AuralinTests
