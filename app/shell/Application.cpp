@@ -13,6 +13,7 @@
 #include "app/shell/OuvertureJournalSDK.hpp"
 #include "app/shell/ParcoursMiseAJour.hpp"
 #include "app/shell/ReglagesMisesAJour.hpp"
+#include "app/shell/SecoursArret.hpp"
 #include "app/shell/ServicesMisesAJour.hpp"
 #include "app/shell/SignauxArret.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
@@ -84,7 +85,12 @@ void Application::lance() {
 void Application::ecouteSignaux() {
     try {
         signaux_ = std::make_unique<SignauxArret>(
-            [this](const char* nom) { demandeArret(std::string("signal ") + nom, true); });
+            principal_, GardeArret::Actions{
+                            [this](const char* nom) { demandeArret(std::string("signal ") + nom, true); },
+                            [this](const char* nom, Duree silence) {
+                                secoursArret(journal_, std::string("signal ") + nom, silence);
+                            },
+                        });
     } catch (const std::system_error& erreur) {
         // The signals stay blocked: they will wait unread, and Quit still stops the program.
         journal_.ecris(std::string("signaux : lecture impossible (") + erreur.what() + ")");

@@ -5,8 +5,9 @@
 // update wiring and the fallback menu are made.
 //
 // Start-up (`lance`), each step a line of the application log: standard error (the sender library's log)
-// redirected to sdk.log, the banner and the version line, the signals read in Qt's loop, the update wiring,
-// the clean-up of what a crashed run left on the sound server, then the sender. When the sender exists, the preferences, the state and the panel follow and the program
+// redirected to sdk.log, the banner and the version line, the signals read on a thread of their own (which
+// hands them to the main executor, and ends the process itself when the main thread is held), the update
+// wiring, the clean-up of what a crashed run left on the sound server, then the sender. When the sender exists, the preferences, the state and the panel follow and the program
 // is ready; when it cannot be made, only the fallback menu shows why, and Quit still stops in order.
 //
 // Lives on the Qt thread, whose event loop runs the main executor; the sender library runs on its own

@@ -1,9 +1,9 @@
 // Auralin: a tray program that plays one music app's sound on AirPlay speakers.
 //
 // The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
-// the mask and the signals wait for the signalfd that Qt's loop reads (a signal set to "ignore" would never
-// reach it). Then Qt, the main executor over its loop, the sender library's threads, the single-instance
-// check, and the program.
+// the mask and the signals wait for the signalfd that the program's stop reads on a thread of its own (a
+// signal set to "ignore" would never reach it). Then Qt, the main executor over its loop, the sender
+// library's threads, the single-instance check, and the program.
 
 #include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
