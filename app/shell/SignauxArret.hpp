@@ -8,10 +8,11 @@
 //
 //     int main(int argc, char** argv) {
 //         Auralin::bloqueSignaux();           // first: no thread exists yet
+//         std::optional<Auralin::SignauxArret> signaux;   // before Qt, to outlive its teardown
 //         ...
-//         Auralin::SignauxArret signaux(principal, {
-//             [&](const char* nom) { arret.demandeArret(std::string("signal ") + nom, true); },
-//             [&](const char* nom, Auralin::Duree silence) { secoursArret(journal, ..., silence); }});
+//         signaux.emplace(principal.executeur(), Auralin::GardeArret::Actions{
+//             [&](const char* nom) { programme->demandeArret(std::string("signal ") + nom, true); },
+//             [&](const char* nom, Auralin::Duree silence) { Auralin::secoursArret(journal, ..., silence); }});
 
 #include "app/shell/GardeArret.hpp"
 #include "fondation/Tache.hpp"
