@@ -2,10 +2,10 @@
 //
 // The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
 // the mask and the signals wait for the signalfd that the program's stop reads on a thread of its own (a
-// signal set to "ignore" would never reach it). Then the application log, Qt, the main executor over its
-// loop, the sender library's threads, the single-instance check, the signals' reading, and the program.
-// The log and the signals' guard are made before Qt so that they outlive it: a main thread held in Qt's own
-// teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
+// signal set to "ignore" would never reach it). Then Qt, the main executor over its loop, the sender
+// library's threads, the single-instance check, the application log, the signals' reading, and the program.
+// The log and the signals' guard are declared before Qt so that they outlive it: a main thread held in Qt's
+// own teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
 // never lets go) is ended as one held in the program.
 
 #include "airplay/Commun/Journal.hpp"
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QUICK_BACKEND") == nullptr && std::getenv("QSG_RHI_BACKEND") == nullptr &&
         !processeurGraphique())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // Made once this launch is the only one: a second one leaves the first's log alone.
+    // The log is made once this launch is the only one: a second one leaves the first's alone.
     std::optional<Auralin::Journal> journal;
     Auralin::Application* programme = nullptr;
     std::optional<Auralin::SignauxArret> signaux;
