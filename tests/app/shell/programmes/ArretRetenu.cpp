@@ -4,7 +4,7 @@
 //
 //   arret_retenu libre
 //       Its main thread runs its executor: it writes each signal it is handed on its standard output, and ends
-//       with status 0 after the second one.
+//       with status 0 after the second one, or after 30 s without them (so that a fault fails, not hangs).
 //   arret_retenu retenu FOLDER CLIENT DELAY_MS
 //       It captures the sound of the sound server's client CLIENT as the program does (its streams moved onto a
 //       sink of ours), says "pret", then holds its main thread for good in a read that never returns, as an X
@@ -15,9 +15,9 @@
 #include "app/shell/JournalSDK.hpp"
 #include "app/shell/SecoursArret.hpp"
 #include "app/shell/SignauxArret.hpp"
+#include "fondation/HorlogeContinue.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 
-#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
 #include <unistd.h>
@@ -38,7 +38,8 @@ void dis(const char* ligne) {
 
 int libre() {
     asio::io_context principal;
-    auto travail = asio::make_work_guard(principal);
+    Auralin::Minuterie borne(principal, std::chrono::seconds(30));
+    borne.async_wait([&](std::error_code) { principal.stop(); });
     int recus = 0;
     Auralin::SignauxArret signaux(principal.get_executor(),
                                   {[&](const char* nom) {
