@@ -50,13 +50,21 @@ std::string nomLibre(const std::vector<PuitsPulse>& tous) {
 
 bool processusVivant(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
 
-// Whether the run that tagged a sink "<pid>-<uuid>" still runs.
-bool auteurVivant(const std::string& etiquette) {
+// The run that tagged a sink "<pid>-<uuid>"; none for another tag.
+std::optional<pid_t> auteur(const std::string& etiquette) {
     pid_t pid = 0;
     const auto [fin, erreur] = std::from_chars(etiquette.data(), etiquette.data() + etiquette.size(), pid);
-    if (erreur != std::errc{} || fin == etiquette.data() || *fin != '-' || pid <= 0) return false;
-    return pid == ::getpid() || processusVivant(pid);
+    if (erreur != std::errc{} || fin == etiquette.data() || *fin != '-' || pid <= 0) return std::nullopt;
+    return pid;
 }
+
+// Whether the run that tagged a sink has ended (a tag of another form counts as ended).
+bool auteurParti(const std::string& etiquette) {
+    const auto pid = auteur(etiquette);
+    return !pid || (*pid != ::getpid() && !processusVivant(*pid));
+}
+
+bool deCeProcessus(const std::string& etiquette) { return auteur(etiquette) == ::getpid(); }
 
 std::string texteEnMinuscules(std::string texte) {
     std::transform(texte.begin(), texte.end(), texte.begin(),
@@ -110,12 +118,16 @@ PrisePulse::PrisePulse()
 
 PrisePulse::~PrisePulse() { detruis(); }
 
-PrisePulse::RestesNettoyes PrisePulse::nettoieRestes(ConnexionPulse& connexion) {
-    RestesNettoyes nettoyes;
+namespace {
+
+// Puts back the streams of every tagged sink that `aRendre` picks by its tag, by the map (else to the default
+// output), and removes those sinks and their files. Lock held.
+PrisePulse::RestesNettoyes rendsPuits(ConnexionPulse& connexion, bool (*aRendre)(const std::string& etiquette)) {
+    PrisePulse::RestesNettoyes nettoyes;
     const auto tous = RequetesPulse::puits(connexion);
     if (!tous) return nettoyes;
     for (const auto& laisse : *tous) {
-        if (laisse.etiquette.empty() || auteurVivant(laisse.etiquette)) continue;
+        if (laisse.etiquette.empty() || !aRendre(laisse.etiquette)) continue;
         const auto fichier = CarteRestauration::chemin(laisse.etiquette);
         const auto carte = CarteRestauration::lis(fichier).value_or(CarteRestauration{});
         const auto parDefaut = RequetesPulse::puitsParDefaut(connexion).value_or("");
@@ -140,12 +152,27 @@ PrisePulse::RestesNettoyes PrisePulse::nettoieRestes(ConnexionPulse& connexion) 
     return nettoyes;
 }
 
-std::optional<PrisePulse::RestesNettoyes> PrisePulse::nettoieRestes(int& erreur) {
+// The same over a connection of its own.
+std::optional<PrisePulse::RestesNettoyes> rendsPuits(int& erreur, bool (*aRendre)(const std::string& etiquette)) {
     ConnexionPulse connexion("Auralin", false);
     ConnexionPulse::Verrou verrou(connexion);
     erreur = connexion.attendsPret();
     if (erreur != 0) return std::nullopt;
-    return nettoieRestes(connexion);
+    return rendsPuits(connexion, aRendre);
+}
+
+} // namespace
+
+PrisePulse::RestesNettoyes PrisePulse::nettoieRestes(ConnexionPulse& connexion) {
+    return rendsPuits(connexion, &auteurParti);
+}
+
+std::optional<PrisePulse::RestesNettoyes> PrisePulse::nettoieRestes(int& erreur) {
+    return rendsPuits(erreur, &auteurParti);
+}
+
+std::optional<PrisePulse::RestesNettoyes> PrisePulse::nettoieLesNotres(int& erreur) {
+    return rendsPuits(erreur, &deCeProcessus);
 }
 
 std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {

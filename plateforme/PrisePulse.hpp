@@ -80,6 +80,9 @@ public:
     // The same over a connection of its own, from a thread of ours; none when the server cannot be reached (its
     // error number in `erreur`).
     static std::optional<RestesNettoyes> nettoieRestes(int& erreur);
+    // The same for this process's own sinks, over a connection of its own: for a run that must end while its
+    // captures are up (its main thread no longer answers), from a thread that takes none of their locks.
+    static std::optional<RestesNettoyes> nettoieLesNotres(int& erreur);
 
 private:
     PrisePulse();

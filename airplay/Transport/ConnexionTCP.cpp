@@ -9,7 +9,6 @@
 #include "fondation/Tache.hpp"
 
 #include <asio/co_spawn.hpp>
-#include <asio/connect.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/post.hpp>
@@ -19,6 +18,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <tuple>
 #include <utility>
 
 namespace AuralinAirPlay {
@@ -106,8 +106,18 @@ struct ConnexionTCP::Etat {
             }
             points = std::move(resolus);
         }
-        if (soi->finConnexion) co_return;
-        auto [erreur, point] = co_await asio::async_connect(soi->socket, points, enTuple);
+        // Each address in turn, its socket opened here: Asio's own loop over the addresses reports a socket it
+        // could not open (no descriptor left) as a cancelled connection, which reads as a speaker that cut it.
+        std::error_code erreur = asio::error::not_found;
+        for (const auto& point : points) {
+            if (soi->finConnexion) co_return;
+            soi->socket.close(erreur);
+            const auto extremite = point.endpoint();
+            soi->socket.open(extremite.protocol(), erreur);
+            if (erreur) break;
+            std::tie(erreur) = co_await soi->socket.async_connect(extremite, enTuple);
+            if (!erreur) break;
+        }
         if (erreur) {
             reprise->reprend(traduit(erreur));
             co_return;

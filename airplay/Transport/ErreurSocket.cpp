@@ -1,11 +1,33 @@
 #include "airplay/Transport/ErreurSocket.hpp"
 
+#include "airplay/Commun/Journal.hpp"
+
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <system_error>
 
 namespace AuralinAirPlay {
 
+namespace {
+
+// "plus aucun descripteur de fichier libre : …", with the limit that was reached.
+std::string penurieDescripteurs(int numero) {
+    std::string texte = "plus aucun descripteur de fichier libre : ";
+    rlimit limite{};
+    if (numero == ENFILE)
+        texte += "le système entier a atteint sa limite";
+    else if (::getrlimit(RLIMIT_NOFILE, &limite) == 0 && limite.rlim_cur != RLIM_INFINITY)
+        texte += "le programme a atteint sa limite de " + std::to_string(limite.rlim_cur) + " descripteurs";
+    else
+        texte += "le programme a atteint sa limite";
+    return texte + " (" + texteErrno(numero) + ")";
+}
+
+} // namespace
+
 ErreurAirPlay erreurSocket(int numero, std::string_view appel) {
+    const std::string prefixe = appel.empty() ? std::string() : std::string(appel) + " : ";
     switch (numero) {
     case EADDRNOTAVAIL:
     case ENETDOWN:
@@ -23,9 +45,14 @@ ErreurAirPlay erreurSocket(int numero, std::string_view appel) {
     case ENOTCONN:
     case ECANCELED:
         return ErreurAirPlay::connexionPerdue();
+    case EMFILE:
+    case ENFILE: {
+        const std::string detail = prefixe + penurieDescripteurs(numero);
+        Journal::erreur("descripteurs", detail);
+        return ErreurAirPlay::reseau(detail);
+    }
     default:
-        return ErreurAirPlay::reseau(appel.empty() ? texteErrno(numero)
-                                                   : std::string(appel) + " : " + texteErrno(numero));
+        return ErreurAirPlay::reseau(prefixe + texteErrno(numero));
     }
 }
 

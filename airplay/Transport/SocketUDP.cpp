@@ -137,7 +137,7 @@ SocketUDP::SocketUDP(asio::any_io_executor executeur, std::uint16_t port, Famill
     : famille_(famille) {
     const int descripteur =
         ::socket(famille == Famille::ipv4 ? AF_INET : AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-    if (descripteur < 0) throw ErreurAirPlay::reseau("socket : " + texteErrno(errno));
+    if (descripteur < 0) throw erreurSocket(errno, "socket");
     auto echoue = [descripteur](std::string texte) {
         ::close(descripteur);
         return ErreurAirPlay::reseau(std::move(texte));

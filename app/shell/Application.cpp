@@ -14,7 +14,6 @@
 #include "app/shell/ParcoursMiseAJour.hpp"
 #include "app/shell/ReglagesMisesAJour.hpp"
 #include "app/shell/ServicesMisesAJour.hpp"
-#include "app/shell/SignauxArret.hpp"
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
 #include "fondation/Nombres.hpp"
@@ -47,8 +46,8 @@ asio::awaitable<Etat::CompteursEnceintes> compteurs(std::shared_ptr<AuralinAirPl
 
 } // namespace
 
-Application::Application(asio::any_io_executor principal, asio::any_io_executor bibliotheque)
-    : principal_(std::move(principal)), bibliotheque_(std::move(bibliotheque)),
+Application::Application(Journal& journal, asio::any_io_executor principal, asio::any_io_executor bibliotheque)
+    : principal_(std::move(principal)), bibliotheque_(std::move(bibliotheque)), journal_(journal),
       arret_(principal_, ArretApplication::Actions{
                              [this](std::string_view ligne) { journal_.ecris(ligne); },
                              [this] { return arreteEtat(); },
@@ -66,7 +65,6 @@ void Application::lance() {
     journal_.ecris(std::string("version ") + versionProgramme() + " (" + constructionProgramme() + "), " +
                    dossierProgramme() + ", " + architectureProgramme());
     journal_.ecris("ressources : " + ControleurPanneau::ressources());
-    ecouteSignaux();
     // Before the sender: updates are wired whether it starts or not.
     creeMisesAJour();
     // Before anything shows, and whether the sender starts or not: a crashed run's sink holds the followed app
@@ -79,16 +77,6 @@ void Application::lance() {
         return;
     }
     lanceAvecEnvoi();
-}
-
-void Application::ecouteSignaux() {
-    try {
-        signaux_ = std::make_unique<SignauxArret>(
-            [this](const char* nom) { demandeArret(std::string("signal ") + nom, true); });
-    } catch (const std::system_error& erreur) {
-        // The signals stay blocked: they will wait unread, and Quit still stops the program.
-        journal_.ecris(std::string("signaux : lecture impossible (") + erreur.what() + ")");
-    }
 }
 
 void Application::creeMisesAJour() {

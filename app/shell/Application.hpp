@@ -5,8 +5,8 @@
 // update wiring and the fallback menu are made.
 //
 // Start-up (`lance`), each step a line of the application log: standard error (the sender library's log)
-// redirected to sdk.log, the banner and the version line, the signals read in Qt's loop, the update wiring,
-// the clean-up of what a crashed run left on the sound server, then the sender. When the sender exists, the preferences, the state and the panel follow and the program
+// redirected to sdk.log, the banner and the version line, the update wiring, the clean-up of what a crashed
+// run left on the sound server, then the sender. When the sender exists, the preferences, the state and the panel follow and the program
 // is ready; when it cannot be made, only the fallback menu shows why, and Quit still stops in order.
 //
 // Lives on the Qt thread, whose event loop runs the main executor; the sender library runs on its own
@@ -40,7 +40,6 @@ class MenuBrut;
 class MisesAJour;
 class ParcoursMiseAJour;
 class Preferences;
-class SignauxArret;
 
 class Application {
 public:
@@ -49,8 +48,9 @@ public:
     // How long the launch waits for the clean-up of a crashed run's capture before it goes on.
     static constexpr Duree attenteRestesPlantage = std::chrono::seconds(5);
 
+    // `journal`: the application log, which outlives the program (the stop's guard may still write to it);
     // `principal`: the main executor (Qt's loop); `bibliotheque`: where the sender library runs.
-    Application(asio::any_io_executor principal, asio::any_io_executor bibliotheque);
+    Application(Journal& journal, asio::any_io_executor principal, asio::any_io_executor bibliotheque);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -75,7 +75,6 @@ public:
 
 private:
     asio::awaitable<void> arreteEtat();
-    void ecouteSignaux();
     void creeMisesAJour();
     void avanceMiseAJour();
     void lanceAvecEnvoi();
@@ -83,7 +82,7 @@ private:
 
     asio::any_io_executor principal_;
     asio::any_io_executor bibliotheque_;
-    Journal journal_;
+    Journal& journal_;
     std::optional<JournalSDK> journalSDK_;
     std::optional<Tache<void>> surveillanceSDK_;
     // Made in this order, destroyed the other way: the panel before the state, the state before the sender.
@@ -95,7 +94,6 @@ private:
     // After the engine it installs through: it goes first.
     std::unique_ptr<ParcoursMiseAJour> parcoursMiseAJour_;
     std::unique_ptr<MenuBrut> menu_;
-    std::unique_ptr<SignauxArret> signaux_;
     ArretApplication arret_;
     std::optional<std::filesystem::path> relance_;
 };

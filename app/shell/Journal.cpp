@@ -39,13 +39,16 @@ std::optional<std::string> Journal::refus() const {
 }
 
 void Journal::ecris(std::string_view message) noexcept {
-    if (!fichier_.ouvert()) return;
+    // Set once at the opening, unlike the file's descriptor, which a rotation changes under the lock.
+    if (fichier_.refus()) return;
     try {
         std::string ligne = heureLocale();
         ligne += ' ';
         ligne += AuralinAirPlay::Journal::assainis(message);
         ligne += '\n';
-        fichier_.ajoute(ligne);
+        // The file rotates under the lock: two writers must not rename it and reopen it at once.
+        std::unique_lock verrou(garde_, attenteVerrou);
+        if (verrou) fichier_.ajoute(ligne);
     } catch (...) {
         // A line that cannot be built (memory exhausted) is lost.
     }

@@ -10,11 +10,15 @@
 // be written never stops the program; one whose file was refused at its opening is off for the whole run,
 // and `refus` gives the sentence that says so elsewhere (`ouvreJournalSDK`).
 //
-// Not thread-safe: its callers run on the main executor, one record at a time.
+// Written from the main executor, and from the stop's guard when the main thread no longer answers: one
+// record at a time, under a lock that a record waits for `attenteVerrou` at most. Past that, the thread that
+// holds it is stuck in the file system and the record is lost: a log must never hold up its writer for good.
 
 #include "app/shell/FichierJournal.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +27,8 @@ namespace Auralin {
 
 class Journal {
 public:
+    static constexpr std::chrono::seconds attenteVerrou{1};
+
     // The log at `Chemins::journal()`.
     Journal();
     explicit Journal(std::filesystem::path fichier, std::uintmax_t plafond = plafondJournal);
@@ -34,6 +40,7 @@ public:
     std::optional<std::string> refus() const;
 
 private:
+    std::timed_mutex garde_;
     FichierJournal fichier_;
 };
 

@@ -2,8 +2,11 @@
 // A real X server for a test: outils/pair-xvfb.sh (Xvfb on a display number of its own). While the object
 // lives, DISPLAY names it, so that the code under test and the xdotool commands of the test reach it.
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +38,13 @@ public:
     PairXvfb& operator=(const PairXvfb&) = delete;
 
     const std::string& affichage() const { return affichage_; }
+
+    // The server's pid, for a test that freezes it; 0 once it is stopped.
+    pid_t pid() const {
+        pid_t pid = 0;
+        std::ifstream(dossier_ + "/pid") >> pid;
+        return pid;
+    }
 
     // Runs `xdotool ARGUMENTS` on the display; true when it succeeded.
     bool xdotool(const std::string& arguments) const {

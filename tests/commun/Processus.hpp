@@ -2,13 +2,17 @@
 // A program a test runs beside it (a record publisher, for instance), with pipes to its standard input and
 // output; stopped by SIGTERM, by its pid, when the object goes.
 
+#include "tests/commun/FinEnfant.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -70,6 +74,14 @@ public:
         return texte;
     }
 
+    // Its exit status (128 + the signal for a signal's death), or none when it still runs after `delai`.
+    std::optional<int> attendsFin(std::chrono::seconds delai) {
+        if (pid_ <= 0) return std::nullopt;
+        const auto statut = attendsFinDe(pid_, delai);
+        if (statut) ferme();
+        return statut;
+    }
+
     void arrete() { termine(SIGTERM); }
     // Ends it without a chance to clean up, as a crash would.
     void tue() { termine(SIGKILL); }
@@ -79,6 +91,9 @@ private:
         if (pid_ <= 0) return;
         ::kill(pid_, signal);
         ::waitpid(pid_, nullptr, 0);
+        ferme();
+    }
+    void ferme() {
         pid_ = -1;
         ::close(entree_);
         std::fclose(sortie_);

@@ -1,14 +1,19 @@
 // Auralin: a tray program that plays one music app's sound on AirPlay speakers.
 //
 // The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
-// the mask and the signals wait for the signalfd that Qt's loop reads (a signal set to "ignore" would never
-// reach it). Then Qt, the main executor over its loop, the sender library's threads, the single-instance
-// check, and the program.
+// the mask and the signals wait for the signalfd that the program's stop reads on a thread of its own (a
+// signal set to "ignore" would never reach it). Then Qt, the main executor over its loop, the sender
+// library's threads, the single-instance check, the application log, the signals' reading, and the program.
+// The log and the signals' guard are declared before Qt so that they outlive it: a main thread held in Qt's
+// own teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
+// never lets go) is ended as one held in the program.
 
 #include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
 #include "app/shell/Application.hpp"
 #include "app/shell/InstanceUnique.hpp"
+#include "app/shell/Journal.hpp"
+#include "app/shell/SecoursArret.hpp"
 #include "app/shell/SignauxArret.hpp"
 
 #include <QApplication>
@@ -32,6 +37,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -85,6 +91,26 @@ private:
     std::vector<std::thread> fils_;
 };
 
+// SIGTERM and SIGINT, read from now on for the program's stop (`programme`, while it exists); past 5 s
+// without an answer from the main thread, the guard gives the sound back and ends the process. Without a
+// signalfd or a thread, the signals stay blocked and wait unread: Quit still stops the program.
+void ecouteSignaux(std::optional<Auralin::SignauxArret>& signaux, asio::any_io_executor principal,
+                   Auralin::Journal& journal, Auralin::Application*& programme) {
+    try {
+        signaux.emplace(std::move(principal),
+                        Auralin::GardeArret::Actions{
+                            [&programme](const char* nom) {
+                                if (programme != nullptr) programme->demandeArret(std::string("signal ") + nom, true);
+                            },
+                            [&journal](const char* nom, Auralin::Duree silence) {
+                                Auralin::secoursArret(journal, std::string("signal ") + nom, silence);
+                            },
+                        });
+    } catch (const std::system_error& erreur) {
+        journal.ecris(std::string("signaux : lecture impossible (") + erreur.what() + ")");
+    }
+}
+
 // Whether the machine has a GPU that OpenGL can render on: a render node of the kernel's DRM.
 bool processeurGraphique() {
     std::error_code erreur;
@@ -111,6 +137,10 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QUICK_BACKEND") == nullptr && std::getenv("QSG_RHI_BACKEND") == nullptr &&
         !processeurGraphique())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The log is made once this launch is the only one: a second one leaves the first's alone.
+    std::optional<Auralin::Journal> journal;
+    Auralin::Application* programme = nullptr;
+    std::optional<Auralin::SignauxArret> signaux;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Auralin"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -122,7 +152,6 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> relance;
     {
         ExecutionBibliotheque bibliotheque;
-        Auralin::Application* programme = nullptr;
         auto prise = Auralin::InstanceUnique::prends([&programme] {
             if (programme != nullptr) programme->montrePanneau();
         });
@@ -131,8 +160,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         const auto instance = std::move(std::get<std::unique_ptr<Auralin::InstanceUnique>>(prise));
-        Auralin::Application auralin(principal.executeur(), bibliotheque.executeur());
+        journal.emplace();
+        Auralin::Application auralin(*journal, principal.executeur(), bibliotheque.executeur());
         programme = &auralin;
+        ecouteSignaux(signaux, principal.executeur(), *journal, programme);
         auralin.lance();
         statut = QApplication::exec();
         programme = nullptr;

@@ -1,8 +1,6 @@
-// The program's Qt pieces on the offscreen platform: SIGTERM and SIGINT read through a signalfd in Qt's loop,
-// and the fallback tray menu.
+// The program's Qt pieces on the offscreen platform: the fallback tray menu.
 
 #include "app/shell/MenuBrut.hpp"
-#include "app/shell/SignauxArret.hpp"
 #include "tests/app/shell/ApplicationQt.hpp"
 
 #include <QAction>
@@ -14,45 +12,16 @@
 
 #include <gmock/gmock.h>
 
-#include <pthread.h>
-
 #include <chrono>
-#include <csignal>
 #include <string>
-#include <vector>
 
 using namespace std::chrono_literals;
-using testing::ElementsAre;
 
 namespace {
 
 class ProcessusQtTest : public AuralinTests::ApplicationQt {};
 
 } // namespace
-
-TEST_F(ProcessusQtTest, sigtermEtSigintArriventDansLaBoucleDeQtSansArreterLeProcessus) {
-    sigset_t avant;
-    pthread_sigmask(SIG_SETMASK, nullptr, &avant);
-    Auralin::bloqueSignaux();
-    EXPECT_EQ(std::signal(SIGPIPE, SIG_IGN), SIG_IGN);
-    std::vector<std::string> recus;
-    {
-        Auralin::SignauxArret signaux([&](const char* nom) {
-            recus.emplace_back(nom);
-            if (recus.size() == 2) QCoreApplication::quit();
-        });
-        // Sent to this thread: the test program's other threads do not block them.
-        pthread_kill(pthread_self(), SIGTERM);
-        pthread_kill(pthread_self(), SIGINT);
-        // Only so that a fault fails instead of hanging the run.
-        QTimer::singleShot(30s, [] { QCoreApplication::quit(); });
-        QCoreApplication::exec();
-    }
-    // Pending signals come out lowest number first.
-    EXPECT_THAT(recus, ElementsAre("SIGINT", "SIGTERM"));
-    std::signal(SIGPIPE, SIG_DFL);
-    pthread_sigmask(SIG_SETMASK, &avant, nullptr);
-}
 
 TEST_F(ProcessusQtTest, leMenuDeSecoursMontreLeProblemeGriseEtQuitteAuTourSuivant) {
     int quitte = 0;

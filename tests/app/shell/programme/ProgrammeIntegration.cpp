@@ -1,11 +1,13 @@
 // The program as a process, under a real X server: its start-up order, its orderly stop on a signal, a
-// second signal that only says when the exit would be forced, Quit asked twice from the options menu, the
-// fallback menu when the sender cannot start, and one instance per session.
+// second signal that only says when the exit would be forced, an end that an X server no longer answering
+// cannot hold, Quit asked twice from the options menu, the fallback menu when the sender cannot start, and one
+// instance per session.
 
 #include "tests/app/shell/programme/BusSessionPrive.hpp"
 #include "tests/app/shell/programme/FenetresProgramme.hpp"
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/PairXvfb.hpp"
+#include "tests/commun/PidsPair.hpp"
 
 #include <gmock/gmock.h>
 
@@ -74,6 +76,26 @@ TEST_F(Programme, demarreDansLOrdrePuisUnSignalLArreteEtUnSecondNeFaitQueDireQua
                     testing::EndsWith(" après le premier signal ; sortie forcée par un signal à partir de 60.00 s"));
     }
     EXPECT_EQ(std::count(lignes.begin(), lignes.end(), "=== Auralin quittée ==="), 1);
+}
+
+// The X server stops answering (frozen) while the program runs: SIGTERM's orderly stop ends, then Qt's own
+// teardown waits for good for the reader thread of its X connection. The stop's guard outlives Qt: 5 s after
+// the main thread's last answer it ends the process with status 1, and says so.
+TEST_F(Programme, unServeurXQuiNeRepondPlusNEmpechePasSigtermDeFinirLeProgramme) {
+    ProgrammeLance programme({}, bureau());
+    ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
+    const pid_t x = xvfb_.pid();
+    ASSERT_NE(x, 0);
+    ::kill(x, SIGSTOP);
+    const AuralinTests::ReveilALaFin reveil{x};
+
+    programme.signal(SIGTERM);
+    ASSERT_EQ(programme.attendsFin(60s), 1) << programme.texte();
+    const auto lignes = programme.lignes();
+    const auto ou = positions(lignes, {"arrêt propre (signal SIGTERM) : ", "=== Auralin quittée ===",
+                                       "signal SIGTERM : le fil principal ne répond plus depuis ",
+                                       "capture : captures en cours "});
+    EXPECT_TRUE(croissantes(ou)) << programme.texte();
 }
 
 // The user clicks Quit in the options menu twice, the second click while the first one's stop runs: both

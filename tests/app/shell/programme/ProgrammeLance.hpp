@@ -5,6 +5,7 @@
 // still runs.
 
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/commun/FinEnfant.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -124,12 +125,7 @@ public:
 
     // The exit status (128 + the signal for a signal's death), or none when it still runs after `delai`.
     std::optional<int> attendsFin(std::chrono::seconds delai = std::chrono::seconds(30)) {
-        attends(delai, [&] {
-            int statut = 0;
-            if (::waitpid(pid_, &statut, WNOHANG) != pid_) return false;
-            statut_ = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
-            return true;
-        });
+        if (!statut_) statut_ = attendsFinDe(pid_, delai);
         return statut_;
     }
 

@@ -125,11 +125,7 @@ TEST_F(ProgrammeSalle, UnArretQuiDepasseSaBorneFinitEnSortieForceeAvecLeStatut1)
     const pid_t bus = pidDuPair(bureau_.shairport().valeur("DOSSIER"), "dbus-daemon");
     ASSERT_NE(bus, 0);
     ::kill(bus, SIGSTOP);
-    // Woken however the test ends, so that the peer's own stop is not held by it.
-    struct Reveil {
-        pid_t pid;
-        ~Reveil() { ::kill(pid, SIGCONT); }
-    } const reveil{bus};
+    const ReveilALaFin reveil{bus};
     ASSERT_NO_FATAL_FAILURE(cliqueLaTuile(programme));
     ASSERT_TRUE(programme.attendsLigne("allume « Cuisine » : aucun volume retenu", 30s))
         << geometriePanneau_ << programme.texte();
