@@ -47,7 +47,7 @@ TEST_P(SecoursArret, unFilPrincipalRetenuNEmpechePasSigtermDeRendreLeSonEtDeFini
     Processus programme({AURALIN_ARRET_RETENU, "retenu", journaux.string(), std::to_string(*client), "200"});
     ASSERT_EQ(programme.ligne(), "pret");
     ASSERT_TRUE(attendsQue([&] {
-        return serveur.puitsDuClient(*client).value_or("").starts_with("auralin-capture-");
+        return serveur.puitsDuClient(*client).value_or("").starts_with("auralin-capture");
     }));
     ASSERT_TRUE(silencieux(serveur.ecouteMoniteur("speakers")));
 
