@@ -1,5 +1,7 @@
 #include "airplay/Commun/NomJournal.hpp"
 
+#include "airplay/Commun/Journal.hpp"
+
 #include "fondation/Caracteres.hpp"
 #include "fondation/Nombres.hpp"
 
@@ -9,9 +11,10 @@ namespace AuralinAirPlay::Journal {
 
 std::string nomBorne(std::string_view nom) {
     constexpr std::size_t caracteresGardes = 64;
-    if (nom.size() <= caracteresGardes) return std::string(nom);
-    const auto debut = Auralin::premiersCaracteres(nom, caracteresGardes);
-    if (debut.size() == nom.size()) return std::string(nom);
+    const auto nomMasque = masqueAdressesMaterielles(nom);
+    if (nomMasque.size() <= caracteresGardes) return nomMasque;
+    const auto debut = Auralin::premiersCaracteres(nomMasque, caracteresGardes);
+    if (debut.size() == nomMasque.size()) return nomMasque;
     return std::string(debut) + "… (" + Auralin::texteEntier(static_cast<std::int64_t>(nom.size())) +
            " octets)";
 }

@@ -9,10 +9,12 @@ bool estSautOuTabulation(char16_t c) {
            c == 0x2029;
 }
 
-// Embeddings, overrides and isolates (U+202A…U+202E, U+2066…U+2069) and the marks that turn direction.
+// Embeddings, overrides and isolates (U+202A…U+202E, U+2066…U+2069): each opens a scope of direction that
+// the text need not close, and that would reorder what is shown after it. The direction marks (U+200E, U+200F,
+// U+061C) stay: right-to-left titles carry them to place their punctuation and digits, and each acts only as
+// one invisible letter of its direction.
 bool estControleDeSens(char16_t c) {
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F ||
-           c == 0x061C;
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 } // namespace

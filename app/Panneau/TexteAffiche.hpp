@@ -1,8 +1,9 @@
 #pragma once
 // The one rule for every text from outside that the panel and the menus show: a speaker's name (whatever a
 // device of the LAN announces), what a player says it plays (title, artist), the names inside a sentence.
-// Line breaks and tabs become spaces, and every other control or bidirectional-override character becomes
-// U+FFFD, so that such a text can neither break the layout nor reorder what is shown around it.
+// Line breaks and tabs become spaces, and every other control character, bidirectional embedding, override or
+// isolate becomes U+FFFD, so that such a text can neither break the layout nor reorder what is shown around
+// it; the direction marks that right-to-left texts carry are kept.
 // The views show the result as plain text (never rich text) and elide it when it is too long.
 
 #include <QString>

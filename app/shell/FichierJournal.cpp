@@ -55,6 +55,11 @@ FichierJournal::FichierJournal(std::filesystem::path chemin, std::uintmax_t plaf
     tourneSiPlein();
 }
 
+std::optional<std::string> FichierJournal::refus(std::string_view consequence) const {
+    if (!refus_) return std::nullopt;
+    return std::string(consequence) + " : " + chemin_.string() + " " + *refus_;
+}
+
 FichierJournal::~FichierJournal() {
     if (descripteur_ >= 0 && !cible_) ::close(descripteur_);
 }

@@ -32,9 +32,10 @@ public:
 
     bool ouvert() const noexcept { return descripteur_ >= 0; }
     const std::filesystem::path& chemin() const noexcept { return chemin_; }
-    // Why the file could not be opened, as the words that follow its path: "est un lien symbolique, qui n'est
-    // pas suivi", or "ne s'ouvre pas (" + the system's words + ")"; none when it was.
-    const std::optional<std::string>& refus() const noexcept { return refus_; }
+    // Why the file could not be opened, after what that means for the log: `consequence` + " : " + the path +
+    // " est un lien symbolique, qui n'est pas suivi", or + " ne s'ouvre pas (" + the system's words + ")";
+    // none when it was.
+    std::optional<std::string> refus(std::string_view consequence) const;
 
     // Appends `texte` in one write, rotating first when it would take the file past its cap.
     void ajoute(std::string_view texte) noexcept;

@@ -33,9 +33,7 @@ Journal::Journal() : Journal(Chemins::journal()) {}
 Journal::Journal(std::filesystem::path fichier, std::uintmax_t plafond) : fichier_(std::move(fichier), plafond) {}
 
 std::optional<std::string> Journal::refus() const {
-    if (!fichier_.refus()) return std::nullopt;
-    return "journal de l'application coupé pour toute l'exécution : " + fichier_.chemin().string() + " " +
-           *fichier_.refus();
+    return fichier_.refus("journal de l'application coupé pour toute l'exécution");
 }
 
 void Journal::ecris(std::string_view message) noexcept {

@@ -14,6 +14,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace Auralin {
 
@@ -23,6 +25,9 @@ public:
     explicit JournalSDK(std::filesystem::path fichier, std::uintmax_t plafond = plafondJournal);
 
     bool redirige() const noexcept { return fichier_.ouvert(); }
+    // "journal de l'envoi gardé sur l'erreur standard pour toute l'exécution : " + the path + why it was
+    // refused; none when standard error goes to the file.
+    std::optional<std::string> refus() const;
     bool tourneSiPlein() noexcept { return fichier_.tourneSiPlein(); }
 
     static constexpr Duree intervalleSurveillance = std::chrono::minutes(1);

@@ -8,8 +8,10 @@ void ouvreJournalSDK(std::optional<JournalSDK>& sdk, const Journal& journal, std
     const auto refus = journal.refus();
     if (refus) AuralinAirPlay::Journal::erreur("application", *refus);
     sdk.emplace(std::move(fichier));
-    // Not redirected, standard error is still the terminal, which has heard it.
+    // Not redirected, standard error is still the terminal, which has heard it, and hears why its library
+    // records stay there.
     if (refus && sdk->redirige()) AuralinAirPlay::Journal::erreur("application", *refus);
+    if (const auto refusSDK = sdk->refus()) AuralinAirPlay::Journal::erreur("application", *refusSDK);
 }
 
 } // namespace Auralin

@@ -31,10 +31,10 @@ public:
 
     std::int64_t images() const { return images_.load(std::memory_order_acquire); }
     std::int64_t appels() const { return appels_.load(std::memory_order_relaxed); }
-    // The interleaved stereo samples taken so far.
-    std::vector<float> echantillons() const {
+    // The interleaved stereo samples taken so far, from frame `depuis` on.
+    std::vector<float> echantillons(std::int64_t depuis = 0) const {
         const auto n = images();
-        return {echantillons_.begin(), echantillons_.begin() + 2 * n};
+        return {echantillons_.begin() + 2 * std::min(depuis, n), echantillons_.begin() + 2 * n};
     }
 
     Auralin::Flux<std::vector<AuralinAirPlay::Enceinte>>::Abonnement enceintesVues() override {

@@ -169,7 +169,8 @@ TEST(Journal, masquesDeValeursEtClesSensibles) {
     EXPECT_EQ(niveauJournalDepuisBrut(-1), std::nullopt);
 }
 
-// A name holds at most 64 characters in a log line; a longer one says how long it was.
+// A name holds at most 64 characters in a log line, its hardware addresses masked; a longer one says how long
+// it was.
 TEST(Journal, unNomLongEstCoupeAvecSaLongueur) {
     const std::string soixanteQuatre(64, 'a');
     std::string accents;
@@ -185,6 +186,9 @@ TEST(Journal, unNomLongEstCoupeAvecSaLongueur) {
         {std::string(65'536, 'a'), soixanteQuatre + "… (65536 octets)"},
         // Characters as people read them: "é" is two bytes and one character, never cut in half.
         {accents, accents.substr(0, 128) + "… (140 octets)"},
+        // A cut inside a hardware address leaves none of its octets: the name is masked first.
+        {std::string(50, 'a') + " 01:23:45:67:89:AB Salon", std::string(50, 'a') + " <adresse masq… (74 octets)"},
+        {std::string(60, 'a') + "-0123456789AB", std::string(60, 'a') + "-<ad… (73 octets)"},
     };
     for (const auto& [nom, journalise] : cas)
         EXPECT_EQ(Journal::nomBorne(nom), journalise) << nom.size();

@@ -213,38 +213,56 @@ TEST_F(JournalSDKTest, laSurveillanceFaitTournerLeFichierPleinUneFoisParMinute) 
 }
 
 // A link in auralin.log's place leaves the application log off for the run: said once on the terminal, before
-// standard error goes to sdk.log, and once in sdk.log; an application log that opens says nothing there.
-TEST_F(JournalSDKTest, unJournalDeLApplicationRefuseLeDitUneFoisAuTerminalPuisDansSdkLog) {
+// standard error goes to sdk.log, and once in sdk.log. A link in sdk.log's place leaves the library's log on
+// the terminal: said there. Logs that open say nothing.
+TEST_F(JournalSDKTest, unJournalRefuseLeDitAuTerminal) {
     AuralinTests::DossierTemporaire racine;
-    const auto lien = racine.chemin() / "lien" / "auralin.log";
-    fs::create_directory(lien.parent_path());
-    fs::create_symlink(racine.chemin() / "ailleurs.log", lien);
-    const auto ordinaire = racine.chemin() / "ordinaire" / "auralin.log";
+    const auto lien = [&](const fs::path& chemin) {
+        fs::create_directories(chemin.parent_path());
+        fs::create_symlink(racine.chemin() / "ailleurs.log", chemin);
+        return chemin;
+    };
+    const auto refusApplication = [](const fs::path& chemin) {
+        return "[application] erreur : journal de l'application coupé pour toute l'exécution : " + chemin.string() +
+               " est un lien symbolique, qui n'est pas suivi";
+    };
+    const auto refusSDK = [](const fs::path& chemin) {
+        return "[application] erreur : journal de l'envoi gardé sur l'erreur standard pour toute l'exécution : " +
+               chemin.string() + " est un lien symbolique, qui n'est pas suivi";
+    };
+    const auto a = racine.chemin() / "a";
+    const auto b = racine.chemin() / "b";
+    const auto c = racine.chemin() / "c";
+    const auto d = racine.chemin() / "d";
     struct Cas {
         fs::path journal;
-        std::vector<std::string> dits;
+        fs::path sdk;
+        std::vector<std::string> auTerminal;
+        std::vector<std::string> dansSdk;
     };
     const std::vector<Cas> cas{
-        {lien, {"[application] erreur : journal de l'application coupé pour toute l'exécution : " + lien.string() +
-                " est un lien symbolique, qui n'est pas suivi"}},
-        {ordinaire, {}},
+        {lien(a / "auralin.log"), a / "sdk.log", {refusApplication(a / "auralin.log")},
+         {refusApplication(a / "auralin.log")}},
+        {b / "auralin.log", b / "sdk.log", {}, {}},
+        {c / "auralin.log", lien(c / "sdk.log"), {refusSDK(c / "sdk.log")}, {}},
+        {lien(d / "auralin.log"), lien(d / "sdk.log"), {refusApplication(d / "auralin.log"), refusSDK(d / "sdk.log")},
+         {}},
     };
-    for (const auto& [chemin, dits] : cas) {
-        SCOPED_TRACE(chemin.string());
-        const Auralin::Journal journal(chemin);
+    for (const auto& [journal, journalSdk, auTerminal, dansSdk] : cas) {
+        SCOPED_TRACE(journalSdk.string());
+        const Auralin::Journal application(journal);
         AuralinTests::CaptureJournal terminal;
         std::optional<Auralin::JournalSDK> sdk;
-        Auralin::ouvreJournalSDK(sdk, journal, chemin.parent_path() / "sdk.log");
-        ASSERT_TRUE(sdk->redirige());
-        std::vector<std::string> auTerminal;
+        Auralin::ouvreJournalSDK(sdk, application, journalSdk);
+        std::vector<std::string> dits;
         std::istringstream texte(terminal.texte());
         for (std::string ligne; std::getline(texte, ligne);)
-            auTerminal.push_back(ligne.substr(10));
-        EXPECT_EQ(auTerminal, dits);
-        auto dansSdk = lignes(chemin.parent_path() / "sdk.log");
-        for (auto& ligne : dansSdk)
+            dits.push_back(ligne.substr(10));
+        EXPECT_EQ(dits, auTerminal);
+        auto ecrites = lignes(journalSdk);
+        for (auto& ligne : ecrites)
             ligne = ligne.substr(10);
-        EXPECT_EQ(dansSdk, dits);
+        EXPECT_EQ(ecrites, dansSdk);
     }
     EXPECT_FALSE(fs::exists(racine.chemin() / "ailleurs.log"));
 }

@@ -10,6 +10,11 @@ By default the pipeline goes back to NULL between two tracks: pulsesink then clo
 server as well, and each track comes over a new connection, as Rhythmbox 3.4.6 does. With --meme-connexion it goes
 back to READY only: the stream closes, the connection stays.
 
+Its sink keeps up to a second of sound queued on the server, not GStreamer's 0.2 s: with 0.2 s, on a test
+machine whose two cores were kept busy, the server ran out of this player's sound inside a track (pulsesink:
+"Got underflow") and played a graph cycle of silence there, a gap of the player's own that a test checking each
+track bit for bit took for lost music.
+
 It prints "piste N" once track N (from 1) plays, and reads one order per line on its standard input:
 "suivante" plays the next file (the last one stays). It ends when its input closes.
 """
@@ -30,7 +35,9 @@ class Lecteur:
         self.pipeline = Gst.parse_launch(
             "filesrc name=source ! wavparse ! audioconvert ! audioresample ! pulsesink name=sortie")
         proprietes = Gst.Structure.new_from_string("props,media.role=music")
-        self.pipeline.get_by_name("sortie").set_property("stream-properties", proprietes)
+        sortie = self.pipeline.get_by_name("sortie")
+        sortie.set_property("stream-properties", proprietes)
+        sortie.set_property("buffer-time", 1000000)
         bus = self.pipeline.get_bus()
         bus.add_signal_watch()
         bus.connect("message", self.message)

@@ -73,6 +73,11 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     const auto& configuration = GetParam();
     PairSon serveur(configuration.serveur, configuration.memoire ? "memoire" : "");
     constexpr int changements = 20;
+    constexpr auto dureePiste = 3s;
+    // GStreamer itself drops the first tenth of a second or so of each track (its sink starts late against
+    // the pipeline's clock); every track from a quarter of a second on, for a quarter of a second, must reach
+    // the sender whole.
+    const std::size_t quart = serveur.frequence() / 4;
     std::vector<std::vector<std::int16_t>> pistes;
     // Started under its name, as the desktop starts Rhythmbox: only a process that is a followed app by its
     // own name is kept between its connections.
@@ -83,7 +88,8 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     if (configuration.memeConnexion) lecteur.push_back("--meme-connexion");
     for (int piste = 0; piste <= changements; ++piste) {
         lecteur.push_back(serveur.dossier() + "/piste-" + std::to_string(piste) + ".wav");
-        pistes.push_back(ecrisSignal(lecteur.back(), serveur.frequence(), 3, 1000 + static_cast<std::uint32_t>(piste)));
+        pistes.push_back(ecrisSignal(lecteur.back(), serveur.frequence(), dureePiste.count(),
+                                     1000 + static_cast<std::uint32_t>(piste)));
     }
     // Ten seconds of silence as the first track (which no check reads), for the second app to play over.
     if (configuration.autreApp)
@@ -141,9 +147,16 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
             auto lis = [&] { return joueur.ligne(); };
             const auto ligne = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(lis));
             EXPECT_EQ(ligne, "piste " + std::to_string(changement + 1));
-            // Half a second of the new track through the capture before the next change.
+            // The player says a track plays before the sound server starts it: on a loaded machine its first
+            // frame reached the capture up to a third of a second after the line, so half a second of capture
+            // since then could end before the stretch checked. The next change waits for the track itself,
+            // past that stretch, at most as long as the track lasts.
             const auto avant = envoi->images();
-            co_await attends([&] { return envoi->images() > avant + serveur.frequence() / 2; });
+            const auto moitieRecue = [&] {
+                return recue(pistes[changement], 2 * quart, 64, envoi->echantillons(avant));
+            };
+            const bool jouee = co_await attends(moitieRecue, dureePiste);
+            EXPECT_TRUE(jouee) << "la piste " << changement + 1 << " n'a pas atteint sa demi-seconde";
         }
         auto arrete = [&] { return moniteur->arrete(); };
         hautParleurs = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(arrete));
@@ -201,9 +214,6 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
                                     << " ms au-dessus de -60 dBFS";
     RecordProperty("creteHautParleursDBFS", std::to_string(sorti.creteDBFS));
 
-    // GStreamer itself drops the first tenth of a second or so of each track (its sink starts late against
-    // the pipeline's clock); every track from a quarter of a second on reaches the sender whole.
-    const std::size_t quart = serveur.frequence() / 4;
     for (std::size_t piste = 1; piste < pistes.size(); ++piste)
         EXPECT_TRUE(recue(pistes[piste], quart, quart, recu)) << "la piste " << piste + 1 << " n'a pas été captée";
     ASSERT_TRUE(bilan);
