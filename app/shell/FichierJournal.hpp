@@ -36,6 +36,8 @@ public:
     // " est un lien symbolique, qui n'est pas suivi", or + " ne s'ouvre pas (" + the system's words + ")";
     // none when it was.
     std::optional<std::string> refus(std::string_view consequence) const;
+    // Whether the opening failed, decided once at construction, so safe to ask from any thread.
+    bool refuse() const noexcept { return refus_.has_value(); }
 
     // Appends `texte` in one write, rotating first when it would take the file past its cap.
     void ajoute(std::string_view texte) noexcept;

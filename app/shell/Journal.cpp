@@ -38,7 +38,7 @@ std::optional<std::string> Journal::refus() const {
 
 void Journal::ecris(std::string_view message) noexcept {
     // Set once at the opening, unlike the file's descriptor, which a rotation changes under the lock.
-    if (fichier_.refus()) return;
+    if (fichier_.refuse()) return;
     try {
         std::string ligne = heureLocale();
         ligne += ' ';
