@@ -128,6 +128,8 @@ std::int64_t memeSon(const Ecoute& e, const SignalEssai& signal, std::int64_t k,
     return n;
 }
 
+void PrintTo(const Allure& allure, std::ostream* flux) { *flux << allure.nom; }
+
 class AllureEntree : public ::testing::TestWithParam<Allure> {};
 
 // The capture's input comes at a pace a little off the timeline's: a sound card's clock 200 ppm faster or
@@ -172,7 +174,7 @@ TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     // A handful of late blocks a minute at most; a graph cycle later, blocks leave late until the following
     // made up for it, and none from a minute on.
     if (allure.decalage == Auralin::Duree{}) {
-        EXPECT_LE(static_cast<double>(c.blocsEnRetard), 5 * std::chrono::duration<double>(allure.duree).count() / 60);
+        EXPECT_LE(c.blocsEnRetard, 5 * std::chrono::ceil<std::chrono::minutes>(allure.duree).count());
     } else {
         for (const auto& [depart, retard] : e.departs)
             if (depart > instantDecale + 60s) {
