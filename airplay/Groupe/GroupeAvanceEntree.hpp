@@ -70,7 +70,7 @@ public:
     void rupture() noexcept;
 
     // How much faster than the timeline (below 0: slower) the next block reads its input.
-    double ecart() const noexcept { return suivi_.ecart(); }
+    double ecartAllure() const noexcept { return suivi_.ecart(); }
     // After a block of input, as GroupeSuiviAllure::avance.
     void charge(std::int64_t images, std::int64_t consommees, bool aligne);
 

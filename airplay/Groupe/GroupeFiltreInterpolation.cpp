@@ -13,7 +13,8 @@ constexpr std::int64_t largeur = 2 * GroupeFiltreInterpolation::demiLargeur;
 constexpr int bitsPoints = 8;
 constexpr std::int64_t points = std::int64_t{1} << bitsPoints;
 constexpr int bitsEntrePoints = 32 - bitsPoints;
-// Kaiser's β: sidelobes about 100 dB down over 32 frames, the band flat to within 0.1 dB up to 0.43 of the rate.
+// Kaiser's β: over 32 frames, tones come out with their distortion 110–120 dB down, and the band flat to
+// within 0.05 dB up to 0.42 of the rate (18.5 kHz at 44.1 kHz), 0.5 dB down at 0.44 between two frames.
 constexpr double beta = 10;
 
 // The modified Bessel function of order 0, by its series.
@@ -61,7 +62,8 @@ const std::vector<float>& table() {
 constexpr std::int64_t voies = 8;
 
 template <std::int64_t canaux>
-void pondere(const float* fenetre, const float* poidsPoint, const float* pas, float avance, float* sortie) noexcept {
+void pondere(const float* fenetre, const float* poidsPoint, const float* pas, float avance,
+             float* sortie) noexcept {
     float w[largeur];
     for (std::int64_t i = 0; i < largeur; ++i)
         w[i] = poidsPoint[i] + avance * pas[i];
@@ -80,13 +82,16 @@ void pondere(const float* fenetre, const float* poidsPoint, const float* pas, fl
 
 } // namespace
 
-void GroupeFiltreInterpolation::prepare() { table(); }
+void GroupeFiltreInterpolation::prepare() {
+    table();
+}
 
 void GroupeFiltreInterpolation::interpole(const float* fenetre, std::uint32_t phase, std::int64_t canaux,
                                           float* sortie) noexcept {
     const float* ligne = table().data() + static_cast<std::int64_t>(phase >> bitsEntrePoints) * 2 * largeur;
     constexpr std::uint32_t masque = (std::uint32_t{1} << bitsEntrePoints) - 1;
-    const float avance = static_cast<float>(phase & masque) * (1.0F / static_cast<float>(1U << bitsEntrePoints));
+    const float avance =
+        static_cast<float>(phase & masque) * (1.0F / static_cast<float>(1U << bitsEntrePoints));
     if (canaux == 1)
         pondere<1>(fenetre, ligne, ligne + largeur, avance, sortie);
     else

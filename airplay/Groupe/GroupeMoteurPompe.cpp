@@ -113,7 +113,8 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
     const auto present = maintenant();
     const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
     // At the ratio that follows the input's pace, if the pump follows it.
-    const auto possibles = reechantillonneur.imagesPossibles(tailleBloc, tampon_->disponibles(), avance.ecart());
+    const auto possibles =
+        reechantillonneur.imagesPossibles(tailleBloc, tampon_->disponibles(), avance.ecartAllure());
     if (recul > 0) {
         echec = pompe.chargeSilence(tailleBloc);
         if (!echec) {
@@ -148,7 +149,7 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
 // `images` frames of output, read from the input at the pace the pump follows.
 EchecAudio GroupeMoteur::chargeEntree(GroupePompe& pompe, std::int64_t images, GroupeAvanceEntree& avance,
                                       GroupeReechantillonneur& reechantillonneur) {
-    const auto bloc = reechantillonneur.produis(*tampon_, images, avance.ecart());
+    const auto bloc = reechantillonneur.produis(*tampon_, images, avance.ecartAllure());
     avance.charge(images, bloc.consommees, reechantillonneur.aligne());
     auto echec = pompe.charge(bloc.donnees, images);
     if (!echec) {

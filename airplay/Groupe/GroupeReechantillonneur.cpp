@@ -19,7 +19,8 @@ constexpr double enPoint = 4294967296.0; // 2^32
 GroupeReechantillonneur::GroupeReechantillonneur(std::int64_t canaux, std::int64_t tailleBloc)
     : canaux_(canaux),
       fenetre_(static_cast<std::size_t>(
-          (static_cast<std::int64_t>(std::ceil(static_cast<double>(tailleBloc) * (1 + ecartLimite))) + 2 * demi + 8) *
+          (static_cast<std::int64_t>(std::ceil(static_cast<double>(tailleBloc) * (1 + ecartLimite))) +
+           2 * demi + 8) *
           canaux)),
       sortie_(static_cast<std::size_t>(tailleBloc * canaux)) {
     GroupeFiltreInterpolation::prepare();
@@ -66,8 +67,8 @@ std::int64_t GroupeReechantillonneur::imagesPossibles(std::int64_t images, std::
     return assez;
 }
 
-GroupeReechantillonneur::Bloc GroupeReechantillonneur::produis(GroupeTamponTempsReel& tampon, std::int64_t images,
-                                                               double ecart) noexcept {
+GroupeReechantillonneur::Bloc GroupeReechantillonneur::produis(GroupeTamponTempsReel& tampon,
+                                                               std::int64_t images, double ecart) noexcept {
     oublieLesPassees();
     const auto arrivee = fin(images, ecart);
     Bloc bloc;

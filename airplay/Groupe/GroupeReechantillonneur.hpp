@@ -1,8 +1,8 @@
 #pragma once
-// The pump's input on its way to the producers, read at a pace a little away from the timeline's when the pump
-// follows its input: each block of output is taken from the input at points `1 + ecart` frames apart, through
-// the band-limited interpolation of GroupeFiltreInterpolation, before every producer, so that one resampling
-// serves every encoding.
+// The pump's input on its way to the producers, read at a pace a little away from the timeline's when the
+// pump follows its input: each block of output is taken from the input at points `1 + ecart` frames apart,
+// through the band-limited interpolation of GroupeFiltreInterpolation, before every producer, so that one
+// resampling serves every encoding.
 //
 // With `ecart` at 0 and the point on a frame, the block is the input itself, bit for bit: the frames are only
 // copied out of the ring. Where the point stands between two frames once `ecart` is back at 0, it is brought
@@ -44,13 +44,12 @@ public:
         std::int64_t lues = 0;
         std::int64_t consommees = 0;
     };
-    // Makes `images` output frames (at most what imagesPossibles allows), reading from the ring what they need.
+    // Makes `images` output frames (at most what imagesPossibles allows), reading from the ring what they
+    // need.
     Bloc produis(GroupeTamponTempsReel& tampon, std::int64_t images, double ecart) noexcept;
 
     // Whether the point stands on a frame: the output is then the input as it came, once `ecart` is 0.
     bool aligne() const noexcept { return static_cast<std::uint32_t>(position_) == 0; }
-    // Frames read from the ring ahead of the point.
-    std::int64_t enReserve() const noexcept { return tenues_ - (position_ >> 32); }
 
     // Forgets the stream: the point back on a frame with silence before it, nothing held ahead. Gives how
     // many frames read from the ring it dropped.
@@ -64,6 +63,8 @@ private:
     bool copie(std::int64_t images, std::int64_t fin) const noexcept;
     // Drops the frames the interpolation no longer reaches.
     void oublieLesPassees() noexcept;
+    // Frames read from the ring ahead of the point.
+    std::int64_t enReserve() const noexcept { return tenues_ - (position_ >> 32); }
 
     std::int64_t canaux_;
     std::vector<float> fenetre_;

@@ -16,7 +16,9 @@ namespace {
 // gain above neither overshoots nor rings.
 constexpr double lissage = 0.3;
 
-std::string enPpm(double ecart) { return Auralin::texteEntier(std::llround(std::abs(ecart) * 1e6)) + " ppm"; }
+std::string enPpm(double ecart) {
+    return Auralin::texteEntier(std::llround(std::abs(ecart) * 1e6)) + " ppm";
+}
 
 } // namespace
 

@@ -3,15 +3,15 @@
 // `ecart` of the ratio of input frames to output frames from 1, set by a control loop on the input's lead.
 //
 // Each second the lead measured (its least value, less the wanted one) is smoothed and turns into a wanted
-// ecart in proportion, bounded to ±0.1 % (1.7 cents); the ecart applied moves towards it at 200 ppm a second at
-// most, block by block, so that the pitch never steps. A lead short by a graph cycle of PipeWire (43 ms) is made
-// up in about 50 s; a steady drift (a sound card against the system's clock) leaves the lead that far from
-// the wanted one that the ecart matches it (1 ms for 200 ppm), for as long as it lasts. Once the wanted ecart
-// has stayed near 0 for ten seconds, the following ends: the ecart goes back to 0 and, once the resampler's
-// point stands on a frame again, the input goes out bit for bit.
+// ecart in proportion, bounded to ±0.1 % (1.7 cents); the ecart applied moves towards it at 200 ppm a second
+// at most, block by block, so that the pitch never steps. A lead short by a graph cycle of PipeWire (43 ms)
+// is made up in under a minute; a steady drift (a sound card against the system's clock) leaves the lead that
+// far from the wanted one that the ecart matches it (1.3 ms for 200 ppm), for as long as it lasts. Once the
+// wanted ecart has stayed near 0 for ten seconds, the following ends: the ecart goes back to 0 and, once the
+// resampler's point stands on a frame again, the input goes out bit for bit.
 //
-// Each following is logged when it starts and when it ends, with how long it lasted, the largest ecart and the
-// frames it added or removed. Used from the engine's strand only.
+// Each following is logged when it starts and when it ends, with how long it lasted, the largest ecart and
+// the frames it added or removed. Used from the engine's strand only.
 
 #include "fondation/HorlogeContinue.hpp"
 
@@ -24,6 +24,7 @@ namespace AuralinAirPlay {
 
 class GroupeSuiviAllure {
 public:
+    // Never further from the input's pace than 0.1 % (1.7 cents).
     static constexpr double ecartMax = 0.001;
     // Per second of lead missing or in excess, the ecart wanted.
     static constexpr double gain = 0.15;
@@ -44,8 +45,9 @@ public:
     void commence(double erreur, const std::string& constat);
     // One second's measure while following.
     void mesure(double erreur) noexcept;
-    // After a block of `images` output frames, for which the point went `consommees` input frames further, and
-    // stands on a frame (`aligne`) or not: the ecart moves on. True when the following ended with this block.
+    // After a block of `images` output frames, for which the point went `consommees` input frames further,
+    // and stands on a frame (`aligne`) or not: the ecart moves on. True when the following ended with this
+    // block.
     bool avance(std::int64_t images, std::int64_t consommees, bool aligne);
     // The timeline is set again: the following ends at once.
     void interromps();

@@ -23,20 +23,23 @@ struct Spectre {
     double frequence(std::size_t raie) const { return static_cast<double>(raie) * pas; }
 };
 
-// Spectra of stretches of `taille` frames (a power of two) of interleaved 16-bit stereo at `frequence` Hz. The
-// window, the transform's turns and its buffers are made once: the tests' code runs unoptimised.
+// Spectra of stretches of `taille` frames (a power of two) of interleaved 16-bit stereo at `frequence` Hz.
+// The window, the transform's turns and its buffers are made once: the tests' code runs unoptimised.
 class AnalyseStereo {
 public:
     AnalyseStereo(std::size_t taille, double frequence)
-        : taille_(taille), frequence_(frequence), fenetre_(taille), cosinus_(taille / 2), sinus_(taille / 2), re_(taille),
-          im_(taille) {
+        : taille_(taille), frequence_(frequence), fenetre_(taille), cosinus_(taille / 2), sinus_(taille / 2),
+          re_(taille), im_(taille) {
         for (std::size_t i = 0; i < taille; ++i) {
             const double t = 2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(taille);
-            fenetre_[i] = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+            fenetre_[i] =
+                0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         }
         for (std::size_t k = 0; k < taille / 2; ++k) {
-            cosinus_[k] = std::cos(2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(taille));
-            sinus_[k] = -std::sin(2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(taille));
+            cosinus_[k] =
+                std::cos(2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(taille));
+            sinus_[k] =
+                -std::sin(2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(taille));
         }
     }
 
@@ -55,7 +58,8 @@ public:
             s.puissance.resize(taille_ / 2 + 1);
             s.pas = frequence_ / static_cast<double>(taille_);
         }
-        // A real channel's spectrum is its own mirror conjugated: both come apart from each raie and its mirror.
+        // A real channel's spectrum is its own mirror conjugated: both come apart from each raie and its
+        // mirror.
         for (std::size_t k = 0; k <= taille_ / 2; ++k) {
             const std::size_t m = (taille_ - k) % taille_;
             const double gr = (re[k] + re[m]) / 2, gi = (im[k] - im[m]) / 2;

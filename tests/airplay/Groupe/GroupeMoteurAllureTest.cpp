@@ -107,8 +107,8 @@ bool memeImage(const Ecoute& e, const SignalEssai& signal, std::int64_t k, std::
            e.son[static_cast<std::size_t>(2 * k + 1)] == signal.en16Bits(i, 1);
 }
 
-// The input frame less the output frame, where the output carries the input bit for bit over 2,048 frames from
-// output frame `k`.
+// The input frame less the output frame, where the output carries the input bit for bit over 2,048 frames
+// from output frame `k`.
 std::optional<std::int64_t> decalageA(const Ecoute& e, const SignalEssai& signal, std::int64_t k) {
     for (std::int64_t d = -20000; d <= 20000; ++d) {
         std::int64_t j = 0;
@@ -119,8 +119,10 @@ std::optional<std::int64_t> decalageA(const Ecoute& e, const SignalEssai& signal
     return std::nullopt;
 }
 
-// How many output frames from `k` on (`sens` 1) or back (`sens` -1) carry the input bit for bit at `decalage`.
-std::int64_t memeSon(const Ecoute& e, const SignalEssai& signal, std::int64_t k, std::int64_t decalage, int sens) {
+// How many output frames from `k` on (`sens` 1) or back (`sens` -1) carry the input bit for bit at
+// `decalage`.
+std::int64_t memeSon(const Ecoute& e, const SignalEssai& signal, std::int64_t k, std::int64_t decalage,
+                     int sens) {
     const auto images = static_cast<std::int64_t>(e.son.size() / 2);
     std::int64_t n = 0;
     for (auto j = k; j >= 0 && j < images && memeImage(e, signal, j, decalage); j += sens)
@@ -128,21 +130,24 @@ std::int64_t memeSon(const Ecoute& e, const SignalEssai& signal, std::int64_t k,
     return n;
 }
 
-void PrintTo(const Allure& allure, std::ostream* flux) { *flux << allure.nom; }
+void PrintTo(const Allure& allure, std::ostream* flux) {
+    *flux << allure.nom;
+}
 
 class AllureEntree : public ::testing::TestWithParam<Allure> {};
 
 // The capture's input comes at a pace a little off the timeline's: a sound card's clock 200 ppm faster or
-// slower than the system's, PipeWire going on a graph cycle (43 ms) later for good, one run late, or runs that
-// come at the timeline's pace with 0 to 40 ms of jitter. The pump follows the pace where the input's lead
-// calls for it, reading the input up to 0.1 % faster or slower through a band-limited resampler: no silence
-// goes in, nothing is skipped, the timestamps run on, and what a listener hears is measured on real signals.
-// On tones (1 kHz left, 5 kHz right), over every 0.37 s of output: the tone's frequency stays within 0.1 % of
-// the input's, and everything more than 2 % away from it stays at least 70 dB below it at 1 kHz and 60 dB at
-// 5 kHz, entering and leaving the following included. On a sweep and noise (nothing above 10 kHz), over every
-// 93 ms: no more than -70 dB of energy shows above 10 kHz (a click, a jump or a frame lost or repeated would),
-// and the output is the input bit for bit wherever the pump does not follow it: from the start until a
-// following, and again once it ended, the input's frames then standing as many frames later as it added.
+// slower than the system's, PipeWire going on a graph cycle (43 ms) later for good, one run late, or runs
+// that come at the timeline's pace with 0 to 40 ms of jitter. The pump follows the pace where the input's
+// lead calls for it, reading the input up to 0.1 % faster or slower through a band-limited resampler: no
+// silence goes in, nothing is skipped, the timestamps run on, and what a listener hears is measured on real
+// signals. On tones (1 kHz left, 5 kHz right), over every 0.37 s of output: the tone's frequency stays within
+// 0.1 % of the input's, and everything more than 2 % away from it stays at least 70 dB below it at 1 kHz and
+// 60 dB at 5 kHz, entering and leaving the following included. On a sweep and noise (nothing above 10 kHz),
+// over every 93 ms: no more than -70 dB of energy shows above 10 kHz (a click, a jump or a frame lost or
+// repeated would), and the output is the input bit for bit wherever the pump does not follow it: from the
+// start until a following, and again once it ended, the input's frames then standing as many frames later as
+// it added.
 TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     const auto& allure = GetParam();
     const auto e = joue(allure);
@@ -161,7 +166,9 @@ TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     const auto debuts = occurrences(e.journal, debutSuivi);
     const auto fins = occurrences(e.journal, finSuivi);
     switch (allure.suivi) {
-    case Suivi::aucun: EXPECT_EQ(debuts, 0) << e.journal; break;
+    case Suivi::aucun:
+        EXPECT_EQ(debuts, 0) << e.journal;
+        break;
     case Suivi::jusquAuBout:
         EXPECT_EQ(debuts, 1) << e.journal;
         EXPECT_EQ(fins, 0) << e.journal;
@@ -243,18 +250,37 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Started 180 ms ahead, as after a late first read, so that the lead nears the backlog cut within
         // seconds rather than the seven minutes a drift of 200 ppm takes from a timeline set close.
-        Allure{.nom = "PlusRapideDe200ppm", .signal = Genre::tons, .suivi = Suivi::jusquAuBout, .periode = 0.9998,
-               .avanceDepart = 7938, .duree = 150s},
-        Allure{.nom = "PlusLenteDe200ppm", .signal = Genre::tons, .suivi = Suivi::jusquAuBout, .periode = 1.0002,
+        Allure{.nom = "PlusRapideDe200ppm",
+               .signal = Genre::tons,
+               .suivi = Suivi::jusquAuBout,
+               .periode = 0.9998,
+               .avanceDepart = 7938,
                .duree = 150s},
-        Allure{.nom = "UnCycleDuGraphePlusTard", .signal = Genre::tons, .suivi = Suivi::termine, .decalage = 43ms,
+        Allure{.nom = "PlusLenteDe200ppm",
+               .signal = Genre::tons,
+               .suivi = Suivi::jusquAuBout,
+               .periode = 1.0002,
+               .duree = 150s},
+        Allure{.nom = "UnCycleDuGraphePlusTard",
+               .signal = Genre::tons,
+               .suivi = Suivi::termine,
+               .decalage = 43ms,
                .duree = 75s},
-        Allure{.nom = "UnCycleDuGraphePlusTardBalayageEtBruit", .signal = Genre::balayageEtBruit,
-               .suivi = Suivi::termine, .decalage = 43ms, .duree = 75s},
-        Allure{.nom = "UneRunEnRetard", .signal = Genre::balayageEtBruit, .suivi = Suivi::aucun, .retardUnique = 50ms,
+        Allure{.nom = "UnCycleDuGraphePlusTardBalayageEtBruit",
+               .signal = Genre::balayageEtBruit,
+               .suivi = Suivi::termine,
+               .decalage = 43ms,
+               .duree = 75s},
+        Allure{.nom = "UneRunEnRetard",
+               .signal = Genre::balayageEtBruit,
+               .suivi = Suivi::aucun,
+               .retardUnique = 50ms,
                .duree = 30s},
-        Allure{.nom = "ALAllureAvecDeLaGigue", .signal = Genre::balayageEtBruit, .suivi = Suivi::termine,
-               .gigue = 40ms, .duree = 60s}),
+        Allure{.nom = "ALAllureAvecDeLaGigue",
+               .signal = Genre::balayageEtBruit,
+               .suivi = Suivi::termine,
+               .gigue = 40ms,
+               .duree = 60s}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 } // namespace

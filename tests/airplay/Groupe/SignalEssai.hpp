@@ -35,7 +35,8 @@ public:
         if (genre_ == Genre::tons) {
             // Both tones come back every 441 frames; the remainder keeps the sine's argument small and exact.
             const auto phase = static_cast<double>(i % 441) / frequence;
-            return static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * (canal == 0 ? tonGauche : tonDroite) * phase));
+            return static_cast<float>(
+                0.5 * std::sin(2 * std::numbers::pi * (canal == 0 ? tonGauche : tonDroite) * phase));
         }
         if (canal == 1) return bruit_[static_cast<std::size_t>(i % static_cast<std::int64_t>(bruit_.size()))];
         return static_cast<float>(0.5 * std::sin(phaseBalayage(i)));
@@ -84,7 +85,8 @@ private:
         std::vector<double> filtre(prises);
         for (int k = 0; k < prises; ++k) {
             const double m = k - (prises - 1) / 2.0;
-            const double sinc = m == 0 ? 2 * coupure : std::sin(2 * std::numbers::pi * coupure * m) / (std::numbers::pi * m);
+            const double sinc =
+                m == 0 ? 2 * coupure : std::sin(2 * std::numbers::pi * coupure * m) / (std::numbers::pi * m);
             const double x = 2 * std::numbers::pi * k / (prises - 1);
             filtre[static_cast<std::size_t>(k)] = sinc * (0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x));
         }
@@ -92,7 +94,8 @@ private:
         for (std::size_t i = 0; i < taille; ++i) {
             double somme = 0;
             for (int k = 0; k < prises; ++k)
-                somme += filtre[static_cast<std::size_t>(k)] * blanc[(i + taille - static_cast<std::size_t>(k)) % taille];
+                somme += filtre[static_cast<std::size_t>(k)] *
+                         blanc[(i + taille - static_cast<std::size_t>(k)) % taille];
             bruit[i] = static_cast<float>(0.5 * somme);
         }
         return bruit;
