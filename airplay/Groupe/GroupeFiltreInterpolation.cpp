@@ -1,6 +1,7 @@
 #include "airplay/Groupe/GroupeFiltreInterpolation.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -39,18 +40,22 @@ double poids(double distance) {
     return std::sin(std::numbers::pi * distance) / (std::numbers::pi * distance) * fenetre;
 }
 
-// Per point, the weights of the 32 frames, then their steps to the next point's.
+// Per point, the weights of the 32 frames, then their steps to the next point's, each written twice: once
+// for the left sample of a stereo frame and once for the right, so that a stereo window and its weights run
+// side by side.
 const std::vector<float>& table() {
     static const std::vector<float> valeurs = [] {
-        std::vector<float> t(static_cast<std::size_t>(points * 2 * largeur));
+        std::vector<float> t(static_cast<std::size_t>(points * 4 * largeur));
         for (std::int64_t p = 0; p < points; ++p) {
             const double fraction = static_cast<double>(p) / points;
             const double suivante = static_cast<double>(p + 1) / points;
-            float* ligne = t.data() + p * 2 * largeur;
+            float* ligne = t.data() + p * 4 * largeur;
             for (std::int64_t i = 0; i < largeur; ++i) {
                 const double rang = static_cast<double>(i - (GroupeFiltreInterpolation::demiLargeur - 1));
-                ligne[i] = static_cast<float>(poids(rang - fraction));
-                ligne[largeur + i] = static_cast<float>(poids(rang - suivante) - poids(rang - fraction));
+                const auto w = static_cast<float>(poids(rang - fraction));
+                const auto pas = static_cast<float>(poids(rang - suivante) - poids(rang - fraction));
+                ligne[2 * i] = ligne[2 * i + 1] = w;
+                ligne[2 * largeur + 2 * i] = ligne[2 * largeur + 2 * i + 1] = pas;
             }
         }
         return t;
@@ -58,44 +63,77 @@ const std::vector<float>& table() {
     return valeurs;
 }
 
-// Partial sums kept apart, eight per channel: the compiler can then run them side by side.
-constexpr std::int64_t voies = 8;
+// Four floats handled as one: the shipped build (-O2) does not vectorise the weighting by itself, and it is
+// most of what a following costs.
+using Quatre = float __attribute__((vector_size(16)));
 
-template <std::int64_t canaux>
-void pondere(const float* fenetre, const float* poidsPoint, const float* pas, float avance,
-             float* sortie) noexcept {
-    float w[largeur];
+Quatre quatre(const float* valeurs) noexcept {
+    Quatre q;
+    std::memcpy(&q, valeurs, sizeof q);
+    return q;
+}
+
+// A stereo frame from the 64 samples of the window, four partial sums apart.
+void pondereStereo(const float* fenetre, const float* poidsPoint, const float* pas, float avance,
+                   float* sortie) noexcept {
+    Quatre a{}, b{}, c{}, d{};
+    for (std::int64_t i = 0; i < 2 * largeur; i += 16) {
+        a += (quatre(poidsPoint + i) + avance * quatre(pas + i)) * quatre(fenetre + i);
+        b += (quatre(poidsPoint + i + 4) + avance * quatre(pas + i + 4)) * quatre(fenetre + i + 4);
+        c += (quatre(poidsPoint + i + 8) + avance * quatre(pas + i + 8)) * quatre(fenetre + i + 8);
+        d += (quatre(poidsPoint + i + 12) + avance * quatre(pas + i + 12)) * quatre(fenetre + i + 12);
+    }
+    const Quatre somme = (a + b) + (c + d);
+    sortie[0] = somme[0] + somme[2];
+    sortie[1] = somme[1] + somme[3];
+}
+
+void pondereMono(const float* fenetre, const float* poidsPoint, const float* pas, float avance,
+                 float* sortie) noexcept {
+    float somme = 0;
     for (std::int64_t i = 0; i < largeur; ++i)
-        w[i] = poidsPoint[i] + avance * pas[i];
-    float sommes[canaux][voies] = {};
-    for (std::int64_t i = 0; i < largeur; i += voies)
-        for (std::int64_t v = 0; v < voies; ++v)
-            for (std::int64_t c = 0; c < canaux; ++c)
-                sommes[c][v] += w[i + v] * fenetre[(i + v) * canaux + c];
-    for (std::int64_t c = 0; c < canaux; ++c) {
-        float somme = 0;
-        for (std::int64_t v = 0; v < voies; ++v)
-            somme += sommes[c][v];
-        sortie[c] = somme;
+        somme += (poidsPoint[2 * i] + avance * pas[2 * i]) * fenetre[i];
+    sortie[0] = somme;
+}
+
+// The frames at points spread evenly over a block, with `pondere` for the channels.
+template <std::int64_t canaux, auto pondere>
+void interpolePoints(const float* table, const float* fenetre, std::int64_t depart, std::int64_t parcours,
+                     std::int64_t images, float* sortie) noexcept {
+    // The k-th point stands at depart + k * parcours / images, rounded down: stepped by the quotient, the
+    // remainder carried over, without a division per frame.
+    const std::int64_t pas = parcours / images;
+    const std::int64_t reste = parcours % images;
+    std::int64_t point = depart;
+    std::int64_t retenue = 0;
+    constexpr std::uint32_t masque = (std::uint32_t{1} << bitsEntrePoints) - 1;
+    for (std::int64_t k = 0; k < images; ++k) {
+        const auto phase = static_cast<std::uint32_t>(point);
+        const float* ligne = table + static_cast<std::int64_t>(phase >> bitsEntrePoints) * 4 * largeur;
+        const float avance =
+            static_cast<float>(phase & masque) * (1.0F / static_cast<float>(1U << bitsEntrePoints));
+        pondere(fenetre + ((point >> 32) - (GroupeFiltreInterpolation::demiLargeur - 1)) * canaux, ligne,
+                ligne + 2 * largeur, avance, sortie + k * canaux);
+        point += pas;
+        retenue += reste;
+        if (retenue >= images) {
+            retenue -= images;
+            ++point;
+        }
     }
 }
 
 } // namespace
 
-void GroupeFiltreInterpolation::prepare() {
-    table();
-}
+GroupeFiltreInterpolation::GroupeFiltreInterpolation() : table_(table().data()) {}
 
-void GroupeFiltreInterpolation::interpole(const float* fenetre, std::uint32_t phase, std::int64_t canaux,
-                                          float* sortie) noexcept {
-    const float* ligne = table().data() + static_cast<std::int64_t>(phase >> bitsEntrePoints) * 2 * largeur;
-    constexpr std::uint32_t masque = (std::uint32_t{1} << bitsEntrePoints) - 1;
-    const float avance =
-        static_cast<float>(phase & masque) * (1.0F / static_cast<float>(1U << bitsEntrePoints));
+void GroupeFiltreInterpolation::interpole(const float* fenetre, std::int64_t depart, std::int64_t parcours,
+                                          std::int64_t images, std::int64_t canaux,
+                                          float* sortie) const noexcept {
     if (canaux == 1)
-        pondere<1>(fenetre, ligne, ligne + largeur, avance, sortie);
+        interpolePoints<1, pondereMono>(table_, fenetre, depart, parcours, images, sortie);
     else
-        pondere<2>(fenetre, ligne, ligne + largeur, avance, sortie);
+        interpolePoints<2, pondereStereo>(table_, fenetre, depart, parcours, images, sortie);
 }
 
 } // namespace AuralinAirPlay

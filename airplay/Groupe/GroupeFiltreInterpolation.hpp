@@ -1,6 +1,6 @@
 #pragma once
-// One frame of the input taken at any point between two of its frames, band-limited: the 32 frames around the
-// point weighted by a sinc windowed with Kaiser's window (β = 10). The pump uses it to follow its input's
+// Frames of the input taken at any points between its frames, band-limited: each from the 32 frames around
+// its point weighted by a sinc windowed with Kaiser's window (β = 10). The pump uses it to follow its input's
 // pace with a ratio a little away from 1, where tones come out with their distortion more than 100 dB below
 // them.
 //
@@ -16,17 +16,21 @@ namespace AuralinAirPlay {
 
 class GroupeFiltreInterpolation {
 public:
-    // Frames taken on each side of the point: the frame at the point or just before it is the last of the
+    // Frames taken on each side of a point: the frame at the point or just before it is the last of the
     // first half.
     static constexpr std::int64_t demiLargeur = 16;
 
-    // Makes the table if it is not made yet: done before the audio path needs it, which must not allocate.
-    static void prepare();
+    // Makes the table if no filter made it yet: done before the audio path, which must not allocate.
+    GroupeFiltreInterpolation();
 
-    // Writes at `sortie` the frame at `phase` (in 2^-32 of a frame) after the frame `demiLargeur - 1` frames
-    // into `fenetre`, which holds `2 * demiLargeur` frames of `canaux` channels.
-    static void interpole(const float* fenetre, std::uint32_t phase, std::int64_t canaux,
-                          float* sortie) noexcept;
+    // Writes at `sortie` `images` frames of `canaux` channels, taken at points spread evenly from `depart`
+    // on, `parcours` apart from the first to the one after the last. Points are in 2^-32 of a frame from the
+    // start of `fenetre`, which holds every frame within `demiLargeur` of them.
+    void interpole(const float* fenetre, std::int64_t depart, std::int64_t parcours, std::int64_t images,
+                   std::int64_t canaux, float* sortie) const noexcept;
+
+private:
+    const float* table_;
 };
 
 } // namespace AuralinAirPlay

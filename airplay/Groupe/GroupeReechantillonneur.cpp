@@ -1,7 +1,5 @@
 #include "airplay/Groupe/GroupeReechantillonneur.hpp"
 
-#include "airplay/Groupe/GroupeFiltreInterpolation.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,7 +21,6 @@ GroupeReechantillonneur::GroupeReechantillonneur(std::int64_t canaux, std::int64
            2 * demi + 8) *
           canaux)),
       sortie_(static_cast<std::size_t>(tailleBloc * canaux)) {
-    GroupeFiltreInterpolation::prepare();
     vide();
 }
 
@@ -80,14 +77,7 @@ GroupeReechantillonneur::Bloc GroupeReechantillonneur::produis(GroupeTamponTemps
     if (copie(images, arrivee)) {
         bloc.donnees = fenetre_.data() + (depart >> 32) * canaux_;
     } else {
-        // Each output frame at its own point, spread evenly from the block's start to its end.
-        const auto parcours = arrivee - depart;
-        for (std::int64_t k = 0; k < images; ++k) {
-            const auto point = depart + k * parcours / images;
-            GroupeFiltreInterpolation::interpole(fenetre_.data() + ((point >> 32) - (demi - 1)) * canaux_,
-                                                 static_cast<std::uint32_t>(point), canaux_,
-                                                 sortie_.data() + k * canaux_);
-        }
+        filtre_.interpole(fenetre_.data(), depart, arrivee - depart, images, canaux_, sortie_.data());
         bloc.donnees = sortie_.data();
     }
     bloc.consommees = (arrivee >> 32) - (depart >> 32);

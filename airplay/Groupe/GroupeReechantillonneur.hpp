@@ -16,6 +16,7 @@
 // exact over any length of stream. One per run of the pump, used from the engine's strand only; nothing is
 // allocated after construction.
 
+#include "airplay/Groupe/GroupeFiltreInterpolation.hpp"
 #include "airplay/Groupe/GroupeTamponTempsReel.hpp"
 
 #include <cstdint>
@@ -67,6 +68,7 @@ private:
     std::int64_t enReserve() const noexcept { return tenues_ - (position_ >> 32); }
 
     std::int64_t canaux_;
+    GroupeFiltreInterpolation filtre_;
     std::vector<float> fenetre_;
     std::vector<float> sortie_;
     std::int64_t tenues_ = 0;
