@@ -329,7 +329,8 @@ std::int64_t nourritEnTempsVirtuel(AuralinTests::TempsVirtuel& temps, GroupeTamp
 
 // The engine's own work while its pump follows the input's pace, against the same work steady: on virtual
 // time, so that neither waiting nor waking counts and callgrind counts the same at every run
-// (`valgrind --tool=callgrind --toggle-collect='*mesureEnTempsVirtuel*'`). A minute of audio fed as above, to
+// (`valgrind --tool=callgrind --toggle-collect='*mesureEnTempsVirtuel*'`; valgrind 3.19 stops at the load of
+// libhwy, which libavcodec loads, unless its `hwy::platform::TimerResolution()` is stubbed by LD_PRELOAD). A minute of audio fed as above, to
 // one PCM output or to a PCM and an ALAC one, that only count their blocks. With `suivi`, the input stands
 // 190 ms ahead from the start and comes 500 ppm faster: it nears the backlog cut at once, and the pump follows
 // it (reading it faster, through its resampler) from its sixth second to the end. Reports the process's CPU
