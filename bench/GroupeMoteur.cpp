@@ -17,6 +17,7 @@
 #include "bench/Attente.hpp"
 #include "bench/CompteurAllocations.hpp"
 #include "bench/SignalBalaye.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include "fondation/Sommeil.hpp"
 #include "fondation/Tache.hpp"
@@ -128,23 +129,39 @@ double reveils(pid_t fil) {
     return statut("voluntary_ctxt_switches", "/proc/self/task/" + std::to_string(fil) + "/status");
 }
 
-// The capture's side: 40 ms runs written in real time for `duree`, every 40 ms; the first holds only 10 ms, as
-// the sound server's first cycle of a new recording does. Gives the CPU time of its thread.
+// The capture's run number `k`: the first holds only 10 ms, as the sound server's first cycle of a new
+// recording does (190 ms `enAvance`: the input then stands ahead of the timeline from the start), the next
+// ones 40 ms each.
+void ecritRun(GroupeTamponTempsReel& tampon, std::int64_t k, bool enAvance = false) {
+    const auto& signal = signalBalaye();
+    if (k == 0) {
+        tampon.ecrit(signal.data(), enAvance ? imagesParRun * 19 / 4 : imagesParRun / 4);
+        return;
+    }
+    const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * imagesParRun);
+    tampon.ecrit(signal.data() + 2 * imagesParRun * ((k - 1) % runs), imagesParRun);
+}
+
+// The capture's side: runs written in real time for `duree`, every 40 ms. Gives the CPU time of its thread.
 double nourrit(GroupeTamponTempsReel& tampon) {
     const double cpuAvant = tempsCpu(CLOCK_THREAD_CPUTIME_ID);
-    const auto& signal = signalBalaye();
-    const auto runs = static_cast<std::int64_t>(signal.size()) / (2 * imagesParRun);
-    auto prochain = std::chrono::steady_clock::now();
-    const auto fin = prochain + duree;
-    tampon.ecrit(signal.data(), imagesParRun / 4);
-    prochain += dureeRun;
-    std::this_thread::sleep_until(prochain);
-    for (std::int64_t run = 0; prochain < fin; run = (run + 1) % runs) {
-        tampon.ecrit(signal.data() + 2 * imagesParRun * run, imagesParRun);
-        prochain += dureeRun;
-        std::this_thread::sleep_until(prochain);
+    const auto debut = std::chrono::steady_clock::now();
+    for (std::int64_t k = 0; k * dureeRun < duree; ++k) {
+        ecritRun(tampon, k);
+        std::this_thread::sleep_until(debut + (k + 1) * dureeRun);
     }
     return tempsCpu(CLOCK_THREAD_CPUTIME_ID) - cpuAvant;
+}
+
+// The preparation step that finds `sortie` as a room of its own.
+GroupeMoteur::Prepare prepare(std::shared_ptr<SortieComptee> sortie) {
+    return [sortie] {
+        return [](std::shared_ptr<SortieComptee> s) -> asio::awaitable<GroupeMoteur::Preparation> {
+            Enceinte piece{s->id(), s->nom(), "", GenreEnceinte::autre, {}, ExigenceAcces::aucune(), std::nullopt,
+                           {}};
+            co_return GroupeMoteur::Preparation{std::move(piece), {s}};
+        }(sortie);
+    };
 }
 
 // The median and 99th percentile of pacing errors in ms.
@@ -239,14 +256,7 @@ void BM_MoteurDiffuse(benchmark::State& etat) {
         for (std::int64_t i = 0; i < nombre; ++i) {
             auto sortie = std::make_shared<SortieComptee>("piece" + std::to_string(i), encodage, moteur->horloge());
             sorties.push_back(sortie);
-            GroupeMoteur::Prepare prepare = [sortie] {
-                return [](std::shared_ptr<SortieComptee> s) -> asio::awaitable<GroupeMoteur::Preparation> {
-                    Enceinte piece{s->id(), s->nom(), "", GenreEnceinte::autre, {}, ExigenceAcces::aucune(),
-                                   std::nullopt, {}};
-                    co_return GroupeMoteur::Preparation{std::move(piece), {s}};
-                }(sortie);
-            };
-            attends(io, moteur->allume(sortie->id(), prepare));
+            attends(io, moteur->allume(sortie->id(), prepare(sortie)));
         }
         attends(io, moteur->demarre(FormatEntree::stereo48k));
         if (enPause) attends(io, moteur->pause());
@@ -291,6 +301,82 @@ BENCHMARK(BM_MoteurDiffuse)
     ->ArgsProduct({{1, 2, 4}, {0, 1}, {0}, {1}})
     ->ArgsProduct({{1}, {0, 1}, {0}, {2}})
     ->Args({1, 1, 1, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+namespace {
+
+// On virtual time: the runs from `premier` up to `fin`, each at its instant, `enAvance` coming 500 ppm faster;
+// the engine does all its work at each instant. Gives the run after the last written.
+std::int64_t nourritEnTempsVirtuel(AuralinTests::TempsVirtuel& temps, GroupeTamponTempsReel& tampon,
+                                   Auralin::Instant debut, std::int64_t premier, Auralin::Duree fin, bool enAvance) {
+    const auto periode = std::chrono::duration_cast<Auralin::Duree>(dureeRun * (enAvance ? 1 - 500e-6 : 1.0));
+    std::int64_t k = premier;
+    for (; k * periode < fin; ++k) {
+        temps.avanceJusqua(debut + k * periode);
+        ecritRun(tampon, k, enAvance);
+    }
+    return k;
+}
+
+// The stretch measured, a call of its own (never inlined) so that callgrind can count it alone.
+[[gnu::noinline]] std::int64_t mesureEnTempsVirtuel(AuralinTests::TempsVirtuel& temps, GroupeTamponTempsReel& tampon,
+                                  Auralin::Instant debut, std::int64_t premier, Auralin::Duree fin, bool enAvance) {
+    return nourritEnTempsVirtuel(temps, tampon, debut, premier, fin, enAvance);
+}
+
+// The engine's own work while its pump follows the input's pace, against the same work steady: on virtual
+// time, so that neither waiting nor waking counts and callgrind counts the same at every run
+// (`valgrind --tool=callgrind --toggle-collect='*mesureEnTempsVirtuel*'`; valgrind 3.19 stops at the load of
+// libhwy, which libavcodec loads, unless its `hwy::platform::TimerResolution()` is stubbed by LD_PRELOAD). A minute of audio fed as above, to
+// one PCM output or to a PCM and an ALAC one, that only count their blocks. With `suivi`, the input stands
+// 190 ms ahead from the start and comes 500 ppm faster: it nears the backlog cut at once, and the pump follows
+// it (reading it faster, through its resampler) from its sixth second to the end. Reports the process's CPU
+// per second of audio over the last 50 s (`cpu_ms_par_s`), and the frames the following took from the input.
+void BM_MoteurEnTempsVirtuel(benchmark::State& etat) {
+    const auto nombre = etat.range(0);
+    const bool suivi = etat.range(1) == 1;
+    constexpr auto avantMesure = 10s;
+    constexpr auto toutEnTout = 60s;
+    for (auto _ : etat) {
+        AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::aucun);
+        auto tampon = std::make_shared<GroupeTamponTempsReel>();
+        auto moteur = GroupeMoteur::cree(temps.executeur(), AudioEncodage::pcm, tampon);
+        std::vector<std::shared_ptr<SortieComptee>> sorties;
+        for (std::int64_t i = 0; i < nombre; ++i) {
+            const auto encodage = i == 0 ? AudioEncodage::pcm : AudioEncodage::alac;
+            sorties.push_back(
+                std::make_shared<SortieComptee>("piece" + std::to_string(i), encodage, moteur->horloge()));
+            temps.execute([](std::shared_ptr<GroupeMoteur> m, std::shared_ptr<SortieComptee> s) -> asio::awaitable<void> {
+                co_await m->allume(s->id(), prepare(s));
+            }(moteur, sorties.back()));
+        }
+        temps.execute([](std::shared_ptr<GroupeMoteur> m) -> asio::awaitable<void> {
+            co_await m->demarre(FormatEntree::stereo48k);
+        }(moteur));
+
+        const auto debut = temps.maintenant();
+        const auto suivant = nourritEnTempsVirtuel(temps, *tampon, debut, 0, avantMesure, suivi);
+        const double cpuAvant = tempsProcessus();
+        mesureEnTempsVirtuel(temps, *tampon, debut, suivant, toutEnTout, suivi);
+        const double cpu = tempsProcessus() - cpuAvant;
+
+        GroupeCompteursPompe compteurs;
+        temps.execute([](std::shared_ptr<GroupeMoteur> m, GroupeCompteursPompe& c) -> asio::awaitable<void> {
+            c = co_await m->compteursPompe();
+            co_await m->arrete();
+        }(moteur, compteurs));
+        etat.counters["cpu_ms_par_s"] = cpu * 1000 / std::chrono::duration<double>(toutEnTout - avantMesure).count();
+        etat.counters["images_retirees"] = static_cast<double>(compteurs.imagesRetirees - compteurs.imagesAjoutees);
+        etat.counters["blocs_par_sortie"] = static_cast<double>(sorties.front()->blocs);
+        etat.counters["silences"] = static_cast<double>(compteurs.blocsDeSilence);
+    }
+}
+BENCHMARK(BM_MoteurEnTempsVirtuel)
+    ->ArgNames({"sorties", "suivi"})
+    ->ArgsProduct({{1, 2}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -43,24 +43,24 @@ std::map<std::string, std::string> bureau(const AuralinTests::PairXvfb& xvfb) {
 }
 
 // The pump's counter lines of the library log (one a minute, or 5 s after a silence or a cut), in order: the
-// seconds since the start, the late blocks since then and the input waiting at that moment; and how often the
-// pump changed the input's pace to follow it.
+// seconds since the start, the late blocks since then and the input waiting at that moment; and how many
+// times the pump started following the input's pace.
 struct RelevePompe {
     std::vector<long> secondes;
     std::vector<long> enRetard;
     std::vector<double> attenteMs;
-    std::int64_t ajustements = 0;
+    std::int64_t suivis = 0;
 };
 
 RelevePompe relevePompe(const ProgrammeLance& programme) {
     constexpr std::string_view compteurs = "] pompe : ", depuis = " s depuis le démarrage",
                                attente = " ms en attente", retard = "blocs partis en retard ",
-                               ajustement = "] pompe : l'entrée prend ";
+                               suivi = "] pompe : l'entrée prend ";
     RelevePompe releve;
     std::ifstream fichier(programme.journalSDK());
     for (std::string ligne; std::getline(fichier, ligne);) {
-        if (ligne.find(ajustement) != std::string::npos) {
-            ++releve.ajustements;
+        if (ligne.find(suivi) != std::string::npos) {
+            ++releve.suivis;
             continue;
         }
         const auto debut = ligne.find(compteurs);
@@ -395,7 +395,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
             etat.counters["pompe_attente_min_ms"] = *moins;
             etat.counters["pompe_attente_max_ms"] = *plus;
         }
-        etat.counters["pompe_ajustements"] = static_cast<double>(pompe.ajustements - pompeAvant.ajustements);
+        etat.counters["pompe_suivis"] = static_cast<double>(pompe.suivis - pompeAvant.suivis);
         programme.signal(SIGTERM);
         programme.attendsFin(60s);
     }

@@ -1,7 +1,5 @@
 #include "airplay/Groupe/GroupeAvanceEntree.hpp"
 
-#include "airplay/Commun/Journal.hpp"
-
 #include "fondation/Nombres.hpp"
 
 #include <algorithm>
@@ -21,7 +19,7 @@ std::int64_t images(Auralin::Duree duree, double frequence) noexcept {
 GroupeAvanceEntree::GroupeAvanceEntree(double frequence, std::int64_t tailleBloc,
                                        std::int64_t seuilRetard) noexcept
     : frequence_(frequence), tailleBloc_(tailleBloc), avanceMax_(images(avanceMax, frequence)),
-      plafond_(seuilRetard * 4 / 5) {}
+      plafond_(seuilRetard * 4 / 5), suivi_(frequence) {}
 
 std::int64_t GroupeAvanceEntree::besoin() const noexcept { return plusLongRun_ + 2 * tailleBloc_; }
 
@@ -36,7 +34,7 @@ std::int64_t GroupeAvanceEntree::observe(std::int64_t run) noexcept {
     return blocs;
 }
 
-Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t chargees) noexcept {
+Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t chargees) {
     const auto minimum = images(margeMin, frequence_);
     const auto marge = std::max(minimum, besoin() - nonLues);
     avance_ = marge + nonLues;
@@ -45,7 +43,7 @@ Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t char
         std::chrono::duration<double>(static_cast<double>(marge) / frequence_));
     origine_ = reglage_ + duree;
     chargeesAuReglage_ = chargees;
-    aAjuster_ = 0;
+    suivi_.interromps();
     oublieMesures();
     return duree;
 }
@@ -56,14 +54,11 @@ void GroupeAvanceEntree::oublieMesures() noexcept {
     moinsAvantRun_.reset();
 }
 
-void GroupeAvanceEntree::rupture() noexcept {
-    aAjuster_ = 0;
-    oublieMesures();
-}
+void GroupeAvanceEntree::rupture() noexcept { oublieMesures(); }
 
 void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites) {
     const auto present = Auralin::HorlogeContinue::now();
-    if (aAjuster_ != 0 || present - reglage_ < debutEcoute) return;
+    if (present - reglage_ < debutEcoute) return;
     // The input written beyond the timeline's position now: what was loaded since the setting and what waits,
     // less what the timeline has gone through since its origin.
     const auto avance = chargees - chargeesAuReglage_ + nonLues - images(present - origine_, frequence_);
@@ -93,9 +88,12 @@ void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std
 
 void GroupeAvanceEntree::decide() {
     const auto cible = 2 * tailleBloc_;
-    const auto ms = [this](std::int64_t n) {
-        return Auralin::texteFixe(static_cast<double>(n) / frequence_ * 1000, 0, 1);
-    };
+    const auto enSecondes = [this](std::int64_t n) { return static_cast<double>(n) / frequence_; };
+    if (suivi_.enCours()) {
+        suivi_.mesure(enSecondes(fenetres_[(nombre_ - 1) % fenetresGardees].moins - cible));
+        return;
+    }
+    const auto ms = [&](std::int64_t n) { return Auralin::texteFixe(enSecondes(n) * 1000, 0, 1); };
     // The spans of the last `n` seconds, when each of them passes `garde`: their least lead and the least of
     // their greatest.
     const auto dernieres = [this](std::size_t n, auto&& garde) {
@@ -114,40 +112,22 @@ void GroupeAvanceEntree::decide() {
     const auto attendues =
         dernieres(2, [](const Etendue& f) { return f.runs > 0 && 2 * f.runsAttendus >= f.runs; });
     if (attendues) {
-        lanceAjustement(cible - attendues->moins, "du retard sur la ligne de temps (avance de " +
-                                                      ms(attendues->moins) + " ms au plus bas en 2 s, " +
-                                                      ms(cible) + " ms voulues)");
+        suivi_.commence(enSecondes(attendues->moins - cible),
+                        "du retard sur la ligne de temps (avance de " + ms(attendues->moins) +
+                            " ms au plus bas en 2 s, " + ms(cible) + " ms voulues)");
         return;
     }
-    // Five seconds in a row in which the input came near the backlog cut; whatever the least lead holds
-    // beyond the wanted one goes.
+    // Five seconds in a row in which the input came near the backlog cut.
     const auto longues = dernieres(fenetresGardees, [this](const Etendue& f) { return f.plus > plafond_; });
     if (longues && longues->moins > cible)
-        lanceAjustement(-(longues->moins - cible), "de l'avance sur la ligne de temps (avance de " +
-                                                       ms(longues->plus) + " ms au plus haut en 5 s, " +
-                                                       ms(plafond_) + " ms au plus)");
+        suivi_.commence(enSecondes(longues->moins - cible),
+                        "de l'avance sur la ligne de temps (avance de " + ms(longues->plus) +
+                            " ms au plus haut en 5 s, " + ms(plafond_) + " ms au plus)");
 }
 
-void GroupeAvanceEntree::lanceAjustement(std::int64_t nombre, const std::string& constat) {
-    const auto blocsEtalement = std::max<std::int64_t>(1, images(etalement, frequence_) / tailleBloc_);
-    const auto parBlocMax = std::max<std::int64_t>(1, tailleBloc_ / allureMax);
-    const auto valeur = nombre < 0 ? -nombre : nombre;
-    parBloc_ = std::clamp<std::int64_t>((valeur + blocsEtalement - 1) / blocsEtalement, 1, parBlocMax);
-    aAjuster_ = nombre;
-    oublieMesures();
-    Journal::info("groupe", "pompe : l'entrée prend " + constat + " : " + Auralin::texteEntier(valeur) +
-                                (nombre > 0 ? " images ajoutées" : " images retirées") + ", " +
-                                Auralin::texteEntier(parBloc_) + " par bloc au plus");
-}
-
-std::int64_t GroupeAvanceEntree::ajustement() const noexcept {
-    return std::clamp(aAjuster_, -parBloc_, parBloc_);
-}
-
-void GroupeAvanceEntree::ajuste(std::int64_t images) noexcept {
-    if (images == 0) return;
-    aAjuster_ -= images;
-    if (aAjuster_ == 0) oublieMesures();
+void GroupeAvanceEntree::charge(std::int64_t images, std::int64_t consommees, bool aligne) {
+    // What was measured during the following tells nothing of a pace to follow anew.
+    if (suivi_.avance(images, consommees, aligne)) oublieMesures();
 }
 
 } // namespace AuralinAirPlay

@@ -18,14 +18,15 @@
 // largest quantum), after its quantum changed for a moment or on a loaded machine. So the lead is measured at
 // every look of the pump, as the input written beyond the timeline's position at that instant, and taken each
 // second: its least and greatest values, and how many runs came after it had fallen under one block (the
-// blocks then waited for them). When the blocks waited for most runs two seconds in a row, frames are added
-// to the input until the least lead is two blocks again; one late run, or a stall, is no change of pace. When
-// the greatest lead stayed near the backlog cut for five seconds, frames are removed, down to that same least
-// lead. Either is spread over a few seconds, a frame in a hundred at most, an added frame being the mean of
-// its neighbours: no gap in the music and no jump, a pitch change of a sixth of a semitone at most while it
-// lasts, and an input that keeps the timeline's pace goes out as it came, bit for bit.
+// blocks then waited for them). When the blocks waited for most runs two seconds in a row, or the greatest
+// lead stayed near the backlog cut for five seconds, the pump follows the input's pace (GroupeSuiviAllure):
+// it reads the input a little slower or faster, by a ratio that moves slowly, until the least lead is two
+// blocks again and as long as a drift keeps it from staying there. One late run, or a stall, is no change of
+// pace, and an input that keeps the timeline's pace goes out as it came, bit for bit.
 //
 // Counts are input frames. One per run of the pump, used from the engine's strand only.
+
+#include "airplay/Groupe/GroupeSuiviAllure.hpp"
 
 #include "fondation/HorlogeContinue.hpp"
 
@@ -33,7 +34,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace AuralinAirPlay {
 
@@ -48,9 +48,6 @@ public:
     static constexpr Auralin::Duree debutEcoute = std::chrono::seconds(1);
     // The span over which each least and greatest lead is taken.
     static constexpr Auralin::Duree fenetre = std::chrono::seconds(1);
-    // How long an adjustment of the lead takes when it needs no more than a frame in `allureMax`.
-    static constexpr Auralin::Duree etalement = std::chrono::seconds(5);
-    static constexpr std::int64_t allureMax = 100;
 
     // `seuilRetard`: the unread input beyond which the pump cuts its backlog.
     GroupeAvanceEntree(double frequence, std::int64_t tailleBloc, std::int64_t seuilRetard) noexcept;
@@ -62,20 +59,20 @@ public:
 
     // For a setting of the timeline with `nonLues` frames unread and `chargees` frames loaded into the
     // producers so far (input, silence and added frames, less the removed ones): how far ahead of now it
-    // puts the next block.
-    Auralin::Duree marge(std::int64_t nonLues, std::int64_t chargees) noexcept;
+    // puts the next block. A following under way ends.
+    Auralin::Duree marge(std::int64_t nonLues, std::int64_t chargees);
 
     // At every look of the pump at its input, with the same counts and the frames written into the ring so
     // far.
     void releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites);
     // Silence stood in for missing input, a backlog was cut or a block of input was lost: what was measured
-    // no longer tells the input's pace, and an adjustment under way is given up.
+    // since the last span no longer tells the input's pace. A following goes on at its ratio.
     void rupture() noexcept;
 
-    // Frames to add to (> 0) or to remove from (< 0) the next whole block of input read.
-    std::int64_t ajustement() const noexcept;
-    // That many were, signed likewise.
-    void ajuste(std::int64_t images) noexcept;
+    // How much faster than the timeline (below 0: slower) the next block reads its input.
+    double ecartAllure() const noexcept { return suivi_.ecart(); }
+    // After a block of input, as GroupeSuiviAllure::avance.
+    void charge(std::int64_t images, std::int64_t consommees, bool aligne);
 
 private:
     // The least and greatest lead over one span, the runs that came in it and those the blocks waited for.
@@ -90,12 +87,11 @@ private:
     std::int64_t besoin() const noexcept;
     void oublieMesures() noexcept;
     void decide();
-    void lanceAjustement(std::int64_t nombre, const std::string& constat);
 
     double frequence_;
     std::int64_t tailleBloc_;
     std::int64_t avanceMax_;
-    // The greatest lead held before frames are removed: a fifth of the backlog cut away from it.
+    // The greatest lead held before the following starts: a fifth of the backlog cut away from it.
     std::int64_t plafond_;
     std::int64_t plusLongRun_ = 0;
     // The frames of input the timeline holds ahead of the next block to send, as the last setting and the
@@ -105,8 +101,8 @@ private:
     // Where the last setting put the timeline: the send instant of the first frame loaded after it.
     Auralin::Instant origine_{};
     std::int64_t chargeesAuReglage_ = 0;
-    // The spans measured since the last setting, adjustment or break, the latest at (nombre - 1) modulo the
-    // size.
+    // The spans measured since the last setting, break or end of a following, the latest at (nombre - 1)
+    // modulo the size.
     std::array<Etendue, fenetresGardees> fenetres_{};
     std::size_t nombre_ = 0;
     std::optional<Auralin::Instant> debutFenetre_;
@@ -114,9 +110,7 @@ private:
     // The ring's count at the last look, and the least lead since the last run came (none before one came).
     std::int64_t ecritesVues_ = 0;
     std::optional<std::int64_t> moinsAvantRun_;
-    // Frames still to add (> 0) or remove (< 0), and at most how many per block.
-    std::int64_t aAjuster_ = 0;
-    std::int64_t parBloc_ = 1;
+    GroupeSuiviAllure suivi_;
 };
 
 } // namespace AuralinAirPlay

@@ -23,9 +23,12 @@ struct GroupeCompteursPompe {
     // Silence the pump inserted for lack of input, in blocks and in frames.
     std::int64_t blocsDeSilence = 0;
     std::int64_t imagesDeSilence = 0;
-    // Frames skipped to cut a backlog.
+    // Frames skipped to cut a backlog or when the timeline is set again (with what the resampler had read
+    // ahead of its point).
     std::int64_t imagesSautees = 0;
-    // Frames added to the input, and removed from it, so that the timeline follows its pace.
+    // While the timeline follows the input's pace, block by block: the frames a block made beyond the input
+    // frames it went through, and those it went through beyond the frames it made. Their difference is what
+    // the followings added to the input.
     std::int64_t imagesAjoutees = 0;
     std::int64_t imagesRetirees = 0;
     // Frames the ring refused for lack of room.

@@ -49,6 +49,7 @@
 namespace AuralinAirPlay {
 
 class GroupeAvanceEntree;
+class GroupeReechantillonneur;
 
 class GroupeMoteur : public std::enable_shared_from_this<GroupeMoteur> {
 public:
@@ -153,9 +154,12 @@ private:
     asio::awaitable<void> pompeEnBoucle();
     asio::awaitable<void> arretePompe();
     std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
-                                               std::int64_t& recul, GroupeAvanceEntree& avance);
-    EchecAudio chargeEntree(GroupePompe& pompe, std::int64_t images, std::int64_t ajout);
+                                               std::int64_t& recul, GroupeAvanceEntree& avance,
+                                               GroupeReechantillonneur& reechantillonneur);
+    EchecAudio chargeEntree(GroupePompe& pompe, std::int64_t images, GroupeAvanceEntree& avance,
+                            GroupeReechantillonneur& reechantillonneur);
     std::int64_t imagesChargees() const noexcept;
+    void abandonneReserve(GroupeReechantillonneur& reechantillonneur) noexcept;
     void recale(GroupePompe& pompe, Auralin::Duree ecart, Auralin::Duree marge);
     void distribue(AudioEncodage encodage, const AudioBloc& bloc) const;
     void journaliseCompteurs();
@@ -194,8 +198,6 @@ private:
     std::optional<Auralin::Instant> debutEnvoi_;
     Auralin::Instant dernierJournal_;
     std::tuple<std::int64_t, std::int64_t, std::int64_t> dernierReleve_{};
-    // One block of input at the highest rate, two channels, with room to spare; reused for every block.
-    std::vector<float> brouillon_ = std::vector<float>(8192, 0.0f);
 };
 
 } // namespace AuralinAirPlay

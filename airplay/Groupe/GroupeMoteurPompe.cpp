@@ -1,8 +1,8 @@
 // The pump loop: input from the ring to blocks to every output, on the group's timeline.
 
 #include "airplay/Groupe/GroupeMoteur.hpp"
-#include "airplay/Groupe/GroupeAjustementBloc.hpp"
 #include "airplay/Groupe/GroupeAvanceEntree.hpp"
+#include "airplay/Groupe/GroupeReechantillonneur.hpp"
 #include "airplay/Groupe/GroupeReleves.hpp"
 
 #include "airplay/Commun/Journal.hpp"
@@ -44,6 +44,7 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     const auto livraison = [this](AudioEncodage encodage, const AudioBloc& bloc) { distribue(encodage, bloc); };
     bool calee = false;
     GroupeAvanceEntree avance(frequence, tailleBloc, seuilRetard);
+    GroupeReechantillonneur reechantillonneur(format_->canaux, tailleBloc);
     // Blocks of silence still to go in before the input, to stand the timeline further behind it.
     std::int64_t recul = 0;
     // Every wait of the loop on one timer: it sleeps about once per block.
@@ -76,11 +77,13 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
         if (aCaler_) {
             aCaler_ = false;
             tampon_->saute(tampon_->disponibles());
+            abandonneReserve(reechantillonneur);
             pompe.cale(avance.marge(0, imagesChargees()));
             recul = 0;
         }
         const auto ecart = maintenant() - horloge_->instantEnvoi(pompe.producteur().prochainHorodatage());
         if (ecart > fenetre || ecart < -fenetre) {
+            abandonneReserve(reechantillonneur);
             recale(pompe, ecart, avance.marge(0, imagesChargees()));
             recul = 0;
             continue;
@@ -92,7 +95,7 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
         }
         recul += avance.observe(tampon_->derniereEcriture());
         avance.releve(imagesChargees(), tampon_->disponibles(), tampon_->imagesEcrites());
-        if (const auto reveil = chargeBloc(pompe, tailleBloc, recul, avance)) {
+        if (const auto reveil = chargeBloc(pompe, tailleBloc, recul, avance, reechantillonneur)) {
             co_await Auralin::dorsJusqua(minuterie, *reveil);
             continue;
         }
@@ -104,12 +107,14 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
 // One block of input, or of silence when the input is late or the timeline must stand further behind it;
 // else the instant at which to look again.
 std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
-                                                         std::int64_t& recul, GroupeAvanceEntree& avance) {
+                                                         std::int64_t& recul, GroupeAvanceEntree& avance,
+                                                         GroupeReechantillonneur& reechantillonneur) {
     EchecAudio echec;
-    const auto nonLues = tampon_->disponibles();
     const auto present = maintenant();
     const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
-    const auto ajout = avance.ajustement();
+    // At the ratio that follows the input's pace, if the pump follows it.
+    const auto possibles =
+        reechantillonneur.imagesPossibles(tailleBloc, tampon_->disponibles(), avance.ecartAllure());
     if (recul > 0) {
         echec = pompe.chargeSilence(tailleBloc);
         if (!echec) {
@@ -117,13 +122,9 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
             ++compteurs_.blocsDeSilence;
             compteurs_.imagesDeSilence += tailleBloc;
         }
-    } else if (nonLues >= tailleBloc - ajout) {
-        // A whole block, with the frames that keep the timeline at the input's pace added or removed.
-        echec = chargeEntree(pompe, tailleBloc, ajout);
-        if (!echec) avance.ajuste(ajout);
-    } else if (nonLues >= tailleBloc || (nonLues > 0 && present >= envoi)) {
+    } else if (possibles == tailleBloc || (possibles > 0 && present >= envoi)) {
         // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
-        echec = chargeEntree(pompe, std::min(nonLues, tailleBloc), 0);
+        echec = chargeEntree(pompe, possibles, avance, reechantillonneur);
     } else {
         // The capture's runs match no block, so the input of the next one is often not whole right after the
         // last left. Looking again only when that block is due keeps the thread to about one wake-up per
@@ -145,28 +146,32 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
     return maintenant() + attenteEchec;
 }
 
-// `images` frames of input made from `images - ajout` read from the ring.
-EchecAudio GroupeMoteur::chargeEntree(GroupePompe& pompe, std::int64_t images, std::int64_t ajout) {
-    const auto canaux = format_->canaux;
-    const auto lues = images - ajout;
-    float* debut = brouillon_.data() + std::max<std::int64_t>(ajout, 0) * canaux;
-    tampon_->lis(debut, lues);
-    if (ajout > 0) etireBloc(brouillon_.data(), lues, ajout, canaux);
-    if (ajout < 0) resserreBloc(brouillon_.data(), lues, -ajout, canaux);
-    auto echec = pompe.charge(brouillon_.data(), images);
+// `images` frames of output, read from the input at the pace the pump follows.
+EchecAudio GroupeMoteur::chargeEntree(GroupePompe& pompe, std::int64_t images, GroupeAvanceEntree& avance,
+                                      GroupeReechantillonneur& reechantillonneur) {
+    const auto bloc = reechantillonneur.produis(*tampon_, images, avance.ecartAllure());
+    avance.charge(images, bloc.consommees, reechantillonneur.aligne());
+    auto echec = pompe.charge(bloc.donnees, images);
     if (!echec) {
-        compteurs_.imagesLues += lues;
-        compteurs_.imagesAjoutees += std::max<std::int64_t>(ajout, 0);
-        compteurs_.imagesRetirees += std::max<std::int64_t>(-ajout, 0);
+        compteurs_.imagesLues += bloc.lues;
+        compteurs_.imagesAjoutees += std::max<std::int64_t>(images - bloc.consommees, 0);
+        compteurs_.imagesRetirees += std::max<std::int64_t>(bloc.consommees - images, 0);
     }
     return echec;
 }
 
-// What the producers took since the start, in input frames: input, silence and added frames, less the
-// removed.
+// What the producers took since the start, in input frames (input, silence and added frames, less the
+// removed), with the input the resampler holds ahead of its point.
 std::int64_t GroupeMoteur::imagesChargees() const noexcept {
     return compteurs_.imagesLues + compteurs_.imagesDeSilence + compteurs_.imagesAjoutees -
            compteurs_.imagesRetirees;
+}
+
+// The timeline is set again and the input before it is dropped: so is what the resampler read ahead.
+void GroupeMoteur::abandonneReserve(GroupeReechantillonneur& reechantillonneur) noexcept {
+    const auto abandonnees = reechantillonneur.vide();
+    compteurs_.imagesLues -= abandonnees;
+    compteurs_.imagesSautees += abandonnees;
 }
 
 // The timeline drifted beyond the latency: start it again from now rather than fill the gap with silence.

@@ -74,6 +74,9 @@ public:
     void recois(const AudioBloc& bloc) noexcept override {
         blocs.push_back(bloc.horodatage);
         arrivees.push_back(Auralin::HorlogeContinue::now());
+        if (gardeLeSon)
+            for (std::size_t i = 0; i + 1 < bloc.charge.size(); i += 2)
+                son.push_back(static_cast<std::int16_t>(bloc.charge[i] << 8 | bloc.charge[i + 1]));
     }
     asio::awaitable<void> vide() override {
         appels_.push_back("vide " + nom_);
@@ -114,6 +117,9 @@ public:
     std::vector<std::uint32_t> blocs;
     // When each block came.
     std::vector<Auralin::Instant> arrivees;
+    // With `gardeLeSon`, the samples of the PCM blocks (16-bit big-endian), interleaved as they came.
+    bool gardeLeSon = false;
+    std::vector<std::int16_t> son;
 
 private:
     IdentifiantEnceinte id_;
