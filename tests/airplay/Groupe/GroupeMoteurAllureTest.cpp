@@ -1,4 +1,4 @@
-#include "tests/airplay/Groupe/AnalyseSpectrale.hpp"
+#include "tests/airplay/Groupe/AnalyseFrequences.hpp"
 #include "tests/airplay/Groupe/MoteurFactice.hpp"
 #include "tests/airplay/Groupe/SignalEssai.hpp"
 #include "tests/commun/CaptureJournal.hpp"
