@@ -7,10 +7,16 @@ cd "$(dirname "$0")"
 
 locales_tests=(fr_FR.UTF-8 en_US.UTF-8)
 
-mapfile -t paquets < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' paquets.txt)
+mapfile -t paquets < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' paquets.txt)
+# One query for the whole list: asked one at a time, the packages took seconds at every `make run`. A package
+# dpkg does not know is left out of its answer (and makes it fail), so is missing too.
+declare -A installes=()
+while read -r nom statut; do
+  [ "$statut" = "install ok installed" ] && installes[$nom]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${paquets[@]}" 2>/dev/null || true)
 manquants=()
 for p in "${paquets[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || manquants+=("$p")
+  [ -n "${installes[$p]:-}" ] || manquants+=("$p")
 done
 # The locales of locales_tests not yet generated ("fr_FR.utf8" is how `locale -a` names fr_FR.UTF-8).
 locales_manquantes() {
