@@ -6,7 +6,8 @@
 // library's threads, the single-instance check, the application log, the signals' reading, and the program.
 // The log and the signals' guard are declared before Qt so that they outlive it: a main thread held in Qt's
 // own teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
-// never lets go) is ended as one held in the program.
+// never lets go) is ended as one held in the program. The terminal is kept before standard error goes to
+// sdk.log, for the lines meant for its user.
 
 #include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
@@ -15,6 +16,7 @@
 #include "app/shell/Journal.hpp"
 #include "app/shell/SecoursArret.hpp"
 #include "app/shell/SignauxArret.hpp"
+#include "app/shell/Terminal.hpp"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -123,6 +125,7 @@ bool processeurGraphique() {
 
 int main(int argc, char** argv) {
     Auralin::bloqueSignaux();
+    Auralin::retiensTerminal();
     // The C library gives each thread that allocates an arena of its own, up to eight per core: the program's
     // twenty-odd threads each kept their arena's high-water mark. Two arenas serve them all; the few small
     // blocks the audio path allocates per packet come from its thread's own cache, without an arena's lock.
@@ -171,8 +174,9 @@ int main(int argc, char** argv) {
     }
     // An installed update: once everything has stopped in order and the single-instance name is free, the new
     // program takes this process's place (our descriptors close on exec; the blocked signals stay blocked,
-    // as the new program wants them).
+    // as the new program wants them), with standard error on the terminal again.
     if (relance && statut == 0) {
+        Auralin::rendsTerminal();
         ::execv(relance->c_str(), argv);
         std::fprintf(stderr, "relance de %s impossible : %s\n", relance->c_str(), std::strerror(errno));
         return 1;
