@@ -1,7 +1,8 @@
 #pragma once
 // The sender library's log, which it writes to standard error, kept in sdk.log beside the application log:
 // standard error is redirected to the file (opened write-only, created private, appended to, closed on exec,
-// then duplicated onto descriptor 2). When the file cannot be opened, standard error stays as it was.
+// then duplicated onto descriptor 2). When the file cannot be opened, standard error stays as it was. The
+// terminal it replaces was kept at the launch's start for the lines meant for the user (Terminal.hpp).
 //
 // The library writes to descriptor 2 itself, so the size cap is checked from outside: `surveille` looks
 // once a minute, on the utility pool, and a full file is swapped under the library in one dup2.

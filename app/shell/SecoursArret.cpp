@@ -3,28 +3,20 @@
 #include "app/CaptureApp/RestesPlantage.hpp"
 #include "app/Etat/LibellesJournal.hpp"
 #include "app/shell/Journal.hpp"
+#include "app/shell/Terminal.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 namespace Auralin {
 
 namespace {
 
-// The line on standard error in writes of its own (no stream whose lock the main thread may hold), then in
-// the application log.
+// The line on the terminal the program was started from and in sdk.log, then in the application log.
 void dis(Journal& journal, const std::string& ligne) {
-    const std::string texte = ligne + "\n";
-    std::string_view reste = texte;
-    while (!reste.empty()) {
-        const ssize_t ecrits = ::write(STDERR_FILENO, reste.data(), reste.size());
-        if (ecrits < 0 && errno == EINTR) continue;
-        if (ecrits <= 0) break;
-        reste.remove_prefix(static_cast<std::size_t>(ecrits));
-    }
+    disAuTerminal(ligne);
     journal.ecris(ligne);
 }
 

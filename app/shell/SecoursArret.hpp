@@ -18,9 +18,9 @@ class Journal;
 inline constexpr Duree attenteRenduSon = std::chrono::seconds(3);
 
 // On the guard's thread, taking no lock of the main thread's (the log's own is waited for a bounded time):
-// says why on standard error and in the application log, gives this run's captures back to the computer,
-// `attente` at most, says how that went, and ends the process with status 1. `raison`: "signal SIGTERM";
-// `silence`: how long the main thread has not answered.
+// says why on the terminal the program was started from (and sdk.log) and in the application log, gives this
+// run's captures back to the computer, `attente` at most, says how that went, and ends the process with
+// status 1. `raison`: "signal SIGTERM"; `silence`: how long the main thread has not answered.
 [[noreturn]] void secoursArret(Journal& journal, std::string_view raison, Duree silence,
                                Duree attente = attenteRenduSon) noexcept;
 

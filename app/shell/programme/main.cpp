@@ -1,12 +1,14 @@
 // Auralin: a tray program that plays one music app's sound on AirPlay speakers.
 //
 // The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
-// the mask and the signals wait for the signalfd that the program's stop reads on a thread of its own (a
-// signal set to "ignore" would never reach it). Then Qt, the main executor over its loop, the sender
-// library's threads, the single-instance check, the application log, the signals' reading, and the program.
-// The log and the signals' guard are declared before Qt so that they outlive it: a main thread held in Qt's
-// own teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
-// never lets go) is ended as one held in the program.
+// the mask and the signals wait for the signalfd that a thread of their own reads (a signal set to "ignore"
+// would never reach it); that thread starts next, before anything can wait for good (the X server, the
+// session bus), and a signal that comes before the program exists ends the launch there and then. The
+// terminal is kept before standard error goes to sdk.log, for the lines meant for its user. Then Qt, the main
+// executor over its loop, the sender library's threads, the single-instance check, the application log, the
+// program, which takes the signals from then on. The log and the signals' reader are declared before Qt so
+// that they outlive it: a main thread held in Qt's own teardown (it waits for the reader thread of its X
+// connection, which an X server that no longer answers never lets go) is ended as one held in the program.
 
 #include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
@@ -15,6 +17,7 @@
 #include "app/shell/Journal.hpp"
 #include "app/shell/SecoursArret.hpp"
 #include "app/shell/SignauxArret.hpp"
+#include "app/shell/Terminal.hpp"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -91,24 +94,17 @@ private:
     std::vector<std::thread> fils_;
 };
 
-// SIGTERM and SIGINT, read from now on for the program's stop (`programme`, while it exists); past 5 s
-// without an answer from the main thread, the guard gives the sound back and ends the process. Without a
-// signalfd or a thread, the signals stay blocked and wait unread: Quit still stops the program.
-void ecouteSignaux(std::optional<Auralin::SignauxArret>& signaux, asio::any_io_executor principal,
-                   Auralin::Journal& journal, Auralin::Application*& programme) {
-    try {
-        signaux.emplace(std::move(principal),
-                        Auralin::GardeArret::Actions{
-                            [&programme](const char* nom) {
-                                if (programme != nullptr) programme->demandeArret(std::string("signal ") + nom, true);
-                            },
-                            [&journal](const char* nom, Auralin::Duree silence) {
-                                Auralin::secoursArret(journal, std::string("signal ") + nom, silence);
-                            },
-                        });
-    } catch (const std::system_error& erreur) {
-        journal.ecris(std::string("signaux : lecture impossible (") + erreur.what() + ")");
-    }
+// What the program's stop does with a signal: the orderly stop of `programme` while it exists; past 5 s
+// without an answer from the main thread, the guard gives the sound back and ends the process.
+Auralin::GardeArret::Actions actionsArret(Auralin::Journal& journal, Auralin::Application*& programme) {
+    return {
+        [&programme](const char* nom) {
+            if (programme != nullptr) programme->demandeArret(std::string("signal ") + nom, true);
+        },
+        [&journal](const char* nom, Auralin::Duree silence) {
+            Auralin::secoursArret(journal, std::string("signal ") + nom, silence);
+        },
+    };
 }
 
 // Whether the machine has a GPU that OpenGL can render on: a render node of the kernel's DRM.
@@ -123,6 +119,7 @@ bool processeurGraphique() {
 
 int main(int argc, char** argv) {
     Auralin::bloqueSignaux();
+    Auralin::retiensTerminal();
     // The C library gives each thread that allocates an arena of its own, up to eight per core: the program's
     // twenty-odd threads each kept their arena's high-water mark. Two arenas serve them all; the few small
     // blocks the audio path allocates per packet come from its thread's own cache, without an arena's lock.
@@ -140,7 +137,7 @@ int main(int argc, char** argv) {
     // The log is made once this launch is the only one: a second one leaves the first's alone.
     std::optional<Auralin::Journal> journal;
     Auralin::Application* programme = nullptr;
-    std::optional<Auralin::SignauxArret> signaux;
+    Auralin::SignauxArret signaux;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Auralin"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -160,10 +157,13 @@ int main(int argc, char** argv) {
             return 0;
         }
         const auto instance = std::move(std::get<std::unique_ptr<Auralin::InstanceUnique>>(prise));
+        // From the log on, the launch leaves things behind: a signal waits for the program and its stop.
+        auto sursis = signaux.sursis();
         journal.emplace();
+        if (signaux.refus()) journal->ecris(*signaux.refus());
         Auralin::Application auralin(*journal, principal.executeur(), bibliotheque.executeur());
         programme = &auralin;
-        ecouteSignaux(signaux, principal.executeur(), *journal, programme);
+        signaux.confie(std::move(sursis), principal.executeur(), actionsArret(*journal, programme));
         auralin.lance();
         statut = QApplication::exec();
         programme = nullptr;
@@ -171,8 +171,9 @@ int main(int argc, char** argv) {
     }
     // An installed update: once everything has stopped in order and the single-instance name is free, the new
     // program takes this process's place (our descriptors close on exec; the blocked signals stay blocked,
-    // as the new program wants them).
+    // as the new program wants them), with standard error on the terminal again.
     if (relance && statut == 0) {
+        Auralin::rendsTerminal();
         ::execv(relance->c_str(), argv);
         std::fprintf(stderr, "relance de %s impossible : %s\n", relance->c_str(), std::strerror(errno));
         return 1;

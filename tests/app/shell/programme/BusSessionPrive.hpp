@@ -16,12 +16,15 @@ class BusSessionPrive {
 public:
     BusSessionPrive()
         : demon_({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                  "--address=unix:path=" + (dossier_.chemin() / "bus").string()}) {
+                  "--address=unix:path=" + socket().string()}) {
         adresse_ = demon_.ligne();
         if (adresse_.empty()) throw std::runtime_error("dbus-daemon ne démarre pas");
     }
 
     const std::string& adresse() const noexcept { return adresse_; }
+    // Where it listens, and the daemon's pid, for a test that freezes it.
+    std::filesystem::path socket() const { return dossier_.chemin() / "bus"; }
+    pid_t pid() const noexcept { return demon_.pid(); }
 
 private:
     DossierTemporaire dossier_;

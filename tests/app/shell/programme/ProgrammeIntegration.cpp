@@ -16,6 +16,7 @@
 using namespace std::chrono_literals;
 using AuralinTests::ProgrammeLance;
 using testing::Contains;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
@@ -80,9 +81,10 @@ TEST_F(Programme, demarreDansLOrdrePuisUnSignalLArreteEtUnSecondNeFaitQueDireQua
 
 // The X server stops answering (frozen) while the program runs: SIGTERM's orderly stop ends, then Qt's own
 // teardown waits for good for the reader thread of its X connection. The stop's guard outlives Qt: 5 s after
-// the main thread's last answer it ends the process with status 1, and says so.
+// the main thread's last answer it ends the process with status 1, and says so in the logs and on the
+// terminal the program was started from, although its standard error goes to sdk.log by then.
 TEST_F(Programme, unServeurXQuiNeRepondPlusNEmpechePasSigtermDeFinirLeProgramme) {
-    ProgrammeLance programme({}, bureau());
+    ProgrammeLance programme({}, bureau(), true);
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
     const pid_t x = xvfb_.pid();
     ASSERT_NE(x, 0);
@@ -95,7 +97,9 @@ TEST_F(Programme, unServeurXQuiNeRepondPlusNEmpechePasSigtermDeFinirLeProgramme)
     const auto ou = positions(lignes, {"arrêt propre (signal SIGTERM) : ", "=== Auralin quittée ===",
                                        "signal SIGTERM : le fil principal ne répond plus depuis ",
                                        "capture : captures en cours "});
-    EXPECT_TRUE(croissantes(ou)) << programme.texte();
+    ASSERT_TRUE(croissantes(ou)) << programme.texte();
+    EXPECT_THAT(programme.terminal(), HasSubstr(lignes[static_cast<std::size_t>(ou[2])] + "\n" +
+                                                lignes[static_cast<std::size_t>(ou[3])] + "\n"));
 }
 
 // The user clicks Quit in the options menu twice, the second click while the first one's stop runs: both

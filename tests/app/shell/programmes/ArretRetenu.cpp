@@ -5,6 +5,9 @@
 //   arret_retenu libre
 //       Its main thread runs its executor: it writes each signal it is handed on its standard output, and ends
 //       with status 0 after the second one, or after 30 s without them (so that a fault fails, not hangs).
+//   arret_retenu sursis
+//       As `libre`, but it says "pret" as soon as it holds the launch's sursis, and makes its program (hands
+//       it the signals) only once a line comes on its standard input.
 //   arret_retenu retenu FOLDER CLIENT DELAY_MS
 //       It captures the sound of the sound server's client CLIENT as the program does (its streams moved onto a
 //       sink of ours), says "pret", then holds its main thread for good in a read that never returns, as an X
@@ -20,6 +23,7 @@
 
 #include <asio/io_context.hpp>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,21 +40,31 @@ void dis(const char* ligne) {
     std::fflush(stdout);
 }
 
-int libre() {
+int libre(bool attendsProgramme) {
+    Auralin::SignauxArret signaux;
+    auto sursis = signaux.sursis();
+    if (attendsProgramme) {
+        dis("pret");
+        // 30 s at most, so that a fault fails, not hangs: a test that gives up stops it by SIGTERM, which
+        // waits for the program.
+        pollfd entree{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&entree, 1, 30'000) != 1) ::_exit(4);
+        std::getchar();
+    }
     asio::io_context principal;
     Auralin::Minuterie borne(principal, std::chrono::seconds(30));
     borne.async_wait([&](std::error_code) { principal.stop(); });
     int recus = 0;
-    Auralin::SignauxArret signaux(principal.get_executor(),
-                                  {[&](const char* nom) {
-                                       dis(nom);
-                                       if (++recus == 2) principal.stop();
-                                   },
-                                   [](const char*, Auralin::Duree) {
-                                       dis("secours");
-                                       ::_exit(3);
-                                   }});
-    dis("pret");
+    signaux.confie(std::move(sursis), principal.get_executor(),
+                   {[&](const char* nom) {
+                        dis(nom);
+                        if (++recus == 2) principal.stop();
+                    },
+                    [](const char*, Auralin::Duree) {
+                        dis("secours");
+                        ::_exit(3);
+                    }});
+    if (!attendsProgramme) dis("pret");
     principal.run();
     return 0;
 }
@@ -62,12 +76,13 @@ int libre() {
     capture.prepare({client});
     capture.lance(true);
     asio::io_context principal;
-    Auralin::SignauxArret signaux(principal.get_executor(),
-                                  {[](const char* nom) { dis(nom); },
-                                   [&](const char* nom, Auralin::Duree silence) {
-                                       Auralin::secoursArret(journal, std::string("signal ") + nom, silence);
-                                   }},
-                                  delai);
+    Auralin::SignauxArret signaux;
+    signaux.confie(signaux.sursis(), principal.get_executor(),
+                   {[](const char* nom) { dis(nom); },
+                    [&](const char* nom, Auralin::Duree silence) {
+                        Auralin::secoursArret(journal, std::string("signal ") + nom, silence);
+                    }},
+                   delai);
     dis("pret");
     // Never written to: the read never returns.
     int tube[2];
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
     Auralin::bloqueSignaux();
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
-        if (mode == "libre" && argc == 2) return libre();
+        if ((mode == "libre" || mode == "sursis") && argc == 2) return libre(mode == "sursis");
         if (mode == "retenu" && argc == 5)
             retenu(argv[2], static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)),
                    std::chrono::milliseconds(std::strtol(argv[4], nullptr, 10)));
