@@ -188,8 +188,7 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     if (puits_ == PA_INVALID_INDEX) return PA_ERR_EXIST;
     programmes_ = {programmes.begin(), programmes.end()};
     for (const auto& client : RequetesPulse::clients(*connexion_).value_or(std::vector<ClientPulse>{}))
-        if (programmes_.contains(client.programme))
-            identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
+        if (programmes_.contains(client.programme)) identites_.insert(client.identite);
     identites_.erase("");
     pa_context_set_subscribe_callback(connexion_->contexte(), &RelaisPrisePulse::evenement, this);
     RequetesPulse::abonne(*connexion_, PA_SUBSCRIPTION_MASK_SINK_INPUT);
@@ -379,7 +378,7 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& programmes, std
         std::set<std::uint32_t> presents;
         for (const auto& client : *tousClients)
             if (programmes_.contains(client.programme)) {
-                identites_.insert(client.binaire.empty() ? client.idApp : client.binaire);
+                identites_.insert(client.identite);
                 presents.insert(client.programme);
             }
         identites_.erase("");

@@ -11,7 +11,7 @@
 // for each capture), which the crash clean-up reads; a name still held by another sink (a crashed run's that
 // is going, another run's) is never shared, since the recording finds the sink by name.
 //
-// While captured, every new stream of a captured program, or of the same executable (an app that quits and
+// While captured, every new stream of a captured program, or of one by the same name (an app that quits and
 // comes back is a new program), is moved from the loop thread itself, at its `new` event: the app starts playing a few
 // milliseconds after it opens a stream, and a round through another thread let the start of a track be heard on
 // the computer. Where such a stream came from is saved right after its move (the map already names the program,
@@ -126,7 +126,8 @@ private:
 
     // Under the loop's lock.
     std::set<std::uint32_t> programmes_;
-    // The executables of the captured programs' clients.
+    // Who the captured programs' clients are (`ClientPulse::identite`): a stream of another program that is
+    // one of them is taken too.
     std::set<std::string> identites_;
     std::map<std::uint32_t, FluxRestaure> saisis_;
     std::set<std::uint32_t> liberes_;

@@ -6,8 +6,14 @@
 // so it is believed only when /proc agrees: that pid runs an executable of that name. A client whose
 // declaration does not hold (none, another machine's, a sandbox's own pid numbers, a name set by hand) is a
 // program of its own, named after its index, for as long as it is connected.
+//
+// A program's name is its executable's, except for an interpreter's: Quod Libet, Lollypop and gPodder are
+// Python scripts, and their clients all declare "python3.11". Such a program goes by the name its process
+// runs under, which is the script's when the script was started through its first line (Quod Libet also
+// sets it itself): only a process that /proc vouches for tells it.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace AuralinPlateforme {
@@ -24,5 +30,15 @@ constexpr bool estUnProcessus(std::uint32_t programme) { return (programme & bit
 constexpr std::int32_t pidDe(std::uint32_t programme) {
     return estUnProcessus(programme) ? static_cast<std::int32_t>(programme & ~bitProcessus) : 0;
 }
+
+// Whether an executable's file name (or a process's name) is an interpreter's, whatever its version
+// ("python3.11", "perl5.36.0"): it says which language runs, not which program.
+bool estUnInterpreteur(std::string_view nom);
+
+// The name of the program `programme` (`programmeDe`) whose clients declare the executable `binaire`: that
+// executable's, or for an interpreter's the name its process runs under, when /proc vouches for that process
+// and the name is not the interpreter's own (`python3 script` runs as "python3"); empty when nothing names
+// it. Reads /proc for an interpreter only.
+std::string nomDuProgramme(std::uint32_t programme, std::string_view binaire);
 
 } // namespace AuralinPlateforme

@@ -19,9 +19,11 @@ std::string propriete(const pa_proplist* liste, const char* cle) {
     return valeur != nullptr ? valeur : "";
 }
 
-std::string identiteDe(const pa_proplist* liste) {
-    auto identite = propriete(liste, PA_PROP_APPLICATION_PROCESS_BINARY);
-    return identite.empty() ? propriete(liste, PA_PROP_APPLICATION_ID) : identite;
+std::string identiteDe(const pa_proplist* liste, std::uint32_t programme) {
+    const auto binaire = propriete(liste, PA_PROP_APPLICATION_PROCESS_BINARY);
+    if (auto nom = nomDuProgramme(programme, binaire); !nom.empty()) return nom;
+    if (auto id = propriete(liste, PA_PROP_APPLICATION_ID); !id.empty()) return id;
+    return estUnInterpreteur(binaire) ? propriete(liste, PA_PROP_APPLICATION_ICON_NAME) : "";
 }
 
 std::int32_t pidDe(const pa_proplist* liste, const char* cle) {
@@ -153,19 +155,23 @@ void recoisIndex(pa_context*, std::uint32_t index, void* utilisateur) {
 } // namespace
 
 ClientPulse clientDe(const pa_client_info& info) {
-    ClientPulse client{info.index, pidDeclare(info.proplist),
-                       propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
-                       propriete(info.proplist, PA_PROP_APPLICATION_ID),
-                       propriete(info.proplist, "pipewire.access.portal.app_id")};
-    const auto cru = contreditParLeServeur(info.proplist, client.pid) ? 0 : client.pid;
-    client.programme = programmeDe(cru, client.binaire, client.index);
-    return client;
+    const auto pid = pidDeclare(info.proplist);
+    const auto binaire = propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    const auto cru = contreditParLeServeur(info.proplist, pid) ? 0 : pid;
+    const auto programme = programmeDe(cru, binaire, info.index);
+    return {info.index,
+            pid,
+            binaire,
+            propriete(info.proplist, PA_PROP_APPLICATION_ID),
+            propriete(info.proplist, "pipewire.access.portal.app_id"),
+            identiteDe(info.proplist, programme),
+            programme};
 }
 
 FluxPulse fluxDe(const pa_sink_input_info& info) {
-    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist),
-            programmeDe(pidDeclare(info.proplist), propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY),
-                        info.client)};
+    const auto binaire = propriete(info.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    const auto programme = programmeDe(pidDeclare(info.proplist), binaire, info.client);
+    return {info.index, info.client, info.sink, info.corked != 0, identiteDe(info.proplist, programme), programme};
 }
 
 std::string cleMemoireDe(const pa_sink_input_info& info) {

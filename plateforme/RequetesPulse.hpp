@@ -24,6 +24,8 @@ struct ClientPulse {
     std::string binaire;   // application.process.binary
     std::string idApp;     // application.id
     std::string idFlatpak; // the Flatpak app id (pipewire.access.portal.app_id)
+    // Who it is: as a stream's `identite`.
+    std::string identite;
     // The program it belongs to (`programmeDe`).
     std::uint32_t programme = 0;
 };
@@ -34,7 +36,10 @@ struct FluxPulse {
     // PA_INVALID_INDEX while PipeWire moves it.
     std::uint32_t puits = 0;
     bool enPause = false; // corked
-    // application.process.binary, else application.id: who plays it.
+    // Who plays it: its program's name (`nomDuProgramme`), else the application.id it declares, else, for a
+    // program of an interpreter, its desktop entry's id, which GTK players declare as their icon's name
+    // (application.icon_name); empty when none says. An interpreter's own name is never one: every Python
+    // program would be the same.
     std::string identite;
     // The program that plays it, by what the stream itself declares (`programmeDe`).
     std::uint32_t programme = 0;

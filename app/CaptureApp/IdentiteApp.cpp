@@ -3,14 +3,24 @@
 #include "app/EnEcoute/TableIdentites.hpp"
 #include "fondation/Contient.hpp"
 
+#include <algorithm>
+
 namespace Auralin {
 
 namespace {
 
+// Whether `nom` is the executable `binaire` or the name of a process that runs it, which the kernel cuts at
+// 15 bytes.
+bool porteLeNom(const std::string& nom, const std::string& binaire) {
+    constexpr std::size_t longueurNom = 15;
+    return nom == binaire || (nom.size() == longueurNom && binaire.starts_with(nom));
+}
+
 // A Flatpak's id is the id of the desktop entry it exports; the other two are declared as such.
 bool estUnProgrammeDe(const IdentitesApp& identites, const std::string& identite) {
-    return contient(identites.binaires, identite) || contient(identites.idsApplication, identite) ||
-           contient(identites.entreesBureau, identite);
+    return std::ranges::any_of(identites.binaires,
+                               [&](const std::string& binaire) { return porteLeNom(identite, binaire); }) ||
+           contient(identites.idsApplication, identite) || contient(identites.entreesBureau, identite);
 }
 
 const TableIdentites& tableIdentites() {
@@ -21,7 +31,7 @@ const TableIdentites& tableIdentites() {
 } // namespace
 
 std::string identiteApp(const AuralinPlateforme::ClientPulse& client) {
-    const auto identites = {client.idFlatpak, client.idApp, client.binaire};
+    const auto identites = {client.idFlatpak, client.idApp, client.identite};
     for (const auto& identite : identites) {
         if (identite.empty()) continue;
         for (const auto app : toutesLesAppsEnEcoute)
@@ -33,12 +43,9 @@ std::string identiteApp(const AuralinPlateforme::ClientPulse& client) {
 }
 
 bool estUneAppSuivie(const AuralinPlateforme::FicheProcessus& processus) {
-    // The kernel keeps the first 15 bytes of the name.
-    constexpr std::size_t longueurNom = 15;
     for (const auto app : toutesLesAppsEnEcoute)
         for (const auto& binaire : tableIdentites().de(app).binaires)
-            if (processus.executable == binaire || processus.nom == binaire.substr(0, longueurNom))
-                return true;
+            if (processus.executable == binaire || porteLeNom(processus.nom, binaire)) return true;
     return false;
 }
 

@@ -27,6 +27,10 @@ constexpr Duree periodeArret = 20ms;
 // At most one line per interval about other apps' streams sent back: a program that opens streams without end
 // (or a mixer that keeps moving one onto the capture's sink) must not fill the log.
 constexpr Duree intervalleRenvois = 10s;
+// At most one account per interval of the running capture's changes of processes: any program can make one by
+// connecting under the name of one of the followed app's programs, and an account lists every process
+// captured (up to the 32 kept between connections, and those connected).
+constexpr Duree intervalleChangements = 10s;
 
 } // namespace
 
@@ -45,6 +49,9 @@ Diffusion::Diffusion(asio::any_io_executor principal, std::shared_ptr<AuralinAir
       envoi_(std::move(envoi)), journal_(std::move(journal)), plateforme_(std::move(plateforme)),
       renvois_(intervalleRenvois, principal_, [journal = journal_](std::int64_t omis) {
           journal("capture : flux d'autres apps rendus à l'ordinateur : " + LimiteurJournal::texteOmis(omis));
+      }),
+      changements_(intervalleChangements, principal_, [journal = journal_](std::int64_t omis) {
+          journal("capture : changements des processus captés : " + LimiteurJournal::texteOmis(omis));
       }) {}
 
 Diffusion::~Diffusion() {

@@ -132,8 +132,9 @@ private:
 
     // Building a capture.
     asio::awaitable<void> construisCapture(SourceCapture source, std::vector<ProcessusAudio> cibles);
+    // `dit`: whether its success goes to the log (the account of the processes went there).
     asio::awaitable<bool> changeDansLeMemeTap(std::shared_ptr<Capture> capture, const SourceCapture& source,
-                                              const std::vector<ProcessusAudio>& cibles);
+                                              const std::vector<ProcessusAudio>& cibles, bool dit);
     asio::awaitable<void> valide(std::shared_ptr<Capture> capture, const SourceCapture& source,
                                  const std::vector<ProcessusAudio>& cibles, Instant lancement,
                                  std::string parenthese, std::optional<std::string> bascule);
@@ -185,6 +186,8 @@ private:
     Journal journal_;
     PlateformeDiffusion plateforme_;
     LimiteurJournal renvois_;
+    // The accounts of the running capture's changes of processes.
+    LimiteurJournal changements_;
 
     bool demandeEnCours_ = false;
     Tache<void> demande_; // the permission request in flight, which the chain waits for

@@ -34,16 +34,23 @@ bool aucuneNeSort(const std::vector<ProcessusAudio>& cibles) {
 } // namespace
 
 asio::awaitable<void> Diffusion::construisCapture(SourceCapture source, std::vector<ProcessusAudio> cibles) {
-    for (const auto& cible : cibles)
-        journal_("capture : " +
-                 (cible.bundle.empty() ? std::string("processus sans identifiant")
-                                       : AuralinAirPlay::Journal::nomBorne(cible.bundle)) +
-                 " pid " + texteEntier(cible.pid) + ", sort du son : " + (cible.sortEnCours ? "oui" : "non"));
+    const auto ancienne = captureEnCours_;
+    // A new capture's processes, or a new source's, are always told; a change of the running capture's
+    // processes, which any program can make by connecting under a name of the app's, is rate-limited, with the
+    // lines that say it was made.
+    const bool memeSource = ancienne && sourceCapturee_() == source;
+    const auto omis = memeSource ? changements_.autorise(HorlogeContinue::now()) : std::optional<std::int64_t>(0);
+    if (omis)
+        for (const auto& cible : cibles)
+            journal_("capture : " +
+                     (cible.bundle.empty() ? std::string("processus sans identifiant")
+                                           : AuralinAirPlay::Journal::nomBorne(cible.bundle)) +
+                     " pid " + texteEntier(cible.pid) + ", sort du son : " + (cible.sortEnCours ? "oui" : "non") +
+                     (&cible == &cibles.front() ? LimiteurJournal::suffixe(*omis) : ""));
     const auto objets = objetsDe(cibles);
 
-    const auto ancienne = captureEnCours_;
     if (ancienne) {
-        const bool retournee = co_await changeDansLeMemeTap(ancienne, source, cibles);
+        const bool retournee = co_await changeDansLeMemeTap(ancienne, source, cibles, omis.has_value());
         if (retournee) co_return;
     }
 
@@ -163,7 +170,7 @@ asio::awaitable<void> Diffusion::valide(std::shared_ptr<Capture> capture, const 
 }
 
 asio::awaitable<bool> Diffusion::changeDansLeMemeTap(std::shared_ptr<Capture> capture, const SourceCapture& source,
-                                                     const std::vector<ProcessusAudio>& cibles) {
+                                                     const std::vector<ProcessusAudio>& cibles, bool dit) {
     const auto objets = objetsDe(cibles);
     const auto avant = capture->compteurs();
     const auto t0 = HorlogeContinue::now();
@@ -198,6 +205,7 @@ asio::awaitable<bool> Diffusion::changeDansLeMemeTap(std::shared_ptr<Capture> ca
     objetsCaptes_ = ensembleDemande;
     regleSourceCapturee(source);
     capture_.regle(EtatCapture::active(static_cast<std::int64_t>(cibles.size()), capture->frequence()));
+    if (!dit) co_return true;
     const auto apres = capture->compteurs();
     journal_("capture : bascule dans le même tap (" + raison + ", « " + ancienLibelle + " » → « " + source.libelle() +
              " ») en " + texteMillisecondes(duree) +

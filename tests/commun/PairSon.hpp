@@ -181,6 +181,24 @@ public:
         return std::nullopt;
     }
 
+    // The clients that declare process `pid` (application.process.id).
+    std::vector<std::uint32_t> clientsDuProcessus(pid_t pid) const {
+        std::vector<std::uint32_t> siens;
+        std::string sortie;
+        executeShell("LC_ALL=C pactl list clients 2>/dev/null", sortie);
+        std::istringstream lignes(sortie);
+        const std::string entete = "Client #";
+        const std::string declare = "application.process.id = \"" + std::to_string(pid) + "\"";
+        std::uint32_t index = 0;
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            if (ligne.starts_with(entete))
+                index = static_cast<std::uint32_t>(std::stoul(ligne.substr(entete.size())));
+            else if (ligne.find(declare) != std::string::npos)
+                siens.push_back(index);
+        }
+        return siens;
+    }
+
     // The client named `nom` that has a stream, once it has one.
     std::optional<std::uint32_t> clientQuiJoue(const std::string& nom) const {
         std::optional<std::uint32_t> trouve;

@@ -1,5 +1,6 @@
 // Which program a sound-server client is: its declared process, believed when /proc agrees and when the
-// server, where it vouches for the client's pid, does not contradict it; and what /proc tells of a process.
+// server, where it vouches for the client's pid, does not contradict it; what /proc tells of a process; and
+// the name a program goes by.
 
 #include "plateforme/ProgrammeSon.hpp"
 #include "plateforme/FicheProcessus.hpp"
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace AuralinPlateforme;
 using AuralinTests::Processus;
@@ -137,6 +140,73 @@ TEST(ProgrammeSon, UnePidQueLeServeurGarantitLEmporteSurLaDeclaration) {
         EXPECT_EQ(client.programme, essai.attendu) << essai.quoi;
         EXPECT_EQ(client.pid, lecteur.pid()) << essai.quoi;
     }
+}
+
+// A program that an interpreter runs goes by the name its process runs under, as Quod Libet, a Python script
+// started through its first line, runs as "quodlibet": two programs of one interpreter are two names, and the
+// interpreter's own name is no one's. Without a process that runs the declared interpreter, what the client
+// says of its application names it, its desktop entry included.
+TEST(ProgrammeSon, UnProgrammeDUnInterpreteurPorteLeNomDeSonProcessus) {
+    AuralinTests::DossierTemporaire dossier;
+    const std::vector<std::string> attente{"-c", "import time; time.sleep(600)"};
+    const auto enPython = [&](const std::string& commande) {
+        auto arguments = attente;
+        arguments.insert(arguments.begin(), commande);
+        return std::make_unique<Processus>(arguments);
+    };
+    const auto lecteur = enPython(AuralinTests::sousLeNom(dossier.chemin(), "quodlibet", "/usr/bin/python3"));
+    const auto outil = enPython(AuralinTests::sousLeNom(dossier.chemin(), "outil", "/usr/bin/python3"));
+    const auto nu = enPython("python3");
+    // Under the player's name, but not the interpreter it declares.
+    std::filesystem::create_directory(dossier.chemin() / "autre");
+    Processus dormeur({AuralinTests::sousLeNom(dossier.chemin() / "autre", "quodlibet", "/bin/sleep"), "600"});
+    const auto python = executableDe(lecteur->pid());
+    ASSERT_TRUE(python.starts_with("python3")) << python;
+
+    struct Cas {
+        const char* quoi;
+        std::string binaire;
+        pid_t pid;
+        const char* idApp;
+        const char* icone;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"un script sous le nom du lecteur", python, lecteur->pid(), nullptr, nullptr, "quodlibet"},
+        {"un autre script du même interpréteur", python, outil->pid(), nullptr, nullptr, "outil"},
+        {"l'interpréteur sous son propre nom", python, nu->pid(), nullptr, nullptr, ""},
+        {"l'interpréteur, par son entrée de bureau", python, nu->pid(), nullptr, "io.github.quodlibet.QuodLibet",
+         "io.github.quodlibet.QuodLibet"},
+        {"un pid qui ne fait pas tourner l'interpréteur", python, dormeur.pid(), nullptr, nullptr, ""},
+        {"sans pid, par son application.id", python, 0, "org.gnome.Lollypop", "lollypop", "org.gnome.Lollypop"},
+        {"un exécutable qui n'est pas un interpréteur", "rhythmbox", 0, nullptr, "org.gnome.Rhythmbox3",
+         "rhythmbox"},
+        {"rien de déclaré", "", 0, nullptr, "quodlibet", ""},
+    };
+    for (const auto& essai : cas) {
+        const std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> proprietes(pa_proplist_new(),
+                                                                                   pa_proplist_free);
+        pa_proplist_sets(proprietes.get(), PA_PROP_APPLICATION_PROCESS_BINARY, essai.binaire.c_str());
+        if (essai.pid != 0)
+            pa_proplist_sets(proprietes.get(), PA_PROP_APPLICATION_PROCESS_ID, std::to_string(essai.pid).c_str());
+        if (essai.idApp) pa_proplist_sets(proprietes.get(), PA_PROP_APPLICATION_ID, essai.idApp);
+        if (essai.icone) pa_proplist_sets(proprietes.get(), PA_PROP_APPLICATION_ICON_NAME, essai.icone);
+        const pa_client_info client{20, "lecteur", PA_INVALID_INDEX, "protocol-native.c", proprietes.get()};
+        EXPECT_EQ(RequetesPulse::clientDe(client).identite, essai.attendu) << essai.quoi;
+        pa_sink_input_info flux{};
+        flux.index = 30;
+        flux.client = 20;
+        flux.proplist = proprietes.get();
+        EXPECT_EQ(RequetesPulse::fluxDe(flux).identite, essai.attendu) << essai.quoi;
+    }
+}
+
+TEST(ProgrammeSon, LesInterpreteursSeReconnaissentAToutesLeursVersions) {
+    for (const auto* nom : {"python3.11", "python3", "python", "perl5.36.0", "ruby3.1", "node", "nodejs", "gjs",
+                            "gjs-console", "java", "lua5.4"})
+        EXPECT_TRUE(estUnInterpreteur(nom)) << nom;
+    for (const auto* nom : {"quodlibet", "rhythmbox", "mpv", "sh", "bash", "pythonista", "3.11", ""})
+        EXPECT_FALSE(estUnInterpreteur(nom)) << nom;
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The capture against real sound servers, PulseAudio 16 and PipeWire's pulse server: the app's sound reaches
 // the sender bit for bit while the speakers fall silent, its streams follow it and go back where they were,
-// other programs' streams never stay on its sink, no track a real player starts is heard on the speakers, the
-// sink's name and what the server stores about it stay the same from one capture to the next, and a crashed
-// run's sink is cleaned up at the next start.
+// other programs' streams never stay on its sink, a player that an interpreter runs is known by its process's
+// name, no track a real player starts is heard on the speakers, the sink's name and what the server stores
+// about it stay the same from one capture to the next, and a crashed run's sink is cleaned up at the next
+// start.
 
 #include "app/CaptureApp/Capture.hpp"
+#include "app/CaptureApp/LectureProcessus.hpp"
 
 #include "plateforme/CarteRestauration.hpp"
 #include "plateforme/ConnexionPulse.hpp"
@@ -15,12 +17,14 @@
 #include "tests/commun/PairMpris.hpp"
 #include "tests/commun/PairSon.hpp"
 #include "tests/commun/ParcoursSignal.hpp"
+#include "tests/commun/ProcessusChoisis.hpp"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -390,6 +394,68 @@ TEST_P(CaptureSurBureau, UneAppPartiePendantLaCaptureNEstPasRepriseParLaSuivante
     EXPECT_TRUE(sur(revenu, "speakers"));
     suivante.arrete();
     EXPECT_TRUE(renvois.qui().empty()) << "l'app partie a été reprise par la sortie de capture suivante";
+}
+
+// A player that an interpreter runs, as Quod Libet is (a Python script started through its first line, whose
+// GStreamer sink declares "python3.11" and no application.id), is followed by the name its process runs
+// under: the process list gives it to the Music app, the capture takes its stream and that of a new process of
+// the same name, and the restore map names it so. Another player of the same interpreter under another name
+// is not it: the server's memory makes its stream on the capture's sink, and it goes back to the speakers
+// under its own name.
+TEST_P(CaptureSurBureau, UnLecteurQuUnInterpreteurFaitTournerEstCaptePourSonNomDeProcessus) {
+    const auto script = std::string(std::getenv("AURALIN_RACINE")) + "/tests/pairs/gstreamer/lecteur.py";
+    const auto quodlibet = sousLeNom(serveur().dossier(), "quodlibet", script);
+    const auto outil = sousLeNom(serveur().dossier(), "outil", script);
+    // Its one client, once it plays.
+    const auto joue = [&](Processus& lecteur) {
+        EXPECT_EQ(lecteur.ligne(), "piste 1");
+        const auto clients = serveur().clientsDuProcessus(lecteur.pid());
+        if (clients.size() != 1) throw std::runtime_error("lecteur sans client : " + std::to_string(lecteur.pid()));
+        return clients.front();
+    };
+    Processus premier({quodlibet, fichier_});
+    const auto clientPremier = joue(premier);
+
+    const auto liste = processusAudio();
+    const auto trouve = std::find_if(liste.begin(), liste.end(), [&](const ProcessusAudio& processus) {
+        return processus.pid == premier.pid();
+    });
+    ASSERT_NE(trouve, liste.end());
+    EXPECT_EQ(trouve->bundle, "com.apple.Music");
+
+    Capture capture(std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence()));
+    const Renvois renvois(capture);
+    capture.prepare({trouve->objet});
+    capture.lance(true);
+    ASSERT_TRUE(surCapture(clientPremier));
+    const auto etiquettes = serveur().etiquettesDeCapture();
+    ASSERT_EQ(etiquettes.size(), 1u);
+    const auto carte = AuralinPlateforme::CarteRestauration::lis(
+        AuralinPlateforme::CarteRestauration::chemin(etiquettes.front()));
+    ASSERT_TRUE(carte);
+    ASSERT_EQ(carte->flux.size(), 1u);
+    EXPECT_EQ(carte->flux.front().identite, "quodlibet");
+
+    Processus autre({outil, fichier_});
+    const auto clientAutre = joue(autre);
+    EXPECT_TRUE(attendsQue([&] { return renvois.contient("outil"); }));
+    EXPECT_TRUE(sur(clientAutre, "speakers"));
+
+    Processus second({quodlibet, fichier_});
+    const auto clientSecond = joue(second);
+    EXPECT_TRUE(surCapture(clientSecond));
+    // Long enough for a return, had it been taken for another program.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(serveur().puitsDuClient(clientSecond).value_or("").starts_with("auralin-capture"));
+    EXPECT_EQ(serveur().puitsDuClient(clientAutre), "speakers");
+
+    capture.arrete();
+    EXPECT_TRUE(sur(clientPremier, "speakers"));
+    EXPECT_TRUE(sur(clientSecond, "speakers"));
+    // GStreamer's sink may try the format on a stream of its own before it plays: each was the other player's.
+    const auto qui = renvois.qui();
+    EXPECT_TRUE(std::all_of(qui.begin(), qui.end(), [](const std::string& nom) { return nom == "outil"; }))
+        << testing::PrintToString(qui);
 }
 
 // WirePlumber stores each sink's volume under its name (four lines): from one capture to the next, its state

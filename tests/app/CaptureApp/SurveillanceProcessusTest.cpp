@@ -43,7 +43,7 @@ EtatSon etat(std::vector<AuralinPlateforme::ClientPulse> clients, std::vector<Au
 
 // A client that calls itself the desktop's music player, declaring `pid` running sleep.
 AuralinPlateforme::ClientPulse clientMusique(std::uint32_t index, pid_t pid, std::uint32_t programme) {
-    return {index, pid, "sleep", "org.gnome.Rhythmbox3", "", programme};
+    return {index, pid, "sleep", "org.gnome.Rhythmbox3", "", "sleep", programme};
 }
 
 struct MontageSurveillance {
@@ -86,8 +86,8 @@ TEST(SurveillanceProcessus, LaPremiereListeArriveToujoursPuisSeulementLesChangem
     ASSERT_EQ(m.listes.size(), 1u);
     EXPECT_TRUE(m.listes[0].empty());
 
-    const AuralinPlateforme::ClientPulse spotify{12, 4242, "spotify", "", "", 12};
-    const AuralinPlateforme::ClientPulse mpv{3, 0, "mpv", "", "", 3};
+    const AuralinPlateforme::ClientPulse spotify{12, 4242, "spotify", "", "", "spotify", 12};
+    const AuralinPlateforme::ClientPulse mpv{3, 0, "mpv", "", "", "mpv", 3};
     m.source->envoie(etat({mpv, spotify}, {{40, 12, 0, false, "spotify", 12}}));
     m.source->envoie(etat({mpv, spotify}, {{40, 12, 0, false, "spotify", 12}}));
     m.tourne();
@@ -116,7 +116,7 @@ TEST(SurveillanceProcessus, RienApresLArretEtUnRedemarragePublieDeNouveau) {
     MontageSurveillance m;
     m.surveillance.demarre();
     m.tourne();
-    const AuralinPlateforme::ClientPulse spotify{12, 0, "", "com.spotify.Client", "", 12};
+    const AuralinPlateforme::ClientPulse spotify{12, 0, "", "com.spotify.Client", "", "com.spotify.Client", 12};
     m.source->envoie(etat({spotify}, {}));
     m.tourne();
     ASSERT_EQ(m.listes.size(), 1u);
@@ -158,7 +158,7 @@ TEST(SurveillanceProcessus, UnProgrammeResteListeEntreSesConnexionsJusquALaFinDe
     const auto flux = [&](std::uint32_t index, std::uint32_t client) {
         return AuralinPlateforme::FluxPulse{index, client, 0, false, "sleep", programme};
     };
-    const AuralinPlateforme::ClientPulse autre{30, 77, "paplay", "", "", 30};
+    const AuralinPlateforme::ClientPulse autre{30, 77, "paplay", "", "", "paplay", 30};
     const auto imposteur = clientMusique(31, longue.pid(), programmeLongue);
     const ProcessusAudio joue{programme, lecteur.pid(), "com.apple.Music", true};
     const ProcessusAudio muet{programme, lecteur.pid(), "com.apple.Music", false};
@@ -346,13 +346,27 @@ TEST(SurveillanceProcessus, MilleClientsCourtsNeFontTenirQueLaBorne) {
 
 TEST(IdentiteApp, LesProgrammesDesAppsSuiviesPortentLeurIdentifiant) {
     using AuralinPlateforme::ClientPulse;
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "spotify", "", ""}), "com.spotify.client");
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "", "", "com.spotify.Client"}), "com.spotify.client");
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "rhythmbox", "org.gnome.Rhythmbox3", ""}), "com.apple.Music");
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "gpodder", "", ""}), "com.apple.podcasts");
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "spotifyd", "", ""}), "spotifyd");
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "mpv", "io.mpv.Mpv", ""}), "io.mpv.Mpv");
-    EXPECT_EQ(identiteApp(ClientPulse{1, 0, "", "", ""}), "");
+    struct Cas {
+        const char* quoi;
+        ClientPulse client;
+        const char* attendu;
+    };
+    const Cas cas[] = {
+        {"son exécutable", {1, 0, "spotify", "", "", "spotify"}, "com.spotify.client"},
+        {"son Flatpak", {1, 0, "", "", "com.spotify.Client", ""}, "com.spotify.client"},
+        {"son application.id", {1, 0, "rhythmbox", "org.gnome.Rhythmbox3", "", "rhythmbox"}, "com.apple.Music"},
+        {"le lecteur de podcasts", {1, 0, "gpodder", "", "", "gpodder"}, "com.apple.podcasts"},
+        {"un script sous le nom du lecteur", {1, 0, "python3.11", "", "", "quodlibet"}, "com.apple.Music"},
+        {"un script par son entrée de bureau", {1, 0, "python3.11", "", "", "io.github.quodlibet.QuodLibet"},
+         "com.apple.Music"},
+        {"un autre script du même interpréteur", {1, 0, "python3.11", "", "", "outil"}, "outil"},
+        {"un script sans nom", {1, 0, "python3.11", "", "", ""}, ""},
+        {"un autre programme", {1, 0, "spotifyd", "", "", "spotifyd"}, "spotifyd"},
+        {"un autre programme et son application.id", {1, 0, "mpv", "io.mpv.Mpv", "", "mpv"}, "io.mpv.Mpv"},
+        {"rien de déclaré", {1, 0, "", "", "", ""}, ""},
+    };
+    for (const auto& essai : cas)
+        EXPECT_EQ(identiteApp(essai.client), essai.attendu) << essai.quoi;
 }
 
 } // namespace

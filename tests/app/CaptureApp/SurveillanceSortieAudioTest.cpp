@@ -25,7 +25,7 @@ EtatSon etat(const std::vector<std::pair<std::string, bool>>& joueurs) {
     EtatSon etat;
     std::uint32_t index = 1;
     for (const auto& [identite, joue] : joueurs) {
-        etat.clients.push_back(ClientPulse{index, 0, "", identite, "", index});
+        etat.clients.push_back(ClientPulse{index, 0, "", identite, "", identite, index});
         etat.flux.push_back(FluxPulse{100 + index, index, 0, !joue, identite, index});
         ++index;
     }

@@ -186,8 +186,8 @@ protected:
         AuralinPlateforme::EtatSon etatSon;
         for (const auto& client : liste) {
             // Each a program of its own, named after the client.
-            etatSon.clients.push_back(
-                {client.index, static_cast<std::int32_t>(client.index * 10), client.binaire, "", "", client.index});
+            etatSon.clients.push_back({client.index, static_cast<std::int32_t>(client.index * 10), client.binaire, "",
+                                       "", client.binaire, client.index});
             etatSon.flux.push_back(
                 {client.index + 1000, client.index, 0, !client.sort, client.binaire, client.index});
         }

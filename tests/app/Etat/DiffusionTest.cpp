@@ -427,6 +427,60 @@ TEST_F(Diffusion, unProcessusDePlusOuUneAutreSourceSeCapturentDansLeMemeTapSansT
     EXPECT_EQ(envoi->appels().size(), 1U);
 }
 
+// 1,100 short clients of processes named like the player, 29 ms apart, while the player and the 32 processes
+// kept between their connections are captured: each one changes the capture's processes as it comes and as
+// it goes. An account of such a change lists every process: at most one is written every 10 s, whole, and
+// each change left out is counted, the last ones when the burst's interval ends.
+TEST_F(Diffusion, lesChangementsDeProcessusDUneFouleDeClientsCourtsSontDitsUneFoisParIntervalle) {
+    auto diffusion = captureActive();
+    std::vector<Auralin::ProcessusAudio> gardes{client(7, "com.spotify.client")};
+    for (std::uint32_t objet = 100; objet < 132; ++objet)
+        gardes.push_back(client(objet, "com.spotify.client", false));
+    veut(gardes);
+    reconcilie(*diffusion);
+    const auto premierCompte = nouvellesLignes();
+    ASSERT_EQ(premierCompte.size(), gardes.size() + 2);
+    EXPECT_EQ(premierCompte.front(), "capture : com.spotify.client pid 70, sort du son : oui");
+
+    constexpr int clientsCourts = 1100;
+    for (std::uint32_t court = 0; court < clientsCourts; ++court) {
+        auto avecLui = gardes;
+        avecLui.push_back(client(1000 + court, "com.spotify.client"));
+        veut(avecLui);
+        reconcilie(*diffusion);
+        veut(gardes);
+        reconcilie(*diffusion);
+        temps.avance(29ms);
+    }
+    temps.avance(10s);
+    EXPECT_EQ(diffusion->capture(), EtatCapture::active(static_cast<std::int64_t>(gardes.size()), 48000));
+
+    const auto ecrites = nouvellesLignes();
+    EXPECT_LT(ecrites.size(), 200u) << "le journal se remplit";
+    const std::string bascule = "capture : bascule dans le même tap";
+    const std::string omises = " précédente(s) non journalisée(s)";
+    long comptes = 0;
+    long comptees = 0;
+    for (std::size_t i = 0; i < ecrites.size(); ++i) {
+        if (ecrites[i].starts_with(bascule)) ++comptes;
+        if (const auto fin = ecrites[i].find(omises); fin != std::string::npos) {
+            const auto debut = ecrites[i].find_last_of("( ", fin - 1) + 1;
+            comptees += std::stol(ecrites[i].substr(debut, fin - debut));
+        }
+    }
+    EXPECT_GE(comptes, 3);
+    EXPECT_EQ(comptes + comptees, 2 * clientsCourts) << "des changements ni dits ni comptés";
+    ASSERT_FALSE(ecrites.empty());
+    EXPECT_TRUE(ecrites.back().starts_with("capture : changements des processus captés : ")) << ecrites.back();
+    // Each account is whole: its processes, then its change.
+    for (std::size_t i = 0; i < ecrites.size(); ++i)
+        if (ecrites[i].starts_with(bascule)) {
+            ASSERT_GE(i, gardes.size());
+            for (std::size_t k = i - gardes.size(); k < i; ++k)
+                EXPECT_TRUE(ecrites[k].starts_with("capture : com.spotify.client pid ")) << ecrites[k];
+        }
+}
+
 TEST_F(Diffusion, unTapRelinexactBasculeADeuxTapsQuiRedemarreLEnvoiAuNouveauFormat) {
     reglages.tenus = {7}; // what the first capture reads back after a retarget
     auto diffusion = captureActive();

@@ -31,7 +31,7 @@ public:
         AuralinPlateforme::EtatSon etat;
         std::uint32_t index = 1;
         for (const auto& [pid, binaire] : clients) {
-            etat.clients.push_back({index, pid, binaire, "", "", index});
+            etat.clients.push_back({index, pid, binaire, "", "", binaire, index});
             etat.flux.push_back({index + 100, index, 0, false, binaire, index});
             ++index;
         }
