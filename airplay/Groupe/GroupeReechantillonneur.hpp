@@ -11,8 +11,8 @@
 // bit for bit again from there. A faster alignment steps the pitch more where it starts and ends: at 20 ppm,
 // a 1 kHz tone came out with sidebands 80 dB below it there; at 5 ppm, 86 dB, what its 16-bit samples carry
 // anyway. The point moves on continuously from block to block and the
-// interpolation has no delay of its own: it reads 16 frames ahead of the point, which it holds beyond the
-// block it makes, so starting and ending a following move nothing in time.
+// interpolation has no delay of its own: it reads 44 frames ahead of the point (1 ms at 44.1 kHz), which it
+// holds beyond the block it makes, so starting and ending a following move nothing in time.
 //
 // The position is kept in fixed point (2^-32 of a frame) from the start of the frames held, so that it stays
 // exact over any length of stream. One per run of the pump, used from the engine's strand only; nothing is
