@@ -21,8 +21,10 @@
 // blocks then waited for them). When the blocks waited for most runs two seconds in a row, or the greatest
 // lead stayed near the backlog cut for five seconds, the pump follows the input's pace (GroupeSuiviAllure):
 // it reads the input a little slower or faster, by a ratio that moves slowly, until the least lead is two
-// blocks again and as long as a drift keeps it from staying there. One late run, or a stall, is no change of
-// pace, and an input that keeps the timeline's pace goes out as it came, bit for bit.
+// blocks again and for as long as a drift lasts. One late run, or a stall, is no change of pace, and an input
+// that keeps the timeline's pace goes out as it came, bit for bit. A backlog cut keeps the lead a setting
+// wants: cut closer, the blocks would wait for the next runs, and a following would read the input slower
+// than the timeline while it comes faster.
 //
 // Counts are input frames. One per run of the pump, used from the engine's strand only.
 
@@ -68,6 +70,9 @@ public:
     // Silence stood in for missing input, a backlog was cut or a block of input was lost: what was measured
     // since the last span no longer tells the input's pace. A following goes on at its ratio.
     void rupture() noexcept;
+
+    // The unread input a backlog cut keeps: the lead a setting of the timeline wants right after a run.
+    std::int64_t gardeesALaCoupe() const noexcept { return besoin(); }
 
     // How much faster than the timeline (below 0: slower) the next block reads its input.
     double ecartAllure() const noexcept { return suivi_.ecart(); }

@@ -89,8 +89,9 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             continue;
         }
         if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard) {
-            tampon_->saute(nonLues - tailleBloc); // keep the newest block
-            compteurs_.imagesSautees += nonLues - tailleBloc;
+            const auto sautees = nonLues - avance.gardeesALaCoupe();
+            tampon_->saute(sautees);
+            compteurs_.imagesSautees += sautees;
             avance.rupture();
         }
         recul += avance.observe(tampon_->derniereEcriture());

@@ -6,18 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace AuralinAirPlay {
 
 namespace {
 
 // How much of each second's measure goes into the smoothed one: enough to damp the loop, which with the
-// gain above neither overshoots nor rings.
+// gains above does not ring (a lead short by 43 ms comes back 1.3 ms past the wanted one at most).
 constexpr double lissage = 0.3;
 
 std::string enPpm(double ecart) {
     return Auralin::texteEntier(std::llround(std::abs(ecart) * 1e6)) + " ppm";
+}
+
+std::string sens(double ecart) {
+    return ecart < 0 ? " plus lentement" : " plus vite";
 }
 
 } // namespace
@@ -25,27 +28,65 @@ std::string enPpm(double ecart) {
 void GroupeSuiviAllure::commence(double erreur, const std::string& constat) {
     debut_ = Auralin::HorlogeContinue::now();
     erreurLissee_ = erreur;
+    derive_ = 0;
     voulu_ = std::clamp(gain * erreur, -ecartMax, ecartMax);
     ecart_ = 0;
     ecartExtreme_ = 0;
     difference_ = 0;
-    mesures_ = 0;
+    mesuresCalmes_ = 0;
+    sommeErreurs_ = 0;
+    plusPresALaBorne_.reset();
+    dernierAuDela_.reset();
     finDemandee_ = false;
     Journal::info("groupe", "pompe : l'entrée prend " + constat + " : la ligne de temps suit son allure, à " +
                                 enPpm(ecartMax) + " au plus");
 }
 
-void GroupeSuiviAllure::mesure(double erreur) noexcept {
+void GroupeSuiviAllure::mesure(double erreur) {
     if (!enCours() || finDemandee_) return;
     erreurLissee_ += lissage * (erreur - erreurLissee_);
-    voulu_ = std::clamp(gain * erreurLissee_, -ecartMax, ecartMax);
-    derniersVoulus_[mesures_ % mesuresFin] = voulu_;
-    ++mesures_;
-    if (mesures_ < mesuresFin) return;
-    const double moyenne = std::accumulate(derniersVoulus_.begin(), derniersVoulus_.end(), 0.0) / mesuresFin;
-    if (std::abs(moyenne) > ecartFin) return;
+    const double proportion = gain * erreurLissee_;
+    // The drift held moves unless the wanted ecart already stands at the bound the error's way: a lead made
+    // up at the bound (a step) would otherwise leave a drift held that is not the input's.
+    const double libre = derive_ + proportion;
+    if (std::abs(libre) < ecartMax || (libre > 0) != (erreurLissee_ > 0))
+        derive_ = std::clamp(derive_ + gainDerive * erreurLissee_, -ecartMax, ecartMax);
+    voulu_ = std::clamp(derive_ + proportion, -ecartMax, ecartMax);
+    surveilleBorne();
+
+    const bool calme = std::abs(derive_) < deriveFin;
+    mesuresCalmes_ = calme ? mesuresCalmes_ + 1 : 0;
+    sommeErreurs_ = calme ? sommeErreurs_ + erreurLissee_ : 0;
+    if (mesuresCalmes_ < mesuresFin || std::abs(sommeErreurs_) > erreurFin * mesuresFin) return;
     finDemandee_ = true;
     voulu_ = 0;
+}
+
+// At the bound, a lead that goes on moving away is a drift beyond it: the drift held goes to the bound, so
+// that the lead a backlog cut or a silence leaves never turns the following the other way.
+void GroupeSuiviAllure::surveilleBorne() {
+    const auto present = Auralin::HorlogeContinue::now();
+    if (std::abs(ecart_) < ecartMax || voulu_ != ecart_ || (erreurLissee_ > 0) != (ecart_ > 0)) {
+        plusPresALaBorne_.reset();
+        return;
+    }
+    if (!plusPresALaBorne_ || std::abs(erreurLissee_) < std::abs(plusPresALaBorne_->erreur)) {
+        plusPresALaBorne_ = Constat{erreurLissee_, present};
+        return;
+    }
+    const double eloignement = std::abs(erreurLissee_) - std::abs(plusPresALaBorne_->erreur);
+    if (eloignement < erreurAuDela) return;
+    derive_ = ecart_;
+    const auto depuis = std::chrono::duration<double>(present - plusPresALaBorne_->instant).count();
+    plusPresALaBorne_ = Constat{erreurLissee_, present};
+    if (dernierAuDela_ && present - *dernierAuDela_ < rappelAuDela) return;
+    dernierAuDela_ = present;
+    Journal::info("groupe",
+                  "pompe : l'entrée s'écarte de la ligne de temps au-delà de ce qui peut être suivi : lue " +
+                      enPpm(ecart_) + sens(ecart_) + ", son avance a encore " +
+                      (ecart_ > 0 ? "grandi" : "baissé") + " de " +
+                      Auralin::texteFixe(eloignement * 1000, 0, 1) + " ms en " +
+                      Auralin::texteFixe(depuis, 0, 0) + " s");
 }
 
 bool GroupeSuiviAllure::avance(std::int64_t images, std::int64_t consommees, bool aligne) {
@@ -69,7 +110,7 @@ void GroupeSuiviAllure::termine(const std::string& comment) {
                                          : Auralin::texteEntier(-difference_) + " images retirées";
     Journal::info("groupe", "pompe : suivi de l'allure de l'entrée " + comment + " après " +
                                 Auralin::texteFixe(duree, 0, 1) + " s : lue jusqu'à " + enPpm(ecartExtreme_) +
-                                (ecartExtreme_ < 0 ? " plus lentement" : " plus vite") + ", " + frames);
+                                sens(ecartExtreme_) + ", " + frames);
     debut_.reset();
     ecart_ = 0;
     voulu_ = 0;

@@ -2,20 +2,32 @@
 // How much faster or slower than the timeline the pump reads its input while it follows the input's pace: the
 // `ecart` of the ratio of input frames to output frames from 1, set by a control loop on the input's lead.
 //
-// Each second the lead measured (its least value, less the wanted one) is smoothed and turns into a wanted
-// ecart in proportion, bounded to ±0.1 % (1.7 cents); the ecart applied moves towards it at 200 ppm a second
-// at most, block by block, so that the pitch never steps. A lead short by a graph cycle of PipeWire (43 ms)
-// is made up in under a minute; a steady drift (a sound card against the system's clock) leaves the lead that
-// far from the wanted one that the ecart matches it (1.3 ms for 200 ppm), for as long as it lasts. Once the
-// wanted ecart has stayed near 0 for ten seconds, the following ends: the ecart goes back to 0 and, once the
-// resampler's point stands on a frame again, the input goes out bit for bit.
+// Each second the lead measured (its least value, less the wanted one) is smoothed. The wanted ecart is the
+// drift held so far plus a part in proportion to that error, bounded to ±0.1 % (1.7 cents), and each measure
+// moves the drift held by a part of the error: a steady drift ends up held whole, the lead back where wanted.
+// The ecart applied moves towards the wanted one at 200 ppm a second at most, block by block, so that the
+// pitch never steps. On the engine (runs of 100 ms, virtual time): a drift of 20 to 200 ppm is followed in
+// one following for as long as it lasts, the drift held within 6 ppm of it and the lead within 1 ms of the
+// wanted one with regular runs (on PipeWire's graph cycles of 2048 frames, whose bursts move the least lead
+// by 4 ms from second to second: 40 ppm and 7 ms). A lead short by a graph cycle (43 ms) stops making blocks
+// late 13 s after it and is made up 53 s after it, at the bound for most of it; the drift held then goes back
+// to 0, slowly, since telling a drift of 20 ppm (1.2 ms a minute) from none takes a minute or so of lead, and
+// the following ends once the drift held stayed under 10 ppm and the lead near the wanted one for ten seconds
+// (133 s after the step). The ecart then goes back to 0 and, once the resampler's point stands on a frame
+// again, the input goes out bit for bit.
+//
+// A drift beyond the bound cannot be followed: at the bound the lead goes on moving away. Once it moved on
+// 10 ms further than it stood nearest the wanted one, the drift held is set to the bound and a line says so
+// (then at most every ten minutes): the following stays at the bound the input's way for as long as the drift
+// lasts, whatever lead a backlog cut or a silence then leaves, and never reads the input the other way. An
+// input 0.3 % faster is said beyond 10 s after the following started.
 //
 // Each following is logged when it starts and when it ends, with how long it lasted, the largest ecart and
 // the frames it added or removed. Used from the engine's strand only.
 
 #include "fondation/HorlogeContinue.hpp"
 
-#include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,13 +38,25 @@ class GroupeSuiviAllure {
 public:
     // Never further from the input's pace than 0.1 % (1.7 cents).
     static constexpr double ecartMax = 0.001;
-    // Per second of lead missing or in excess, the ecart wanted.
+    // Per second of lead missing or in excess, the part of the wanted ecart in proportion.
     static constexpr double gain = 0.15;
+    // Per second of lead missing or in excess, how far each second's measure moves the drift held: slow
+    // beside the part in proportion, so that the drift held takes in the runs' jitter only averaged over a
+    // minute or so, and a step made up leaves little of it.
+    static constexpr double gainDerive = 0.003;
     // How fast the ecart applied may move, per second.
     static constexpr double pente = 200e-6;
-    // How small the wanted ecart must stay, on average over `mesuresFin` seconds, for the following to end.
-    static constexpr double ecartFin = 50e-6;
-    static constexpr std::size_t mesuresFin = 10;
+    // The following ends once, for `mesuresFin` seconds in a row, the drift held stayed within `deriveFin`
+    // and the lead on average within `erreurFin` of the wanted one. A drift under 10 ppm takes more than 13
+    // minutes to make blocks wait again.
+    static constexpr double deriveFin = 10e-6;
+    static constexpr double erreurFin = 0.002;
+    static constexpr int mesuresFin = 10;
+    // At the bound, how much further the lead may still move away before its drift is said to be beyond it:
+    // several times what the runs' bursts move the smoothed lead.
+    static constexpr double erreurAuDela = 0.010;
+    // Least interval between two lines saying so within one following.
+    static constexpr Auralin::Duree rappelAuDela = std::chrono::minutes(10);
 
     explicit GroupeSuiviAllure(double frequence) noexcept : frequence_(frequence) {}
 
@@ -44,7 +68,7 @@ public:
     // `constat` says what was seen, for the log.
     void commence(double erreur, const std::string& constat);
     // One second's measure while following.
-    void mesure(double erreur) noexcept;
+    void mesure(double erreur);
     // After a block of `images` output frames, for which the point went `consommees` input frames further,
     // and stands on a frame (`aligne`) or not: the ecart moves on. True when the following ended with this
     // block.
@@ -53,19 +77,31 @@ public:
     void interromps();
 
 private:
+    struct Constat {
+        double erreur;
+        Auralin::Instant instant;
+    };
+
+    void surveilleBorne();
     void termine(const std::string& comment);
 
     double frequence_;
     std::optional<Auralin::Instant> debut_;
     double erreurLissee_ = 0;
+    // The input's drift as the loop holds it: what is left of the wanted ecart once the lead is where wanted.
+    double derive_ = 0;
     double voulu_ = 0;
     double ecart_ = 0;
     // Of the largest magnitude, with its sign.
     double ecartExtreme_ = 0;
     // Output frames less input frames gone by since the start.
     std::int64_t difference_ = 0;
-    std::array<double, mesuresFin> derniersVoulus_{};
-    std::size_t mesures_ = 0;
+    // The measures in a row that allow the end, and the sum of their errors.
+    int mesuresCalmes_ = 0;
+    double sommeErreurs_ = 0;
+    // While the ecart applied stands at the bound the error's way: the error nearest the wanted lead since.
+    std::optional<Constat> plusPresALaBorne_;
+    std::optional<Auralin::Instant> dernierAuDela_;
     bool finDemandee_ = false;
 };
 

@@ -1,13 +1,10 @@
 #include "tests/airplay/Groupe/AnalyseFrequences.hpp"
-#include "tests/airplay/Groupe/MoteurFactice.hpp"
-#include "tests/airplay/Groupe/SignalEssai.hpp"
-#include "tests/commun/CaptureJournal.hpp"
+#include "tests/airplay/Groupe/EcouteAllure.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,88 +14,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The capture's runs: 100 ms at 44.1 kHz.
-constexpr std::int64_t run = 4410;
-constexpr double frequence = SignalEssai::frequence;
-// The log's lines at the start and the end of a following.
-constexpr std::string_view debutSuivi = "la ligne de temps suit son allure";
-constexpr std::string_view finSuivi = "pompe : suivi de l'allure de l'entrée terminé";
-
-enum class Suivi { aucun, jusquAuBout, termine };
+enum class Suivi {
+    aucun,       // never followed
+    jusquAuBout, // one following, to the end of the run
+    termine,     // one following, which ends
+    auDela,      // one following at the bound, the drift beyond it
+};
 
 struct Allure {
     const char* nom;
     SignalEssai::Genre signal;
     Suivi suivi;
-    // The input's period over the timeline's.
-    double periode = 1;
-    // From 10 s on, every run comes this much later (PipeWire going on a graph cycle later).
-    Auralin::Duree decalage{};
-    // The run at 10 s alone comes this much later.
-    Auralin::Duree retardUnique{};
-    // Every run comes up to this much late, drawn.
-    Auralin::Duree gigue{};
-    // Written at the start, the runs coming from a period later: the input stands that much ahead of the
-    // timeline from the start.
-    std::int64_t avanceDepart = 0;
-    Auralin::Duree duree = 60s;
+    CadenceEntree cadence;
 };
-
-// What a run of the pump left.
-struct Ecoute {
-    GroupeCompteursPompe compteurs;
-    std::string journal;
-    // The output as the PCM room got it, interleaved.
-    std::vector<std::int16_t> son;
-    // Per block, when it left (since the start) and how late.
-    std::vector<std::pair<Auralin::Duree, Auralin::Duree>> departs;
-    std::vector<std::uint32_t> horodatages;
-};
-
-constexpr auto instantDecale = 10s;
-
-Ecoute joue(const Allure& allure) {
-    MoteurFactice banc;
-    auto salon = banc.sortie("G");
-    salon->gardeLeSon = true;
-    banc.allume("salon", {salon});
-    banc.lanceCommande(banc.moteur->demarre(FormatEntree{.frequence = frequence, .canaux = 2}));
-    SignalEssai signal(allure.signal);
-    CaptureJournal journal;
-    const auto debut = banc.temps.maintenant();
-    const auto periode = std::chrono::duration_cast<Auralin::Duree>(100ms * allure.periode);
-    std::mt19937 generateur(57);
-    std::uniform_int_distribution<Auralin::Duree::rep> gigue(0, allure.gigue.count());
-    if (allure.avanceDepart > 0) signal.ecris(*banc.tampon, allure.avanceDepart);
-    for (std::int64_t k = allure.avanceDepart > 0 ? 1 : 0;; ++k) {
-        const auto prevu = k * periode;
-        const auto arrivee = prevu + (prevu >= instantDecale ? allure.decalage : Auralin::Duree{}) +
-                             (k == instantDecale / 100ms ? allure.retardUnique : Auralin::Duree{}) +
-                             Auralin::Duree(gigue(generateur));
-        if (prevu > allure.duree) break;
-        banc.temps.avanceJusqua(std::max(debut + arrivee, banc.temps.maintenant()));
-        signal.ecris(*banc.tampon, run);
-    }
-    Ecoute ecoute;
-    ecoute.compteurs = banc.lanceAppel(banc.moteur->compteursPompe())->valeur();
-    ecoute.journal = journal.texte();
-    ecoute.son = std::move(salon->son);
-    const auto& horloge = *banc.moteur->horloge();
-    for (std::size_t i = 0; i < salon->blocs.size(); ++i) {
-        const auto depart = salon->arrivees[i];
-        ecoute.departs.emplace_back(depart - debut, depart - horloge.instantEnvoi(salon->blocs[i], depart));
-    }
-    ecoute.horodatages = salon->blocs;
-    banc.lanceCommande(banc.moteur->arrete());
-    return ecoute;
-}
-
-std::int64_t occurrences(const std::string& texte, std::string_view motif) {
-    std::int64_t n = 0;
-    for (auto i = texte.find(motif); i != std::string::npos; i = texte.find(motif, i + 1))
-        ++n;
-    return n;
-}
 
 // Whether output frame `k` is input frame `k + decalage`, as the PCM block carries it.
 bool memeImage(const Ecoute& e, const SignalEssai& signal, std::int64_t k, std::int64_t decalage) {
@@ -136,82 +64,101 @@ void PrintTo(const Allure& allure, std::ostream* flux) {
 
 class AllureEntree : public ::testing::TestWithParam<Allure> {};
 
-// The capture's input comes at a pace a little off the timeline's: a sound card's clock 200 ppm faster or
-// slower than the system's, PipeWire going on a graph cycle (43 ms) later for good, one run late, or runs
-// that come at the timeline's pace with 0 to 40 ms of jitter. The pump follows the pace where the input's
-// lead calls for it, reading the input up to 0.1 % faster or slower through a band-limited resampler: no
-// silence goes in, nothing is skipped, the timestamps run on, and what a listener hears is measured on real
-// signals. On tones (1 kHz left, 5 kHz right), over every 0.37 s of output: the tone's frequency stays within
-// 0.1 % of the input's, and everything more than 2 % away from it stays at least 70 dB below it at 1 kHz and
-// 60 dB at 5 kHz, entering and leaving the following included. On a sweep and noise (nothing above 10 kHz),
-// over every 93 ms: no more than -70 dB of energy shows above 10 kHz (a click, a jump or a frame lost or
-// repeated would), and the output is the input bit for bit wherever the pump does not follow it: from the
-// start until a following, and again once it ended, the input's frames then standing as many frames later as
-// it added.
+// The capture's input comes at a pace a little off the timeline's: a sound card's clock 50 to 200 ppm faster
+// or slower than the system's (at 48 kHz on PipeWire's graph cycles of 2048 frames too, the runs then coming
+// in bursts), PipeWire going on a graph cycle (43 ms) later for good, one run late, or runs that come at the
+// timeline's pace with 0 to 40 ms of jitter. The pump follows the pace where the input's lead calls for it,
+// reading the input up to 0.1 % faster or slower through a band-limited resampler, and a drift for as long as
+// it lasts, in one following: no silence goes in, nothing is skipped, the timestamps run on, and what a
+// listener hears is measured on real signals. On tones (1 kHz left, 5 kHz right), over every 0.37 s of
+// output: the tone's frequency stays within 0.1 % of the input's, and everything more than 2 % away from it
+// stays at least 70 dB below it at 1 kHz and 60 dB at 5 kHz, entering and leaving the following included. On
+// a sweep and noise (nothing above 10 kHz), over every 93 ms: no more than -70 dB of energy shows above 10
+// kHz (a click, a jump or a frame lost or repeated would), and the output is the input bit for bit wherever
+// the pump does not follow it: from the start until a following, and again once it ended, the input's frames
+// then standing as many frames later as it added.
+//
+// An input 0.3 % faster or slower cannot be followed: the log says so, and the pump reads it at the bound its
+// own way throughout, the backlog cuts (faster) or the silences (slower) notwithstanding.
 TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     const auto& allure = GetParam();
-    const auto e = joue(allure);
+    const auto& cadence = allure.cadence;
+    const auto e = joue(cadence, allure.signal, true);
     const SignalEssai signal(allure.signal);
     const auto& c = e.compteurs;
+    // The rooms play 44.1 kHz: a 48 kHz input goes through the producers' conversion, so that its tones come
+    // out higher, and never bit for bit.
+    constexpr double frequence = HorlogeCommune::frequence;
+    const double echelle = cadence.frequence / SignalEssai::frequence;
     const auto images = static_cast<std::int64_t>(e.son.size() / 2);
     ASSERT_GT(images, static_cast<std::int64_t>(frequence * 25));
 
-    EXPECT_EQ(c.blocsDeSilence, 0);
-    EXPECT_EQ(c.imagesSautees, 0);
     EXPECT_EQ(c.recalages, 0);
-    EXPECT_EQ(c.imagesLues + c.imagesEnAttente, c.imagesEcrites);
+    EXPECT_EQ(c.imagesLues + c.imagesSautees + c.imagesEnAttente, c.imagesEcrites);
     for (std::size_t i = 1; i < e.horodatages.size(); ++i)
         ASSERT_EQ(e.horodatages[i] - e.horodatages[i - 1], 352U) << i;
 
     const auto debuts = occurrences(e.journal, debutSuivi);
     const auto fins = occurrences(e.journal, finSuivi);
-    switch (allure.suivi) {
-    case Suivi::aucun:
-        EXPECT_EQ(debuts, 0) << e.journal;
-        break;
-    case Suivi::jusquAuBout:
-        EXPECT_EQ(debuts, 1) << e.journal;
-        EXPECT_EQ(fins, 0) << e.journal;
-        break;
-    case Suivi::termine:
-        EXPECT_EQ(debuts, 1) << e.journal;
-        EXPECT_EQ(fins, 1) << e.journal;
-        break;
+    const auto auDela = occurrences(e.journal, auDelaSuivi);
+    EXPECT_EQ(debuts, allure.suivi == Suivi::aucun ? 0 : 1) << e.journal;
+    EXPECT_EQ(fins, allure.suivi == Suivi::termine ? 1 : 0) << e.journal;
+    const auto minutes = std::chrono::ceil<std::chrono::minutes>(cadence.duree).count();
+    if (allure.suivi == Suivi::auDela) {
+        EXPECT_GE(auDela, 1) << e.journal;
+        if (cadence.derive() > 0) {
+            // Each cut leaves the lead the timeline wants: the blocks do not wait for the runs after it.
+            EXPECT_EQ(c.imagesAjoutees, 0);
+            EXPECT_GT(c.imagesSautees, 0);
+            EXPECT_EQ(c.blocsDeSilence, 0);
+            EXPECT_LE(c.blocsEnRetard, 5 * minutes);
+        } else {
+            EXPECT_EQ(c.imagesRetirees, 0);
+            EXPECT_GT(c.blocsDeSilence, 0);
+            EXPECT_EQ(c.imagesSautees, 0);
+        }
+        return;
     }
-    // A handful of late blocks a minute at most; a graph cycle later, blocks leave late until the following
-    // made up for it, and none from a minute on.
-    if (allure.decalage == Auralin::Duree{}) {
-        EXPECT_LE(c.blocsEnRetard, 5 * std::chrono::ceil<std::chrono::minutes>(allure.duree).count());
+    EXPECT_EQ(auDela, 0) << e.journal;
+    EXPECT_EQ(c.blocsDeSilence, 0);
+    EXPECT_EQ(c.imagesSautees, 0);
+    // A handful of late blocks a minute at most. A graph cycle later, blocks leave late until the following
+    // made up for it, and on graph cycles from the start until it stood the timeline far enough behind their
+    // bursts (as at the timeline's own pace): none from a minute on.
+    std::optional<Auralin::Duree> calme;
+    if (cadence.decalage > Auralin::Duree{}) calme = CadenceEntree::instantDecale + 60s;
+    if (cadence.cycle > 0) calme = 60s;
+    if (!calme) {
+        EXPECT_LE(c.blocsEnRetard, 5 * minutes);
     } else {
         for (const auto& [depart, retard] : e.departs)
-            if (depart > instantDecale + 60s) {
+            if (depart > *calme) {
                 ASSERT_LE(retard, GroupePompe::retardNotable) << depart.count();
             }
     }
 
     if (allure.signal == SignalEssai::Genre::tons) {
         // The drift followed: over the last 30 s, the ratio stands at the drift on average.
-        const double derive = 1 / allure.periode - 1;
         double somme = 0;
         int fenetres = 0;
         constexpr std::int64_t taille = 16384;
         AnalyseStereo analyse(taille, frequence);
         for (std::int64_t debut = 0; debut + taille <= images; debut += taille / 2) {
             const auto spectres = analyse.spectres(e.son, static_cast<std::size_t>(debut));
-            const auto gauche = ton(spectres[0], SignalEssai::tonGauche);
-            const auto droite = ton(spectres[1], SignalEssai::tonDroite);
+            const auto gauche = ton(spectres[0], SignalEssai::tonGauche * echelle);
+            const auto droite = ton(spectres[1], SignalEssai::tonDroite * echelle);
             const auto instant = static_cast<double>(debut) / frequence;
-            ASSERT_NEAR(gauche.frequence / SignalEssai::tonGauche, 1, 0.00101) << instant;
-            ASSERT_NEAR(droite.frequence / SignalEssai::tonDroite, 1, 0.00101) << instant;
+            ASSERT_NEAR(gauche.frequence / (SignalEssai::tonGauche * echelle), 1, 0.00101) << instant;
+            ASSERT_NEAR(droite.frequence / (SignalEssai::tonDroite * echelle), 1, 0.00101) << instant;
             ASSERT_GE(gauche.reste, 70) << instant;
             ASSERT_GE(droite.reste, 60) << instant;
             if (debut + taille > images - static_cast<std::int64_t>(30 * frequence)) {
-                somme += gauche.frequence / SignalEssai::tonGauche - 1;
+                somme += gauche.frequence / (SignalEssai::tonGauche * echelle) - 1;
                 ++fenetres;
             }
         }
         if (allure.suivi == Suivi::jusquAuBout) {
-            EXPECT_NEAR(somme / fenetres, derive, 50e-6);
+            EXPECT_NEAR(somme / fenetres, cadence.derive(), 50e-6);
         }
         return;
     }
@@ -232,13 +179,14 @@ TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
         return;
     }
     // Bit for bit until the following starts, and again from its end to the end of the run.
+    EXPECT_GE(depuisLeDebut, static_cast<std::int64_t>(frequence * 2));
+    if (cadence.decalage > Auralin::Duree{}) {
+        EXPECT_GE(depuisLeDebut, static_cast<std::int64_t>(frequence * 10));
+    }
+    if (allure.suivi == Suivi::jusquAuBout) return;
     const auto aLaFin = decalageA(e, signal, images - 2048);
     ASSERT_TRUE(aLaFin);
     const auto jusquALaFin = memeSon(e, signal, images - 1, *aLaFin, -1);
-    EXPECT_GE(depuisLeDebut, static_cast<std::int64_t>(frequence * 2));
-    if (allure.decalage > Auralin::Duree{}) {
-        EXPECT_GE(depuisLeDebut, static_cast<std::int64_t>(frequence * 10));
-    }
     EXPECT_GE(jusquALaFin, static_cast<std::int64_t>(frequence * 10));
     EXPECT_EQ(*auDebut - *aLaFin, c.imagesAjoutees - c.imagesRetirees);
 }
@@ -250,37 +198,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Started 180 ms ahead, as after a late first read, so that the lead nears the backlog cut within
         // seconds rather than the seven minutes a drift of 200 ppm takes from a timeline set close.
-        Allure{.nom = "PlusRapideDe200ppm",
-               .signal = Genre::tons,
-               .suivi = Suivi::jusquAuBout,
-               .periode = 0.9998,
-               .avanceDepart = 7938,
-               .duree = 150s},
-        Allure{.nom = "PlusLenteDe200ppm",
-               .signal = Genre::tons,
-               .suivi = Suivi::jusquAuBout,
-               .periode = 1.0002,
-               .duree = 150s},
-        Allure{.nom = "UnCycleDuGraphePlusTard",
-               .signal = Genre::tons,
-               .suivi = Suivi::termine,
-               .decalage = 43ms,
-               .duree = 75s},
-        Allure{.nom = "UnCycleDuGraphePlusTardBalayageEtBruit",
-               .signal = Genre::balayageEtBruit,
-               .suivi = Suivi::termine,
-               .decalage = 43ms,
-               .duree = 75s},
-        Allure{.nom = "UneRunEnRetard",
-               .signal = Genre::balayageEtBruit,
-               .suivi = Suivi::aucun,
-               .retardUnique = 50ms,
-               .duree = 30s},
-        Allure{.nom = "ALAllureAvecDeLaGigue",
-               .signal = Genre::balayageEtBruit,
-               .suivi = Suivi::termine,
-               .gigue = 40ms,
-               .duree = 60s}),
+        Allure{"PlusRapideDe200ppm",
+               Genre::tons,
+               Suivi::jusquAuBout,
+               {.periode = 0.9998, .avanceDepart = 7938, .duree = 150s}},
+        Allure{"PlusLenteDe200ppm", Genre::tons, Suivi::jusquAuBout, {.periode = 1.0002, .duree = 150s}},
+        // A graph cycle later on a sound card 50 ppm slow: the shift starts the following at 12 s (from a
+        // timeline set close, 50 ppm takes six minutes to make blocks wait), and a following that ended while
+        // the drift lasts would end within a minute of the shift made up.
+        Allure{"PlusLenteDe50ppmUnCycleDuGraphePlusTard",
+               Genre::tons,
+               Suivi::jusquAuBout,
+               {.periode = 1 + 50e-6, .decalage = 43ms, .duree = 120s}},
+        Allure{"PlusLenteDe150ppmCycles2048",
+               Genre::tons,
+               Suivi::jusquAuBout,
+               {.frequence = 48000, .periode = 1 + 150e-6, .cycle = 2048, .duree = 150s}},
+        Allure{"UnCycleDuGraphePlusTard", Genre::tons, Suivi::termine, {.decalage = 43ms, .duree = 160s}},
+        Allure{"UnCycleDuGraphePlusTardBalayageEtBruit",
+               Genre::balayageEtBruit,
+               Suivi::termine,
+               {.decalage = 43ms, .duree = 160s}},
+        Allure{"UneRunEnRetard", Genre::balayageEtBruit, Suivi::aucun, {.retardUnique = 50ms, .duree = 30s}},
+        Allure{
+            "ALAllureAvecDeLaGigue", Genre::balayageEtBruit, Suivi::termine, {.gigue = 40ms, .duree = 130s}},
+        // Started near the backlog cut, so that the lead passes it at 24 s and again at 92 s.
+        Allure{"PlusRapideDe3000ppm",
+               Genre::tons,
+               Suivi::auDela,
+               {.periode = 1 - 3000e-6, .avanceDepart = 7938, .duree = 100s}},
+        Allure{"PlusLenteDe3000ppm", Genre::tons, Suivi::auDela, {.periode = 1 + 3000e-6, .duree = 60s}}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 } // namespace

@@ -105,9 +105,10 @@ TEST(GroupeMoteurPompe, ArreteFigeLesCompteurs) {
 
 namespace {
 
-// A quarter of a second unread at 44100 Hz is the most the pump keeps; beyond it, only the newest block stays.
+// A quarter of a second unread at 44100 Hz is the most the pump keeps; beyond it, what stays is the lead the
+// timeline wants after a run (with no run measured yet, two blocks).
 TEST(GroupeMoteurPompe, RetardCoupeAuQuartDeSeconde) {
-    for (const auto& [ecrites, sautees] : {std::pair{11025, 0}, std::pair{11026, 10674}}) {
+    for (const auto& [ecrites, sautees] : {std::pair{11025, 0}, std::pair{11026, 11026 - 2 * 352}}) {
         SCOPED_TRACE(ecrites);
         Pompe banc;
         banc.ecrit(ecrites);

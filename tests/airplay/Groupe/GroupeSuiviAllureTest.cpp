@@ -52,9 +52,11 @@ struct Lecture {
 
 // A sound card's clock 200 ppm away from the system's, for three hours, from the lead at which the pump
 // starts following (8 ms short, or 85 ms beyond, near the backlog cut): the ratio stays within 0.1 % of 1,
-// the lead within 3 ms of the one wanted once the first three minutes made it up (blocks would leave late 16
-// ms below it), and the following goes on for as long as the drift lasts. Once the drift stops, the following
-// ends within two minutes, and its log tells how long it lasted, how far its ratio went and what it added.
+// the lead within 1 ms of the one wanted once the first three minutes made it up (blocks would leave late 16
+// ms below it; the drift held leaves no lasting error, the reads' jitter moves it by 0.8 ms), and the
+// following goes on for as long as the drift lasts. Once the drift stops, the drift held goes back to 0 and
+// the following ends within three minutes (150 s), and its log tells how long it lasted, how far its ratio
+// went and what it added.
 TEST(GroupeSuiviAllure, SuitUneDeriveDesHeuresPuisFinitQuandElleCesse) {
     struct Cas {
         double derive;
@@ -74,7 +76,7 @@ TEST(GroupeSuiviAllure, SuitUneDeriveDesHeuresPuisFinitQuandElleCesse) {
             ASSERT_TRUE(lecture.suivi.enCours()) << s;
             ASSERT_LE(std::abs(lecture.suivi.ecart()), GroupeSuiviAllure::ecartMax) << s;
             if (s >= 180) {
-                ASSERT_LE(std::abs(lecture.erreur), 0.003) << s;
+                ASSERT_LE(std::abs(lecture.erreur), 0.001) << s;
             }
         }
         lecture.derive = 0;
@@ -83,9 +85,9 @@ TEST(GroupeSuiviAllure, SuitUneDeriveDesHeuresPuisFinitQuandElleCesse) {
             lecture.seconde();
             ++fin;
         }
-        EXPECT_LE(fin, 120);
+        EXPECT_LE(fin, 180);
         const auto texte = journal.texte();
-        const auto ligne = texte.find("pompe : suivi de l'allure de l'entrée terminé après 108");
+        const auto ligne = texte.find("pompe : suivi de l'allure de l'entrée terminé après 109");
         ASSERT_NE(ligne, std::string::npos) << texte;
         EXPECT_NE(texte.find(std::string(" s : lue jusqu'à 1000 ppm ") + c.sens + ", ", ligne),
                   std::string::npos)
