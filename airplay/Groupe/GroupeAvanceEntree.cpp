@@ -67,7 +67,10 @@ void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std
         courante_ = {avance, avance};
     }
     if (ecrites != ecritesVues_) {
-        // A run came since the last look: the least lead before it tells whether blocks waited for it.
+        // A run came since the last look: the least lead before it tells whether blocks waited for it. A
+        // block read through the interpolation needs 45 frames more than one block, but these counts only
+        // start a following: during one they are not read, and they are forgotten at its end, when the lead
+        // stands near two blocks.
         if (moinsAvantRun_) {
             ++courante_.runs;
             if (*moinsAvantRun_ < tailleBloc_) ++courante_.runsAttendus;

@@ -12,7 +12,7 @@ namespace AuralinAirPlay {
 namespace {
 
 // How much of each second's measure goes into the smoothed one: enough to damp the loop, which with the
-// gains above does not ring (a lead short by 43 ms comes back 1.3 ms past the wanted one at most).
+// gains above does not ring (a lead short by 43 ms comes back 1.2 ms past the wanted one at most).
 constexpr double lissage = 0.3;
 
 std::string enPpm(double ecart) {

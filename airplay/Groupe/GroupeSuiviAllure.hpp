@@ -9,8 +9,8 @@
 // pitch never steps. On the engine (runs of 100 ms, virtual time): a drift of 20 to 200 ppm is followed in
 // one following for as long as it lasts, the drift held within 6 ppm of it and the lead within 1 ms of the
 // wanted one with regular runs (on PipeWire's graph cycles of 2048 frames, whose bursts move the least lead
-// by 4 ms from second to second: 40 ppm and 7 ms). A lead short by a graph cycle (43 ms) stops making blocks
-// late 13 s after it and is made up 53 s after it, at the bound for most of it; the drift held then goes back
+// by 4 ms from second to second: 46 ppm and 8 ms). A lead short by a graph cycle (43 ms) stops making blocks
+// late 14 s after it and is made up 43 s after it, at the bound for most of it; the drift held then goes back
 // to 0, slowly, since telling a drift of 20 ppm (1.2 ms a minute) from none takes a minute or so of lead, and
 // the following ends once the drift held stayed under 10 ppm and the lead near the wanted one for ten seconds
 // (133 s after the step). The ecart then goes back to 0 and, once the resampler's point stands on a frame
