@@ -592,11 +592,13 @@ void PrisePulse::noteOrigine(std::uint32_t flux, std::uint32_t puits) {
     if (!connexion_) return;
     {
         ConnexionPulse::Verrou verrou(*connexion_);
+        // Asked before the stream's note is looked up: the loop runs while a request waits, and the stream
+        // may close meanwhile and its note go with it.
+        const auto tous = RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{});
+        const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
         const auto saisi = saisis_.find(flux);
         if (!suivi_ || saisi == saisis_.end()) return;
-        saisi->second = origine(flux, puits, saisi->second.identite,
-                                RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{}),
-                                RequetesPulse::puitsParDefaut(*connexion_).value_or(""));
+        saisi->second = origine(flux, puits, saisi->second.identite, tous, parDefaut);
     }
     // When the map cannot be written, the one saved before still names the program: after a crash the stream
     // would go to the default output.
