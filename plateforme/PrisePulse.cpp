@@ -7,6 +7,8 @@
 
 #include <asio/post.hpp>
 #include <pulse/error.h>
+#include <pulse/rtclock.h>
+#include <pulse/timeval.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -36,6 +38,12 @@ constexpr int essaisApparition = 200;
 constexpr auto pauseApparition = std::chrono::milliseconds(10);
 // Loadings whose name another sink took meanwhile, before the creation gives up.
 constexpr int essaisNom = 5;
+
+// A stream whose sink is awaited is read again every 10 ms, for 2 s: PipeWire linked mpv's new streams 2–7 ms
+// after their last event, and showed our moves back 2–14 ms after we asked them. A stream still without a
+// sink after that (its sink gone, a move refused) is left to its own events.
+constexpr pa_usec_t intervalleRelecture = 10'000;
+constexpr int lecturesAttente = 200;
 
 constexpr std::string_view prefixePuits = "auralin-capture";
 
@@ -88,9 +96,13 @@ struct RelaisPrisePulse {
                           void* utilisateur) {
         static_cast<PrisePulse*>(utilisateur)->surEvenement(contexte, type, index);
     }
-    template <bool nouveau>
+    template <PrisePulse::Lecture lecture>
     static void flux(pa_context* contexte, const pa_sink_input_info* info, int eol, void* utilisateur) {
-        if (eol == 0 && info != nullptr) static_cast<PrisePulse*>(utilisateur)->surFlux(contexte, *info, nouveau);
+        if (eol == 0 && info != nullptr)
+            static_cast<PrisePulse*>(utilisateur)->surFlux(contexte, *info, lecture);
+    }
+    static void relecture(pa_mainloop_api*, pa_time_event*, const timeval*, void* utilisateur) {
+        static_cast<PrisePulse*>(utilisateur)->surRelecture();
     }
     static void deplacement(pa_context*, int succes, void* utilisateur) {
         const auto& deplacement = *static_cast<PrisePulse::Deplacement*>(utilisateur);
@@ -318,10 +330,11 @@ std::int32_t PrisePulse::prends() {
             if (!concerne(flux)) {
                 // Another program's stream already on the sink (moved there before the streams were followed,
                 // or pulled there by PulseAudio's memory as the sink appeared) goes back like one that comes
-                // later.
-                if (flux.puits == puits_)
-                    if (auto* operation = pa_context_get_sink_input_info(
-                            connexion_->contexte(), flux.index, &RelaisPrisePulse::flux<false>, this))
+                // later; one not on a sink yet is watched like a new one.
+                if (flux.puits == puits_ || flux.puits == PA_INVALID_INDEX)
+                    if (auto* operation =
+                            pa_context_get_sink_input_info(connexion_->contexte(), flux.index,
+                                                           &RelaisPrisePulse::flux<Lecture::evenement>, this))
                         pa_operation_unref(operation);
                 continue;
             }
@@ -421,6 +434,11 @@ void PrisePulse::detruis() noexcept {
         }
         lecteur_.store(nullptr);
         memoire_.arrete();
+        if (relecture_ != nullptr) pa_threaded_mainloop_get_api(connexion_->boucle())->time_free(relecture_);
+        relecture_ = nullptr;
+        relectureArmee_ = false;
+        aRelire_.clear();
+        renvoyes_.clear();
         // The moves asked from the loop thread are answered first, so that every stream they brought is seen.
         const auto renvoiEnCours = [&] {
             return std::any_of(renvois_.begin(), renvois_.end(),
@@ -484,6 +502,8 @@ void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t
         saisis_.erase(index);
         liberes_.erase(index);
         sansPuits_.erase(index);
+        aRelire_.erase(index);
+        renvoyes_.erase(index);
         // A move still unanswered needs its note until the answer.
         if (const auto renvoi = renvois_.find(index); renvoi != renvois_.end()) {
             if (renvoi->second.repondu)
@@ -493,15 +513,24 @@ void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t
         }
         return;
     }
-    const auto rappel = genre == PA_SUBSCRIPTION_EVENT_NEW ? &RelaisPrisePulse::flux<true>
-                                                           : &RelaisPrisePulse::flux<false>;
+    const auto rappel = genre == PA_SUBSCRIPTION_EVENT_NEW ? &RelaisPrisePulse::flux<Lecture::nouveau>
+                                                           : &RelaisPrisePulse::flux<Lecture::evenement>;
     if (auto* operation = pa_context_get_sink_input_info(contexte, index, rappel, this))
         pa_operation_unref(operation);
 }
 
-void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau) {
-    if (!suivi_ || info.client == client_ || deplacements_.contains(info.index)) return;
-    if (const auto renvoi = renvois_.find(info.index); renvoi != renvois_.end()) {
+void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, Lecture lecture) {
+    if (!suivi_ || info.client == client_) return;
+    const auto renvoi = renvois_.find(info.index);
+    if (info.sink == PA_INVALID_INDEX || (renvoi != renvois_.end() && info.sink == puits_)) {
+        // A reading again only goes on with the readings left: a stream that stays without a sink is read
+        // for a while after each event about it, never for ever.
+        if (lecture != Lecture::relecture) attendsPuits(contexte, info.index);
+    } else if (!renvoyes_.contains(info.index)) {
+        aRelire_.erase(info.index);
+    }
+    if (deplacements_.contains(info.index)) return;
+    if (renvoi != renvois_.end()) {
         // PipeWire answers a move before it makes it: until the stream shows on another sink, what is heard
         // of it may be from before the move.
         if (renvoi->second.repondu && info.sink != PA_INVALID_INDEX && info.sink != puits_)
@@ -522,7 +551,7 @@ void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, b
         return;
     }
     if (const auto cle = RequetesPulse::cleMemoireDe(info); !cle.empty()) clesSuivies_.insert(cle);
-    if (!nouveau && !sansPuits_.contains(flux.index)) return;
+    if (lecture != Lecture::nouveau && !sansPuits_.contains(flux.index)) return;
     sansPuits_.erase(flux.index);
     if (flux.puits == puits_ || liberes_.contains(flux.index)) return;
     // PipeWire announces a stream before it links it to a sink: a move then could be undone by that link, so it
@@ -581,9 +610,50 @@ void PrisePulse::surRenvoi(std::uint32_t flux, bool reussi) {
         // next stream on the computer.
         if (clesSuivies_.contains(fait.cleMemoire))
             memoire_.pointe(connexion_->contexte(), fait.identite, puits_);
-        if (surRenvoi_) surRenvoi_(fait.qui);
+        if (!renvoyes_.contains(flux) && surRenvoi_) surRenvoi_(fait.qui);
+        // PipeWire makes the move later and may say nothing of it, and may link the stream back to our sink
+        // just after: it is watched for a while from this answer on.
+        if (!fait.ferme) {
+            renvoyes_.insert(flux);
+            aRelire_.erase(flux);
+            attendsPuits(connexion_->contexte(), flux);
+        }
     }
     if (!reussi || fait.ferme) renvois_.erase(renvoi);
+}
+
+void PrisePulse::attendsPuits(pa_context* contexte, std::uint32_t flux) {
+    aRelire_.try_emplace(flux, lecturesAttente);
+    if (relectureArmee_) return;
+    if (relecture_ == nullptr)
+        relecture_ = pa_context_rttime_new(contexte, pa_rtclock_now() + intervalleRelecture,
+                                           &RelaisPrisePulse::relecture, this);
+    else
+        pa_context_rttime_restart(contexte, relecture_, pa_rtclock_now() + intervalleRelecture);
+    relectureArmee_ = relecture_ != nullptr;
+}
+
+void PrisePulse::surRelecture() {
+    relectureArmee_ = false;
+    auto* contexte = connexion_->contexte();
+    for (auto attente = aRelire_.begin(); attente != aRelire_.end();) {
+        const auto flux = attente->first;
+        if (--attente->second > 0) {
+            ++attente;
+        } else {
+            attente = aRelire_.erase(attente);
+            // A stream sent back and still on the sink after all its readings: the move did not hold, and
+            // the last reading judges it afresh.
+            if (const auto renvoi = renvois_.find(flux); renvoi != renvois_.end() && renvoi->second.repondu)
+                renvois_.erase(renvoi);
+        }
+        if (auto* operation = pa_context_get_sink_input_info(
+                contexte, flux, &RelaisPrisePulse::flux<Lecture::relecture>, this))
+            pa_operation_unref(operation);
+    }
+    if (aRelire_.empty()) return;
+    pa_context_rttime_restart(contexte, relecture_, pa_rtclock_now() + intervalleRelecture);
+    relectureArmee_ = true;
 }
 
 void PrisePulse::noteOrigine(std::uint32_t flux, std::uint32_t puits) {
@@ -591,11 +661,13 @@ void PrisePulse::noteOrigine(std::uint32_t flux, std::uint32_t puits) {
     if (!connexion_) return;
     {
         ConnexionPulse::Verrou verrou(*connexion_);
+        // Asked before the stream's note is looked up: the loop runs while a request waits, and the stream
+        // may close meanwhile and its note go with it.
+        const auto tous = RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{});
+        const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
         const auto saisi = saisis_.find(flux);
         if (!suivi_ || saisi == saisis_.end()) return;
-        saisi->second = origine(flux, puits, saisi->second.identite,
-                                RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{}),
-                                RequetesPulse::puitsParDefaut(*connexion_).value_or(""));
+        saisi->second = origine(flux, puits, saisi->second.identite, tous, parDefaut);
     }
     // When the map cannot be written, the one saved before still names the program: after a crash the stream
     // would go to the default output.

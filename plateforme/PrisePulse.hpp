@@ -23,7 +23,9 @@
 // Only the captured programs go to the rooms: a stream of any other program that is on the sink at any event
 // (made there by the server's memory of moves, which keys streams by kind and so sends every music player
 // where the captured one went, moved there by hand, or pulled there as the sink appeared) goes back to the
-// default output from the loop thread, and the owner hears of it. That move rewrites the memory of its kind:
+// default output from the loop thread, and the owner hears of it. PipeWire does not announce the link that
+// puts a stream on a sink: a stream last seen without a sink, or sent back and last seen on ours, is read
+// again until it shows where it went. That move rewrites the memory of its kind:
 // when the captured app is of the same kind, the memory is pointed at the sink again (`MemoireFlux`). At the
 // end, the memory's entries that still name the sink are cleared.
 //
@@ -90,8 +92,15 @@ private:
 
     // On the loop thread.
     void surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index);
-    void surFlux(pa_context* contexte, const pa_sink_input_info& info, bool nouveau);
+    // What a stream's description answers: its `new` event, another event (or a listing), or a reading again
+    // of a stream whose sink was awaited.
+    enum class Lecture { nouveau, evenement, relecture };
+    void surFlux(pa_context* contexte, const pa_sink_input_info& info, Lecture lecture);
     void surDeplacement(std::uint32_t flux, bool reussi);
+    // Reads stream `flux` again at every tick for a while, until it shows on a sink (a stream sent back:
+    // for the whole while), or is gone.
+    void attendsPuits(pa_context* contexte, std::uint32_t flux);
+    void surRelecture();
     // Sends another program's stream on the sink back to the default output.
     void renvoie(pa_context* contexte, const pa_sink_input_info& info, const FluxPulse& flux);
     void surRenvoi(std::uint32_t flux, bool reussi);
@@ -142,6 +151,19 @@ private:
     std::map<std::uint32_t, Deplacement> deplacements_;
     // New streams of the captured programs that the server has not put on a sink yet.
     std::set<std::uint32_t> sansPuits_;
+    // The streams whose sink is awaited (seen without one, or sent back and last seen on ours), with the
+    // readings left: PipeWire's pulse server tells a stream's sink only in an event about the stream itself,
+    // and the link that puts it on a sink is no such event. mpv, a native PipeWire client, starts playing
+    // before its stream is linked: in 6 or 7 starts of 10 the link came after the stream's last event, and a
+    // native stream we sent back was relinked with no event at all. Both are read again every `relecture_`
+    // tick until they show a sink.
+    std::map<std::uint32_t, int> aRelire_;
+    pa_time_event* relecture_ = nullptr;
+    bool relectureArmee_ = false;
+    // Other programs' streams sent back at least once: each is told once, and watched for a while after
+    // each return, since PipeWire may link it back to our sink just after (5 ms after it showed on the
+    // speakers, in about one start of mpv in 80).
+    std::set<std::uint32_t> renvoyes_;
     // The streams that we are moving off the sink, other programs' (from the loop thread) or programs no
     // longer captured (by `cible`): no event about them is acted on until the move is answered and, for the
     // loop thread's, the stream shows on another sink.

@@ -1,9 +1,9 @@
 #pragma once
-// A second music app started while a capture runs, as a user starts one: paplay playing a second of a signal,
-// its stream saying media.role=music as every music player's does, so that the server's memory of moves
-// (which the capture's move of the followed app pointed at the capture's sink) makes it on that sink. What
-// the speakers and the sender got while it played, and where that memory sends the next music stream, read
-// back from the server (PulseAudio's stream-restore entry, WirePlumber's state file).
+// A second music app started while a capture runs, as a user starts one, playing a second of a signal, its
+// stream saying media.role=music as every music player's does, so that the server's memory of moves (which
+// the capture's move of the followed app pointed at the capture's sink) makes it on that sink. What the
+// speakers and the sender got while it played, and where that memory sends the next music stream, read back
+// from the server (PulseAudio's stream-restore entry, WirePlumber's state file).
 
 #include "plateforme/ConnexionPulse.hpp"
 #include "plateforme/RequetesPulse.hpp"
@@ -19,6 +19,13 @@
 
 namespace AuralinTests {
 
+// paplay, a client of the server's pulse protocol as most players are; or mpv on PipeWire, which speaks it
+// natively (`--ao=pipewire`: no fallback to the pulse protocol) and tags audio-only playback
+// media.role=Music. mpv's stream starts playing before PipeWire links it, and the link comes after the
+// stream's last event in 6 or 7 starts of 10. pw-play's stream is linked before its last event, which the
+// events alone already show (40 starts of 40 went back), so it would prove nothing here.
+enum class AutreApp { aucune, paplay, mpv };
+
 struct PassageAutreApp {
     // What it played.
     std::vector<std::int16_t> signal;
@@ -28,17 +35,28 @@ struct PassageAutreApp {
     std::vector<float> envoye;
 };
 
+inline std::vector<std::string> commandeAutreApp(const PairSon& serveur, AutreApp app,
+                                                 const std::string& fichier) {
+    if (app == AutreApp::mpv)
+        return {"env",           "PIPEWIRE_RUNTIME_DIR=" + serveur.dossier() + "/run",
+                "mpv",           "--no-config",
+                "--no-video",    "--no-terminal",
+                "--ao=pipewire", fichier};
+    return {"paplay", "--client-name=autre", "--property=media.role=music", fichier};
+}
+
 // Blocking: it plays to its end.
-inline PassageAutreApp joueAutreAppMusique(const PairSon& serveur, const EnvoiAudioEnregistreur& envoi) {
+inline PassageAutreApp joueAutreAppMusique(const PairSon& serveur, const EnvoiAudioEnregistreur& envoi,
+                                           AutreApp app) {
     PassageAutreApp passage;
     const auto fichier = serveur.dossier() + "/autre-app.wav";
     passage.signal = ecrisSignal(fichier, serveur.frequence(), 1, 777);
     EnregistrementMoniteur hautParleurs(serveur, "speakers");
     const auto avant = 2 * static_cast<std::size_t>(envoi.images());
     {
-        Processus paplay({"paplay", "--client-name=autre", "--property=media.role=music", fichier});
+        Processus joueur(commandeAutreApp(serveur, app, fichier));
         // Its end closes its output.
-        paplay.ligne();
+        joueur.ligne();
     }
     passage.hautParleurs = hautParleurs.arrete();
     const auto tout = envoi.echantillons();

@@ -8,9 +8,10 @@
 // When the player quits, the capture ends and gives the sound back. No duration is asserted: each wait only has
 // a generous bound.
 // With a second music app started during the capture (the first track is then silent, so that anything heard
-// meanwhile is that app), the app plays on the speakers, the sender gets only its first tens of milliseconds,
-// the server's memory of music streams still names the capture's sink, and the 20 changes after it hold as
-// without it.
+// meanwhile is that app), once as a client of the pulse protocol or ten times in a row as a native PipeWire
+// client, each start plays on the speakers, the sender gets only its first tens of milliseconds, each return
+// is in the log (rate-limited), the server's memory of music streams still names the capture's sink, and the
+// 20 changes after it hold as without it.
 
 #include "app/CaptureApp/SurveillanceProcessus.hpp"
 #include "app/Etat/Diffusion.hpp"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -47,16 +49,41 @@ struct Configuration {
     bool memoire;
     // The player keeps one connection to the server and opens only a new stream at each track.
     bool memeConnexion;
-    // A second music app plays during the capture, before the changes.
-    bool autreApp;
+    // A second music app plays during the capture, before the changes, started this many times in a row.
+    AutreApp autreApp;
+    int demarrages;
 };
 
 std::string nom(const testing::TestParamInfo<Configuration>& info) {
     const auto& configuration = info.param;
     std::string texte = nomServeur(configuration.serveur);
     if (configuration.serveur == ServeurSon::pulseaudio) texte += configuration.memoire ? "AvecMemoire" : "SansMemoire";
-    return texte + (configuration.memeConnexion ? "MemeConnexion" : "NouvelleConnexion") +
-           (configuration.autreApp ? "AutreApp" : "");
+    texte += configuration.memeConnexion ? "MemeConnexion" : "NouvelleConnexion";
+    if (configuration.autreApp == AutreApp::paplay) texte += "AutreApp";
+    if (configuration.autreApp == AutreApp::mpv)
+        texte += "MpvNatif" + std::to_string(configuration.demarrages) + "Fois";
+    return texte;
+}
+
+// How many other apps' streams the log says were sent back: one per line of their own, plus those its
+// rate limit left out, which the next such line or the closing line of the burst counts.
+std::int64_t renvoisJournalises(const std::vector<std::string>& lignes) {
+    const std::string omis = " précédente(s) non journalisée(s)";
+    std::int64_t total = 0;
+    for (const auto& ligne : lignes) {
+        const bool renvoi = ligne.find("autre que l'app suivie") != std::string::npos;
+        if (!renvoi && !ligne.starts_with("capture : flux d'autres apps rendus à l'ordinateur")) continue;
+        total += renvoi ? 1 : 0;
+        const auto fin = ligne.find(omis);
+        if (fin == std::string::npos) continue;
+        auto debut = fin;
+        while (debut > 0 && ligne[debut - 1] >= '0' && ligne[debut - 1] <= '9')
+            --debut;
+        std::int64_t nombre = 0;
+        std::from_chars(ligne.data() + debut, ligne.data() + fin, nombre);
+        total += nombre;
+    }
+    return total;
 }
 
 // Whether the frames of `piste` from `debut` for `images` are in `recu`, whole and in order.
@@ -91,10 +118,14 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
         pistes.push_back(ecrisSignal(lecteur.back(), serveur.frequence(), dureePiste.count(),
                                      1000 + static_cast<std::uint32_t>(piste)));
     }
-    // Ten seconds of silence as the first track (which no check reads), for the second app to play over.
-    if (configuration.autreApp)
+    // Silence as the first track (which no check reads) for the second app to play over: ten seconds for
+    // each of its one-second starts, which a loaded machine stretches (ten starts of mpv took 36–108 s on two
+    // cores shared with four busy loops). The sender keeps all of that besides the changes' minute.
+    const bool autreApp = configuration.autreApp != AutreApp::aucune;
+    const auto secondesAutreApp = static_cast<std::size_t>(10 * configuration.demarrages);
+    if (autreApp)
         ecrisWav(serveur.dossier() + "/piste-0.wav", serveur.frequence(),
-                 std::vector<std::int16_t>(2 * 10 * static_cast<std::size_t>(serveur.frequence())));
+                 std::vector<std::int16_t>(2 * secondesAutreApp * serveur.frequence()));
     Processus joueur(lecteur);
     ASSERT_EQ(joueur.ligne(), "piste 1");
 
@@ -103,11 +134,11 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     std::vector<float> recu;
     std::optional<Auralin::BilanCapture> bilan;
     std::size_t lignesAvantLaFin = 0;
-    PassageAutreApp autre;
+    std::vector<PassageAutreApp> passages;
     bool memoireSurCapture = false;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
-        auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur.frequence() * 60);
+        auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur.frequence() * (60 + secondesAutreApp));
         auto diffusion = Auralin::Diffusion::nouvelle(io.get_executor(), envoi, false,
                                                       [&](const std::string& ligne) { lignes.push_back(ligne); });
         std::vector<Auralin::ProcessusAudio> processus;
@@ -127,10 +158,12 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
             co_await attends([&] { return diffusion->autorisationCapture() == Auralin::AutorisationCapture::accordee; });
         EXPECT_TRUE(captee) << "aucun cycle de capture";
 
-        if (configuration.autreApp && captee) {
-            auto joue = [&] { return joueAutreAppMusique(serveur, *envoi); };
-            autre = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur,
-                                                     std::move(joue));
+        if (autreApp && captee) {
+            for (int demarrage = 0; demarrage < configuration.demarrages; ++demarrage) {
+                auto joue = [&] { return joueAutreAppMusique(serveur, *envoi, configuration.autreApp); };
+                passages.push_back(co_await Auralin::surFileGlobale(
+                    Auralin::FileGlobale::initieeParUtilisateur, std::move(joue)));
+            }
             auto memoire = [&] {
                 const auto notre = serveur.puitsDeCapture();
                 return !notre.empty() &&
@@ -183,29 +216,52 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     EXPECT_EQ(nombre("bascule", lignes.size()), 0) << journal;
     EXPECT_EQ(nombre("n'a plus de son ouvert", lignesAvantLaFin), 0) << journal;
     EXPECT_EQ(nombre("arrêtée (l'app n'a plus de son ouvert)", lignes.size()), 1) << journal;
-    EXPECT_EQ(nombre("autre que l'app suivie", lignes.size()), configuration.autreApp ? 1 : 0) << journal;
 
-    if (configuration.autreApp) {
+    if (autreApp) {
+        ASSERT_EQ(passages.size(), static_cast<std::size_t>(configuration.demarrages));
         // The followed app plays silence meanwhile: what the speakers and the sender got is the second app.
-        // It plays on the speakers, and the sender got nothing of it past its first tens of milliseconds (a
-        // quarter of a second is the bound, for a loaded machine; left on the capture's sink, all of its
-        // second would be there).
-        const auto auxHautParleurs = audible(autre.hautParleurs, serveur.frequence());
-        EXPECT_GT(auxHautParleurs.millisecondes, 500) << "la seconde app ne sort pas des haut-parleurs";
-        // The capture delivers a tenth of a second behind: the sender heard most of that second.
-        EXPECT_GT(autre.envoye.size(), autre.signal.size() / 2) << "l'envoi n'a pas été écouté pendant la seconde app";
-        const auto dansLaPiece = audible(autre.envoye, serveur.frequence());
-        EXPECT_LT(dansLaPiece.millisecondes, 250) << "la seconde app est partie dans la pièce";
-        RecordProperty("autreAppDansLaPieceMs", std::to_string(dansLaPiece.millisecondes));
-        // From where in its signal, in 5 ms steps, the speakers have it bit for bit.
-        const auto dixieme = serveur.frequence() / 10;
-        std::size_t depuis = 0;
-        while (depuis < dixieme &&
-               !recue(autre.signal, depuis, serveur.frequence() / 100, autre.hautParleurs))
-            depuis += serveur.frequence() / 200;
-        RecordProperty("autreAppAuxHautParleursDepuisMs",
-                       std::to_string(depuis * 1000 / serveur.frequence()));
+        // Each start plays on the speakers, and the sender got nothing of it past its first tens of
+        // milliseconds (a quarter of a second is the bound, for a loaded machine; left on the capture's sink,
+        // all of its second would be there).
+        std::string auxHautParleursMs, dansLaPieceMs, auxHautParleursDepuisMs;
+        int entendues = 0;
+        for (std::size_t rang = 0; rang < passages.size(); ++rang) {
+            const auto& autre = passages[rang];
+            const auto demarrage = "démarrage " + std::to_string(rang + 1) + " : ";
+            const auto auxHautParleurs = audible(autre.hautParleurs, serveur.frequence());
+            EXPECT_GT(auxHautParleurs.millisecondes, 500)
+                << demarrage << "la seconde app ne sort pas des haut-parleurs";
+            // The capture delivers a tenth of a second behind: the sender heard most of that second.
+            EXPECT_GT(autre.envoye.size(), autre.signal.size() / 2)
+                << demarrage << "l'envoi n'a pas été écouté pendant la seconde app";
+            const auto dansLaPiece = audible(autre.envoye, serveur.frequence());
+            EXPECT_LT(dansLaPiece.millisecondes, 250)
+                << demarrage << "la seconde app est partie dans la pièce";
+            if (dansLaPiece.millisecondes > 0) ++entendues;
+            // From where in its signal, in 5 ms steps, the speakers have it bit for bit.
+            const auto dixieme = serveur.frequence() / 10;
+            std::size_t depuis = 0;
+            while (depuis < dixieme &&
+                   !recue(autre.signal, depuis, serveur.frequence() / 100, autre.hautParleurs))
+                depuis += serveur.frequence() / 200;
+            const auto separateur = rang == 0 ? "" : " ";
+            auxHautParleursMs += separateur + std::to_string(static_cast<int>(auxHautParleurs.millisecondes));
+            dansLaPieceMs += separateur + std::to_string(static_cast<int>(dansLaPiece.millisecondes));
+            auxHautParleursDepuisMs += separateur + std::to_string(depuis * 1000 / serveur.frequence());
+        }
+        RecordProperty("autreAppAuxHautParleursMs", auxHautParleursMs);
+        RecordProperty("autreAppDansLaPieceMs", dansLaPieceMs);
+        RecordProperty("autreAppAuxHautParleursDepuisMs", auxHautParleursDepuisMs);
+        // Every start whose sound reached the sender came onto the capture's sink and was sent back, and the
+        // log tells each return; a start that the server's memory did not send there has nothing to tell.
+        const auto dits = renvoisJournalises(lignes);
+        EXPECT_GE(dits, entendues) << journal;
+        EXPECT_GE(dits, 1) << journal;
+        EXPECT_LE(dits, configuration.demarrages) << journal;
+        RecordProperty("autreAppRenvois", std::to_string(dits));
         EXPECT_TRUE(memoireSurCapture) << "la mémoire des flux de musique ne nomme plus la sortie de capture";
+    } else {
+        EXPECT_EQ(nombre("autre que l'app suivie", lignes.size()), 0) << journal;
     }
 
     ASSERT_GT(hautParleurs.size(), 2u * serveur.frequence()) << "les haut-parleurs n'ont pas été enregistrés";
@@ -221,13 +277,15 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     EXPECT_EQ(bilan->compteurs.imagesPerdues, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lecteurs, ChangementsDePiste,
-                         testing::Values(Configuration{ServeurSon::pulseaudio, true, false, false},
-                                         Configuration{ServeurSon::pulseaudio, false, false, false},
-                                         Configuration{ServeurSon::pulseaudio, false, true, false},
-                                         Configuration{ServeurSon::pipewire, false, false, false},
-                                         Configuration{ServeurSon::pulseaudio, true, false, true},
-                                         Configuration{ServeurSon::pipewire, false, false, true}),
-                         nom);
+INSTANTIATE_TEST_SUITE_P(
+    Lecteurs, ChangementsDePiste,
+    testing::Values(Configuration{ServeurSon::pulseaudio, true, false, AutreApp::aucune, 0},
+                    Configuration{ServeurSon::pulseaudio, false, false, AutreApp::aucune, 0},
+                    Configuration{ServeurSon::pulseaudio, false, true, AutreApp::aucune, 0},
+                    Configuration{ServeurSon::pipewire, false, false, AutreApp::aucune, 0},
+                    Configuration{ServeurSon::pulseaudio, true, false, AutreApp::paplay, 1},
+                    Configuration{ServeurSon::pipewire, false, false, AutreApp::paplay, 1},
+                    Configuration{ServeurSon::pipewire, false, false, AutreApp::mpv, 10}),
+    nom);
 
 } // namespace
