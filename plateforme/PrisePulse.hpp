@@ -8,8 +8,10 @@
 // The sink's name is the first free one of `auralin-capture`, `auralin-capture-2`…: the server's stored state
 // names sinks (WirePlumber keeps each one's volume, PulseAudio's memory the sink each kind of stream goes to),
 // and a new name per capture made it grow at every capture. The sink is known by its tag ("<pid>-<uuid>", new
-// for each capture), which the crash clean-up reads; a name still held by another sink (a crashed run's that
-// is going, another run's) is never shared, since the recording finds the sink by name.
+// for each capture), which the crash clean-up reads. A sink we remove (ours at the end, a crashed run's at
+// the start) is waited for until the server stops listing it, so that the next capture finds its name free;
+// a name still held by another sink (another run's, or one that outlasted that wait) is never shared, since
+// the recording finds the sink by name.
 //
 // While captured, every new stream of a captured program, or of the same executable (an app that quits and
 // comes back is a new program), is moved from the loop thread itself, at its `new` event: the app starts playing a few
