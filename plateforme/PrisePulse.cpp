@@ -33,9 +33,12 @@ namespace {
 // of a second: a fragment well under that leaves room for a late one.
 constexpr std::uint32_t fragmentsParSeconde = 10;
 
-// A sink made by the pulse server of PipeWire can be announced after the answer to its loading.
-constexpr int essaisApparition = 200;
-constexpr auto pauseApparition = std::chrono::milliseconds(10);
+// A sink made by the pulse server of PipeWire can be announced after the answer to its loading; both servers
+// answer an unloading before they stop listing the sink (PipeWire's still listed 13 of 50 at the next
+// request). The sinks are looked at every 10 ms for up to 2 s; a removed sink left the list within 1 ms at
+// the median, 29 ms at most, on a loaded machine.
+constexpr int essaisListe = 200;
+constexpr auto pauseListe = std::chrono::milliseconds(10);
 // Loadings whose name another sink took meanwhile, before the creation gives up.
 constexpr int essaisNom = 5;
 
@@ -54,6 +57,31 @@ std::string nomLibre(const std::vector<PuitsPulse>& tous) {
         if (std::none_of(tous.begin(), tous.end(), [&](const PuitsPulse& puits) { return puits.nom == nom; }))
             return nom;
     }
+}
+
+// Looks at the server's sinks until `voulu` holds of them, every 10 ms for up to 2 s, with the loop unlocked
+// in between; whether it did. Lock held.
+template <typename Condition>
+bool attendsPuits(ConnexionPulse& connexion, Condition voulu) {
+    for (int essai = 0; essai < essaisListe; ++essai) {
+        if (voulu(RequetesPulse::puits(connexion).value_or(std::vector<PuitsPulse>{}))) return true;
+        if (!connexion.pret()) return false;
+        pa_threaded_mainloop_unlock(connexion.boucle());
+        std::this_thread::sleep_for(pauseListe);
+        pa_threaded_mainloop_lock(connexion.boucle());
+    }
+    return false;
+}
+
+// Unloads a sink of ours, then waits until the server lists no sink of its tag: a sink made meanwhile would
+// find the name still taken and take the next one. Whether it was unloaded. Lock held.
+bool retirePuits(ConnexionPulse& connexion, std::uint32_t module, const std::string& etiquette) {
+    if (!RequetesPulse::decharge(connexion, module)) return false;
+    attendsPuits(connexion, [&](const std::vector<PuitsPulse>& tous) {
+        return std::none_of(tous.begin(), tous.end(),
+                            [&](const PuitsPulse& puits) { return puits.etiquette == etiquette; });
+    });
+    return true;
 }
 
 bool processusVivant(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
@@ -157,7 +185,7 @@ PrisePulse::RestesNettoyes rendsPuits(ConnexionPulse& connexion, bool (*aRendre)
                 RequetesPulse::deplace(connexion, flux.index, parDefaut))
                 ++nettoyes.flux;
         }
-        if (RequetesPulse::decharge(connexion, laisse.module)) ++nettoyes.puits;
+        if (retirePuits(connexion, laisse.module, laisse.etiquette)) ++nettoyes.puits;
         MemoireFlux::oublie(connexion, laisse.nom);
         CarteRestauration::efface(fichier);
     }
@@ -217,29 +245,25 @@ std::int32_t PrisePulse::chargePuits(std::uint32_t frequence) {
             std::to_string(frequence));
     if (!module) return connexion_->erreur();
     module_ = *module;
-    for (int essai = 0; essai < essaisApparition; ++essai) {
-        const auto apres = RequetesPulse::puits(*connexion_).value_or(std::vector<PuitsPulse>{});
-        const auto notre = std::find_if(apres.begin(), apres.end(),
-                                        [&](const PuitsPulse& puits) { return puits.etiquette == etiquette_; });
-        if (notre != apres.end()) {
-            // PulseAudio renames a sink whose name is taken; PipeWire lets two sinks share one, and a lookup by
-            // that name could then reach the other: such a sink is unloaded, the next loading takes another name.
-            if (std::count_if(apres.begin(), apres.end(),
-                              [&](const PuitsPulse& puits) { return puits.nom == notre->nom; }) == 1) {
-                puits_ = notre->index;
-                nomPuits_ = notre->nom;
-                return 0;
-            }
-            if (!RequetesPulse::decharge(*connexion_, module_)) return connexion_->erreur();
-            module_ = PA_INVALID_INDEX;
-            return 0;
-        }
-        if (!connexion_->pret()) break;
-        pa_threaded_mainloop_unlock(connexion_->boucle());
-        std::this_thread::sleep_for(pauseApparition);
-        pa_threaded_mainloop_lock(connexion_->boucle());
+    const auto deCettePrise = [&](const PuitsPulse& puits) { return puits.etiquette == etiquette_; };
+    std::vector<PuitsPulse> apres;
+    const bool annonce = attendsPuits(*connexion_, [&](std::vector<PuitsPulse> tous) {
+        apres = std::move(tous);
+        return std::any_of(apres.begin(), apres.end(), deCettePrise);
+    });
+    if (!annonce) return connexion_->pret() ? PA_ERR_NOENTITY : connexion_->erreur();
+    const auto notre = std::find_if(apres.begin(), apres.end(), deCettePrise);
+    // PulseAudio renames a sink whose name is taken; PipeWire lets two sinks share one, and a lookup by that
+    // name could then reach the other: such a sink is unloaded, the next loading takes another name.
+    const auto duMemeNom = [&](const PuitsPulse& puits) { return puits.nom == notre->nom; };
+    if (std::count_if(apres.begin(), apres.end(), duMemeNom) == 1) {
+        puits_ = notre->index;
+        nomPuits_ = notre->nom;
+        return 0;
     }
-    return connexion_->pret() ? PA_ERR_NOENTITY : connexion_->erreur();
+    if (!retirePuits(*connexion_, module_, etiquette_)) return connexion_->erreur();
+    module_ = PA_INVALID_INDEX;
+    return 0;
 }
 
 std::int32_t PrisePulse::litFormat(FormatPrise& format) {
@@ -457,7 +481,7 @@ void PrisePulse::detruis() noexcept {
                 rends(flux.index, origine, parDefaut);
             }
             if (!nomPuits_.empty()) MemoireFlux::oublie(*connexion_, nomPuits_);
-            if (module_ != PA_INVALID_INDEX) RequetesPulse::decharge(*connexion_, module_);
+            if (module_ != PA_INVALID_INDEX) retirePuits(*connexion_, module_, etiquette_);
         }
         saisis_.clear();
         sansPuits_.clear();
@@ -525,7 +549,7 @@ void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, L
     if (info.sink == PA_INVALID_INDEX || (renvoi != renvois_.end() && info.sink == puits_)) {
         // A reading again only goes on with the readings left: a stream that stays without a sink is read
         // for a while after each event about it, never for ever.
-        if (lecture != Lecture::relecture) attendsPuits(contexte, info.index);
+        if (lecture != Lecture::relecture) guetteFlux(contexte, info.index);
     } else if (!renvoyes_.contains(info.index)) {
         aRelire_.erase(info.index);
     }
@@ -616,13 +640,13 @@ void PrisePulse::surRenvoi(std::uint32_t flux, bool reussi) {
         if (!fait.ferme) {
             renvoyes_.insert(flux);
             aRelire_.erase(flux);
-            attendsPuits(connexion_->contexte(), flux);
+            guetteFlux(connexion_->contexte(), flux);
         }
     }
     if (!reussi || fait.ferme) renvois_.erase(renvoi);
 }
 
-void PrisePulse::attendsPuits(pa_context* contexte, std::uint32_t flux) {
+void PrisePulse::guetteFlux(pa_context* contexte, std::uint32_t flux) {
     aRelire_.try_emplace(flux, lecturesAttente);
     if (relectureArmee_) return;
     if (relecture_ == nullptr)

@@ -8,8 +8,10 @@
 // The sink's name is the first free one of `auralin-capture`, `auralin-capture-2`…: the server's stored state
 // names sinks (WirePlumber keeps each one's volume, PulseAudio's memory the sink each kind of stream goes to),
 // and a new name per capture made it grow at every capture. The sink is known by its tag ("<pid>-<uuid>", new
-// for each capture), which the crash clean-up reads; a name still held by another sink (a crashed run's that
-// is going, another run's) is never shared, since the recording finds the sink by name.
+// for each capture), which the crash clean-up reads. A sink we remove (ours at the end, a crashed run's at
+// the start) is waited for until the server stops listing it, so that the next capture finds its name free;
+// a name still held by another sink (another run's, or one that outlasted that wait) is never shared, since
+// the recording finds the sink by name.
 //
 // While captured, every new stream of a captured program, or of one by the same name (an app that quits and
 // comes back is a new program), is moved from the loop thread itself, at its `new` event: the app starts playing a few
@@ -99,7 +101,7 @@ private:
     void surDeplacement(std::uint32_t flux, bool reussi);
     // Reads stream `flux` again at every tick for a while, until it shows on a sink (a stream sent back:
     // for the whole while), or is gone.
-    void attendsPuits(pa_context* contexte, std::uint32_t flux);
+    void guetteFlux(pa_context* contexte, std::uint32_t flux);
     void surRelecture();
     // Sends another program's stream on the sink back to the default output.
     void renvoie(pa_context* contexte, const pa_sink_input_info& info, const FluxPulse& flux);

@@ -252,6 +252,37 @@ TEST_P(CaptureSurServeur, LaSortieDeCapturePrendLePremierNomLibre) {
     EXPECT_TRUE(serveur().etiquettesDeCapture().empty());
 }
 
+// The sink a crashed run left, with the app on it, is gone before the next capture names its own, which takes
+// the name back. Both servers answer an unloading before they stop listing the sink: a capture made in that
+// moment took the next name, which ten leftovers in a row showed in a third of the runs.
+TEST_P(CaptureSurServeur, LaSortieSuivanteReprendLeNomDUnReste) {
+    // The pid of a run that has ended.
+    const pid_t parti = [] {
+        Processus court({"true"});
+        const auto pid = court.pid();
+        court.attendsFin(std::chrono::seconds(10));
+        return pid;
+    }();
+    for (int reste = 1; reste <= 10; ++reste) {
+        // An app of its own each time: on a loaded machine the ten outlast the file it plays.
+        std::unique_ptr<AppMusique> app;
+        const auto client = lanceApp(app, "spotify");
+        ASSERT_TRUE(serveur().pactl("load-module module-null-sink sink_name=auralin-capture "
+                                    "sink_properties=auralin.capture=" +
+                                    std::to_string(parti) + "-reste"));
+        ASSERT_TRUE(attendsQue([&] { return serveur().puitsDeCapture().size() == 1; }));
+        ASSERT_TRUE(deplaceCommeUnMixeur(serveur(), client, serveur().fluxDuClient(client).front().index,
+                                         "auralin-capture"));
+
+        Capture capture(std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence()));
+        capture.prepare({client});
+        const auto restants = serveur().puitsDeCapture();
+        ASSERT_EQ(restants.size(), 1u) << "reste " << reste;
+        EXPECT_EQ(restants.front().nom, "auralin-capture") << "reste " << reste;
+        capture.arrete();
+    }
+}
+
 // A server that remembers where each app's streams were moved (module-stream-restore on PulseAudio,
 // WirePlumber's own memory on PipeWire), as a desktop does.
 class CaptureSurBureau : public CaptureSurServeur {
