@@ -254,11 +254,17 @@ private:
     std::map<std::string, std::string> valeurs_;
 };
 
-// Records a sink's monitor as 32-bit floats from its making, once the sink is woken (a fresh null sink of
-// PulseAudio renders only every 2 s otherwise), to `arrete`, which gives the samples.
+// Whether a sink is woken before its monitor is recorded: a fresh null sink of PulseAudio renders only every
+// 2 s otherwise. A sink that plays already, as one a capture reads, is left alone: suspending it would cut
+// what the capture reads.
+enum class ReveilPuits { suspendEtReprend, dejaEnMarche };
+
+// Records a sink's monitor as 32-bit floats from its making, once the sink is woken, to `arrete`, which gives
+// the samples.
 class EnregistrementMoniteur {
 public:
-    EnregistrementMoniteur(const PairSon& son, const std::string& puits)
+    EnregistrementMoniteur(const PairSon& son, const std::string& puits,
+                           ReveilPuits reveil = ReveilPuits::suspendEtReprend)
         : fichier_(son.dossier() + "/enregistrement-" + puits + ".raw"),
           parec_({"sh", "-c",
                   "exec parec --raw --latency-msec=20 --format=float32le --channels=2 --rate=" +
@@ -280,6 +286,7 @@ public:
             return false;
         };
         if (!attendsQue(ecoute)) throw std::runtime_error("parec n'enregistre pas " + puits);
+        if (reveil == ReveilPuits::dejaEnMarche) return;
         son.pactl("suspend-sink " + puits + " 1");
         son.pactl("suspend-sink " + puits + " 0");
     }

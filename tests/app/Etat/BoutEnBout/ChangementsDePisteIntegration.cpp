@@ -132,6 +132,7 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     std::vector<std::string> lignes;
     std::vector<float> hautParleurs;
     std::vector<float> recu;
+    std::vector<float> joueParLePuits;
     std::optional<Auralin::BilanCapture> bilan;
     std::size_t lignesAvantLaFin = 0;
     std::vector<PassageAutreApp> passages;
@@ -175,6 +176,18 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
 
         auto ecoute = [&] { return std::make_unique<EnregistrementMoniteur>(serveur, "speakers"); };
         auto moniteur = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(ecoute));
+        // What the capture's sink itself plays, recorded beside the capture: GStreamer drops the start of a track
+        // whose sink starts late against the pipeline's clock, past half a second on two cores shared with four
+        // busy loops (the server then had the whole track's length, no underflow, and not its first half
+        // second), and what never reached the sink is not the capture's to deliver.
+        auto ecouteDuPuits = [&] {
+            const auto notre = serveur.puitsDeCapture();
+            return notre.empty() ? nullptr
+                                 : std::make_unique<EnregistrementMoniteur>(serveur, notre.front().nom,
+                                                                            ReveilPuits::dejaEnMarche);
+        };
+        auto temoinDuPuits =
+            co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(ecouteDuPuits));
         for (int changement = 1; changement <= changements && captee; ++changement) {
             joueur.ecris("suivante");
             auto lis = [&] { return joueur.ligne(); };
@@ -183,16 +196,21 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
             // The player says a track plays before the sound server starts it: on a loaded machine its first
             // frame reached the capture up to a third of a second after the line, so half a second of capture
             // since then could end before the stretch checked. The next change waits for the track itself,
-            // past that stretch, at most as long as the track lasts.
+            // past that stretch, at most as long as the track lasts; one that never gets there is judged at the
+            // end, beside what the sink played.
             const auto avant = envoi->images();
             const auto moitieRecue = [&] {
                 return recue(pistes[changement], 2 * quart, 64, envoi->echantillons(avant));
             };
-            const bool jouee = co_await attends(moitieRecue, dureePiste);
-            EXPECT_TRUE(jouee) << "la piste " << changement + 1 << " n'a pas atteint sa demi-seconde";
+            co_await attends(moitieRecue, dureePiste);
         }
         auto arrete = [&] { return moniteur->arrete(); };
         hautParleurs = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(arrete));
+        if (temoinDuPuits) {
+            auto arreteTemoin = [&] { return temoinDuPuits->arrete(); };
+            joueParLePuits =
+                co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(arreteTemoin));
+        }
         recu = envoi->echantillons();
         lignesAvantLaFin = lignes.size();
 
@@ -270,8 +288,17 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
                                     << " ms au-dessus de -60 dBFS";
     RecordProperty("creteHautParleursDBFS", std::to_string(sorti.creteDBFS));
 
-    for (std::size_t piste = 1; piste < pistes.size(); ++piste)
-        EXPECT_TRUE(recue(pistes[piste], quart, quart, recu)) << "la piste " << piste + 1 << " n'a pas été captée";
+    // Every track's stretch that the sink played reached the sender whole. The player's own losses are few: a
+    // sink recording that missed most tracks would show nothing.
+    int perduesParLeLecteur = 0;
+    for (std::size_t piste = 1; piste < pistes.size(); ++piste) {
+        if (recue(pistes[piste], quart, quart, recu)) continue;
+        EXPECT_FALSE(recue(pistes[piste], quart, quart, joueParLePuits))
+            << "la piste " << piste + 1 << " n'a pas été captée, et la sortie de capture l'a jouée";
+        ++perduesParLeLecteur;
+    }
+    EXPECT_LE(perduesParLeLecteur, changements / 4) << "le lecteur a perdu le début de trop de pistes";
+    RecordProperty("pistesPerduesParLeLecteur", perduesParLeLecteur);
     ASSERT_TRUE(bilan);
     EXPECT_EQ(bilan->compteurs.imagesEcartees, 0);
     EXPECT_EQ(bilan->compteurs.imagesPerdues, 0);
