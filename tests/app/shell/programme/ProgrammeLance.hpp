@@ -2,9 +2,10 @@
 // The real program, started by a test as a user's desktop would start it, with folders of its own (cache,
 // settings, state, runtime) under one temporary folder: the test reads its application log, sends it
 // signals and waits for its exit status. Stopped by SIGKILL, by its pid, when the object goes while it
-// still runs.
+// still runs, and with the test's process however that ends (tests/commun/Faucheur.hpp).
 
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/commun/Faucheur.hpp"
 #include "tests/commun/FinEnfant.hpp"
 
 #include <fcntl.h>
@@ -37,6 +38,7 @@ public:
     explicit ProgrammeLance(const std::vector<std::string>& devant = {},
                             const std::map<std::string, std::string>& environnement = {},
                             bool terminalLu = false) {
+        assureLeFaucheur();
         const auto& racine = dossier_.chemin();
         ::mkdir((racine / "execution").c_str(), 0700);
         std::map<std::string, std::string> variables;
