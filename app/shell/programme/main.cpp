@@ -1,18 +1,21 @@
 // Auralin: a tray program that plays one music app's sound on AirPlay speakers.
 //
-// The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
-// the mask and the signals wait for the signalfd that a thread of their own reads (a signal set to "ignore"
-// would never reach it); that thread starts next, before anything can wait for good (the X server, the
-// session bus), and a signal that comes before the program exists ends the launch there and then. The
-// terminal is kept before standard error goes to sdk.log, for the lines meant for its user. Then Qt, the main
-// executor over its loop, the sender library's threads, the single-instance check, the application log, the
-// program, which takes the signals from then on. The log and the signals' reader are declared before Qt so
-// that they outlive it: a main thread held in Qt's own teardown (it waits for the reader thread of its X
-// connection, which an X server that no longer answers never lets go) is ended as one held in the program.
+// The order matters. First, any of standard input, output and error that the launch left closed is opened on
+// /dev/null, so that nothing the program opens takes its number. SIGTERM and SIGINT are blocked before any
+// thread exists, so that every thread inherits the mask and the signals wait for the signalfd that a thread
+// of their own reads (a signal set to "ignore" would never reach it); that thread starts next, before
+// anything can wait for good (the X server, the session bus), and a signal that comes before the program
+// exists ends the launch there and then. The terminal is kept before standard error goes to sdk.log, for the
+// lines meant for its user. Then Qt, the main executor over its loop, the sender library's threads, the
+// single-instance check, the application log, the program, which takes the signals from then on. The log and
+// the signals' reader are declared before Qt so that they outlive it: a main thread held in Qt's own
+// teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
+// never lets go) is ended as one held in the program.
 
 #include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
 #include "app/shell/Application.hpp"
+#include "app/shell/DescripteursStandard.hpp"
 #include "app/shell/InstanceUnique.hpp"
 #include "app/shell/Journal.hpp"
 #include "app/shell/SecoursArret.hpp"
@@ -118,6 +121,7 @@ bool processeurGraphique() {
 } // namespace
 
 int main(int argc, char** argv) {
+    Auralin::combleDescripteursStandard();
     Auralin::bloqueSignaux();
     Auralin::retiensTerminal();
     // The C library gives each thread that allocates an arena of its own, up to eight per core: the program's
