@@ -21,6 +21,7 @@
 #include "app/shell/SecoursArret.hpp"
 #include "app/shell/SignauxArret.hpp"
 #include "app/shell/Terminal.hpp"
+#include "fondation/HorlogeContinue.hpp"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -58,7 +59,9 @@ public:
     static constexpr int nombreFils = 1;
     static constexpr std::chrono::seconds attenteMax{5};
 
-    ExecutionBibliotheque() {
+    // `signaux`: told of the wait for the library at the end, which their guard must not take for a main
+    // thread held, and of its end.
+    explicit ExecutionBibliotheque(Auralin::SignauxArret& signaux) : signaux_(signaux) {
         for (int i = 0; i < nombreFils; ++i)
             fils_.emplace_back([this] {
                 contexte_.run();
@@ -71,12 +74,14 @@ public:
     // Lets the library finish what its last stop started, for a few seconds at most, then stops it, saying
     // so in the library's log: an exit held that long is worth knowing about.
     ~ExecutionBibliotheque() {
+        signaux_.repondJusqua(Auralin::HorlogeContinue::now() + attenteMax);
         travail_.reset();
         bool finie = false;
         {
             std::unique_lock verrou(garde_);
             finie = fin_.wait_for(verrou, attenteMax, [this] { return finis_ == nombreFils; });
         }
+        signaux_.repondJusqua(Auralin::HorlogeContinue::now());
         if (!finie)
             AuralinAirPlay::Journal::erreur("execution", "la bibliothèque travaillait encore " +
                                                              std::to_string(attenteMax.count()) +
@@ -89,6 +94,7 @@ public:
     asio::any_io_executor executeur() { return contexte_.get_executor(); }
 
 private:
+    Auralin::SignauxArret& signaux_;
     asio::io_context contexte_;
     asio::executor_work_guard<asio::io_context::executor_type> travail_{contexte_.get_executor()};
     std::mutex garde_;
@@ -152,7 +158,7 @@ int main(int argc, char** argv) {
     int statut = 0;
     std::optional<std::filesystem::path> relance;
     {
-        ExecutionBibliotheque bibliotheque;
+        ExecutionBibliotheque bibliotheque(signaux);
         auto prise = Auralin::InstanceUnique::prends([&programme] {
             if (programme != nullptr) programme->montrePanneau();
         });

@@ -85,8 +85,8 @@ TEST_F(Programme, demarreDansLOrdrePuisUnSignalLArreteEtUnSecondNeFaitQueDireQua
 
 // The X server stops answering (frozen) while the program runs: SIGTERM's orderly stop ends, then Qt's own
 // teardown waits for good for the reader thread of its X connection. The stop's guard outlives Qt: 5 s after
-// the main thread's last answer it ends the process with status 1, and says so in the logs and on the
-// terminal the program was started from, although its standard error goes to sdk.log by then.
+// the signal it ends the process with status 1, and says so in the logs and on the terminal the program was
+// started from, although its standard error goes to sdk.log by then.
 TEST_F(Programme, unServeurXQuiNeRepondPlusNEmpechePasSigtermDeFinirLeProgramme) {
     ProgrammeLance programme({}, bureau(), true);
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
