@@ -14,10 +14,11 @@ build: deps
 # Under the sanitizers: the unit tests under a French locale (its decimal comma must never reach a protocol
 # body), the tests against real peers under the machine's own (they read what the peers' own tools print,
 # which a French locale may translate); then the stress tests under ThreadSanitizer, then every fuzz target
-# for a short while. Each test runs once.
+# for a short while. Each test runs once. The unit and real-peer runs each fail when a process, a peer
+# folder or a network namespace of theirs is left once they are over (outils/sans-restes.sh).
 test: build
-	LC_ALL=fr_FR.UTF-8 ctest --preset test -L unit
-	ctest --preset test -L integration
+	LC_ALL=fr_FR.UTF-8 outils/sans-restes.sh ctest --preset test -L unit
+	outils/sans-restes.sh ctest --preset test -L integration
 	$(MAKE) --no-print-directory tsan
 	$(MAKE) --no-print-directory fuzz
 

@@ -1,19 +1,12 @@
 # shellcheck shell=bash
-# Sourced by the peer scripts: a network namespace holding only `lo`, a private system bus and an
-# avahi-daemon inside it, started and stopped by pid. Nothing of the host is touched: the namespace keeps
+# Sourced by the peer scripts that need a network namespace: one holding only `lo`, a private system bus and
+# an avahi-daemon inside it, started and stopped by pid. Nothing of the host is touched: the namespace keeps
 # mDNS on loopback and avahi's runtime folder is a tmpfs private to its mount namespace.
 #
-# The caller sets DOSSIER (a fresh folder under /tmp/auralin-*) before calling these functions.
+# The caller makes its folder with `cree_dossier` before calling these functions.
 
-echec() {
-  echo "${0##*/} : $*" >&2
-  exit 1
-}
-
-# Fails with the end of a daemon's log, since its folder goes away with the failed start.
-echec_journal() { # message log
-  echec "$1 : $(tail -n 5 "$2" 2>/dev/null | tr '\n' ' ')"
-}
+# shellcheck source=outils/dossier-pair.sh
+source "$(dirname "${BASH_SOURCE[0]}")/dossier-pair.sh"
 
 verifie_prerequis() { # "command:package"...
   local manquants=() entree
@@ -24,47 +17,11 @@ verifie_prerequis() { # "command:package"...
   [ "$(id -u)" -eq 0 ] || echec "il faut être root (espace réseau, tmpfs d'avahi)"
 }
 
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-attends() {
-  local dixiemes=$1 i
-  shift
-  for ((i = 0; i < dixiemes; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-en_vie() { # pid name: the process runs (a zombie counts as gone) and is still the one we started
-  local etat
-  [ -r "/proc/$1/stat" ] || return 1
-  etat=$(sed -e 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f1) || return 1
-  [ "$etat" != Z ] && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]
-}
-disparu() { ! en_vie "$@"; }
-
-# Starts a daemon in the namespace, in its own session, with none of our descriptors, and records its pid
-# (a background job of a script is no group leader, so setsid execs in place and $! is the daemon).
-lance() { # name stdout stderr command...
-  local nom=$1 sortie=$2 journal=$3
-  shift 3
-  setsid ip netns exec "$(cat "$DOSSIER/netns")" "$@" </dev/null >"$sortie" 2>"$journal" &
-  echo "$! $nom" >>"$DOSSIER/pids"
-}
-
-# Stops one recorded daemon (by pid, TERM then KILL) and forgets it.
-arrete_processus() { # pid name
-  en_vie "$1" "$2" || return 0
-  kill -TERM "$1" 2>/dev/null || true
-  attends 50 disparu "$1" "$2" || { kill -KILL "$1" 2>/dev/null || true; attends 20 disparu "$1" "$2" || true; }
-}
-
 # The namespace with `lo` up, named after the folder.
 cree_espace() {
   # The daemons drop root: they must reach the bus socket in here.
   chmod 755 "$DOSSIER"
   echo "auralin-${DOSSIER##*.}" >"$DOSSIER/netns"
-  : >"$DOSSIER/pids"
   ip netns add "$(cat "$DOSSIER/netns")"
   ip -n "$(cat "$DOSSIER/netns")" link set lo up
 }
@@ -153,25 +110,4 @@ retire_annonce() { # name
   rm -f "$(fichier_annonce "$1")"
   avahi_relit
   attends 100 annonce_vue _airplay._tcp "$1" false || echec "« $1 » reste annoncé en _airplay._tcp"
-}
-
-arrete_avahi() {
-  local pid nom
-  while read -r pid nom; do
-    [ "$nom" = avahi-daemon ] && arrete_processus "$pid" "$nom"
-  done <"$DOSSIER/pids"
-  sed -i '/ avahi-daemon$/d' "$DOSSIER/pids"
-}
-
-# Stops everything started in the folder, last started first, removes the namespace and the folder; does
-# nothing when it is already gone.
-arrete_espace() { # folder
-  local dossier=$1 pid nom
-  [ -d "$dossier" ] || return 0
-  case "$dossier" in /tmp/auralin-*.*) ;; *) echec "dossier inattendu : $dossier" ;; esac
-  if [ -f "$dossier/pids" ]; then
-    tac "$dossier/pids" | while read -r pid nom; do arrete_processus "$pid" "$nom"; done
-  fi
-  if [ -f "$dossier/netns" ]; then ip netns del "$(cat "$dossier/netns")" 2>/dev/null || true; fi
-  rm -rf "$dossier"
 }

@@ -27,9 +27,7 @@ source "$(dirname "$0")/espace-avahi.sh"
 
 demarre() {
   verifie_prerequis
-  DOSSIER=$(mktemp -d /tmp/auralin-avahi.XXXXXX)
-  # Whatever fails from here on leaves nothing behind.
-  trap 'arrete_espace "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  cree_dossier avahi
   cree_espace
   # A second interface, used by the daemon only when asked.
   local netns
@@ -50,8 +48,8 @@ FIN
 
 case "${1:-}" in
   start) demarre ;;
-  stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
-  stop-avahi) dossier_existant "${2:-}" stop-avahi && arrete_avahi ;;
+  stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
+  stop-avahi) dossier_existant "${2:-}" stop-avahi && arrete_nommes avahi-daemon ;;
   start-avahi)
     dossier_existant "${2:-}" start-avahi
     if [ "${3:-}" = deux-interfaces ]; then echo lo,aur0 >"$DOSSIER/interfaces"; else rm -f "$DOSSIER/interfaces"; fi

@@ -12,47 +12,8 @@
 #                                              default GTK's own
 #   pair-barre.sh stop DOSSIER                 stops it, by pid, and removes the folder
 set -euo pipefail
-
-echec() {
-  echo "${0##*/} : $*" >&2
-  exit 1
-}
-
-en_vie() { # pid: the process runs (a zombie counts as gone)
-  local etat
-  [ -r "/proc/$1/stat" ] || return 1
-  etat=$(sed -e 's/^.*) //' "/proc/$1/stat" | cut -d' ' -f1) || return 1
-  [ "$etat" != Z ]
-}
-
-arrete_pid() { # file holding a pid
-  local pid i
-  [ -s "$1" ] || return 0
-  pid=$(cat "$1")
-  en_vie "$pid" || return 0
-  kill -TERM "$pid" 2>/dev/null || true
-  for ((i = 0; i < 50; i++)); do en_vie "$pid" || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-}
-
-arrete() { # folder
-  local dossier=$1
-  [ -d "$dossier" ] || return 0
-  case "$dossier" in /tmp/auralin-barre.*) ;; *) echec "dossier inattendu : $dossier" ;; esac
-  arrete_pid "$dossier/barre.pid"
-  arrete_pid "$dossier/bus.pid"
-  rm -rf "$dossier"
-}
-
-attends() { # seconds, command...: until the command succeeds
-  local limite=$1 i
-  shift
-  for ((i = 0; i < limite * 10; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+# shellcheck source=outils/dossier-pair.sh
+source "$(dirname "$0")/dossier-pair.sh"
 
 fenetre_listee() { xwininfo -display "$AFFICHAGE" -root -tree | grep -q "$1"; }
 
@@ -62,32 +23,29 @@ hote_inscrit() {
     string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q "boolean true"
 }
 
-inscrit_ou_parti() { hote_inscrit || ! en_vie "$(cat "$DOSSIER/barre.pid")"; }
+inscrit_ou_parti() { hote_inscrit || disparu "$(pid_de gtk-sni-tray-standalone)" gtk-sni-tray-standalone; }
 
 demarre() {
   local genre=$1 fond=${3:-}
   AFFICHAGE=$2
   case "$fond" in '' | [0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]) ;;
     *) echec "couleur de fond invalide : $fond (six chiffres hexadécimaux)" ;; esac
-  DOSSIER=$(mktemp -d /tmp/auralin-barre.XXXXXX)
-  trap 'arrete "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  cree_dossier barre
   case "$genre" in
     xembed)
       command -v trayer >/dev/null 2>&1 || echec "paquet manquant : trayer"
       # trayer paints its tint only as a "transparent" bar: at alpha 0 that is the tint, opaque.
       local teinte=(--transparent false)
       if [ -n "$fond" ]; then teinte=(--transparent true --alpha 0 --tint "0x$fond"); fi
-      DISPLAY=$AFFICHAGE setsid trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
-        "${teinte[@]}" </dev/null >"$DOSSIER/barre.log" 2>&1 &
-      echo "$!" >"$DOSSIER/barre.pid"
-      attends 10 fenetre_listee '"panel"' || echec "trayer ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
+      DISPLAY=$AFFICHAGE lance trayer /dev/null "$DOSSIER/barre.log" trayer --edge top --align right \
+        --widthtype request --height 24 --SetDockType true "${teinte[@]}"
+      attends 100 fenetre_listee '"panel"' || echec "trayer ne démarre pas : $(tail -n 3 "$DOSSIER/barre.log")"
       ;;
     sni)
       command -v gtk-sni-tray-standalone >/dev/null 2>&1 || echec "paquet manquant : haskell-gtk-sni-tray-utils"
-      setsid dbus-daemon --session --nofork --nopidfile --print-address=1 \
-        --address="unix:path=$DOSSIER/bus" </dev/null >"$DOSSIER/bus.adresse" 2>"$DOSSIER/bus.log" &
-      echo "$!" >"$DOSSIER/bus.pid"
-      attends 10 test -s "$DOSSIER/bus.adresse" || echec "dbus-daemon ne démarre pas"
+      lance dbus-daemon "$DOSSIER/bus.adresse" "$DOSSIER/bus.log" dbus-daemon --session --nofork --nopidfile \
+        --print-address=1 --address="unix:path=$DOSSIER/bus"
+      attends 100 test -s "$DOSSIER/bus.adresse" || echec "dbus-daemon ne démarre pas"
       BUS=$(head -n 1 "$DOSSIER/bus.adresse")
       local theme=()
       if [ -n "$fond" ]; then
@@ -101,12 +59,12 @@ demarre() {
       # busy 2-core machine: UnknownObject, and the program exits): it is then started again.
       local essai
       for essai in 1 2 3; do
-        env "${theme[@]}" DISPLAY="$AFFICHAGE" DBUS_SESSION_BUS_ADDRESS="$BUS" NO_AT_BRIDGE=1 setsid gtk-sni-tray-standalone \
-          --watcher --top --end --size 24 --length '1 % 4' </dev/null >"$DOSSIER/barre.log" 2>&1 &
-        echo "$!" >"$DOSSIER/barre.pid"
-        attends 15 inscrit_ou_parti
+        lance gtk-sni-tray-standalone /dev/null "$DOSSIER/barre.log" env "${theme[@]}" DISPLAY="$AFFICHAGE" \
+          DBUS_SESSION_BUS_ADDRESS="$BUS" NO_AT_BRIDGE=1 gtk-sni-tray-standalone --watcher --top --end --size 24 \
+          --length '1 % 4'
+        attends 150 inscrit_ou_parti
         hote_inscrit && break
-        arrete_pid "$DOSSIER/barre.pid"
+        arrete_nommes gtk-sni-tray-standalone
       done
       hote_inscrit || echec "gtk-sni-tray-standalone ne démarre pas ($essai essais) : $(tail -n 3 "$DOSSIER/barre.log")"
       echo "BUS=$BUS"
@@ -120,6 +78,6 @@ demarre() {
 
 case "${1:-}" in
   start) demarre "${2:?"usage : $0 start xembed|sni AFFICHAGE [FOND]"}" "${3:?"usage : $0 start xembed|sni AFFICHAGE [FOND]"}" "${4:-}" ;;
-  stop) arrete "${2:?"usage : $0 stop DOSSIER"}" ;;
+  stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
   *) echo "usage : $0 start xembed|sni AFFICHAGE [FOND] | stop DOSSIER" >&2; exit 2 ;;
 esac

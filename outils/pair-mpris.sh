@@ -10,16 +10,8 @@
 #   pair-mpris.sh stop-mpv DOSSIER      stops mpv alone
 #   pair-mpris.sh stop DOSSIER          stops everything and removes the folder
 set -euo pipefail
-# shellcheck source=outils/espace-avahi.sh
-source "$(dirname "$0")/espace-avahi.sh"
-
-# Starts a program in its own session, with none of our descriptors, and records its pid.
-lance_ici() { # name stdout stderr command...
-  local nom=$1 sortie=$2 journal=$3
-  shift 3
-  setsid "$@" </dev/null >"$sortie" 2>"$journal" &
-  echo "$! $nom" >>"$DOSSIER/pids"
-}
+# shellcheck source=outils/dossier-pair.sh
+source "$(dirname "$0")/dossier-pair.sh"
 
 # mpv takes its name before it has opened the file: ready once its Metadata names the file.
 mpv_joue() {
@@ -32,10 +24,8 @@ demarre() {
     command -v "${entree%%:*}" >/dev/null 2>&1 || echec "paquet manquant : ${entree#*:}"
   done
   [ -f /usr/lib/mpv-mpris/mpris.so ] || echec "paquet manquant : mpv-mpris"
-  DOSSIER=$(mktemp -d /tmp/auralin-mpris.XXXXXX)
-  trap 'arrete_espace "$DOSSIER" >/dev/null 2>&1 || true' EXIT
-  : >"$DOSSIER/pids"
-  lance_ici dbus-daemon /dev/null "$DOSSIER/dbus.log" \
+  cree_dossier mpris
+  lance dbus-daemon /dev/null "$DOSSIER/dbus.log" \
     dbus-daemon --session --nofork --nopidfile --address="unix:path=$DOSSIER/bus"
   attends 50 test -S "$DOSSIER/bus" || echec_journal "le bus de session privé ne démarre pas" "$DOSSIER/dbus.log"
   trap - EXIT
@@ -58,24 +48,16 @@ for nom in sys.argv[1:]:
     w = wave.open(nom, "wb"); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
     w.writeframes(bytes(4 * 44100 * 30)); w.close()' "$DOSSIER/musique.wav" "$DOSSIER/suivante.wav"
   mkdir -p "$DOSSIER/maison"
-  HOME="$DOSSIER/maison" lance_ici mpv /dev/null "$DOSSIER/mpv.log" \
+  HOME="$DOSSIER/maison" lance mpv /dev/null "$DOSSIER/mpv.log" \
     mpv --no-config --script=/usr/lib/mpv-mpris/mpris.so --no-video --ao=null --no-terminal \
     --loop-file=inf "$DOSSIER/musique.wav" "$DOSSIER/suivante.wav"
   attends 100 mpv_joue || echec_journal "mpv ne joue pas son fichier sur MPRIS" "$DOSSIER/mpv.log"
 }
 
-arrete_mpv() {
-  local pid nom
-  while read -r pid nom; do
-    [ "$nom" = mpv ] && arrete_processus "$pid" "$nom"
-  done <"$DOSSIER/pids"
-  sed -i '/ mpv$/d' "$DOSSIER/pids"
-}
-
 case "${1:-}" in
   start) demarre ;;
-  stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
+  stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
   start-mpv) dossier_existant "${2:-}" start-mpv && demarre_mpv ;;
-  stop-mpv) dossier_existant "${2:-}" stop-mpv && arrete_mpv ;;
+  stop-mpv) dossier_existant "${2:-}" stop-mpv && arrete_nommes mpv ;;
   *) echo "usage : $0 start | stop DOSSIER | start-mpv DOSSIER | stop-mpv DOSSIER" >&2; exit 2 ;;
 esac

@@ -12,16 +12,15 @@
 #
 # Clients follow PULSE_SERVER=SERVEUR.
 set -euo pipefail
-# shellcheck source=outils/espace-avahi.sh
-source "$(dirname "$0")/espace-avahi.sh"
+# shellcheck source=outils/dossier-pair.sh
+source "$(dirname "$0")/dossier-pair.sh"
 
-lance_local() { # name command...: in its own session, with the private folders, pid recorded
+lance_local() { # name command...: with the private folders, its log in $DOSSIER/NAME.log
   local nom=$1
   shift
-  setsid env XDG_RUNTIME_DIR="$DOSSIER/run" HOME="$DOSSIER/home" XDG_CONFIG_HOME="$DOSSIER/config" \
-    XDG_STATE_HOME="$DOSSIER/state" DBUS_SESSION_BUS_ADDRESS="unix:path=$DOSSIER/bus" DISPLAY= \
-    "$@" </dev/null >/dev/null 2>"$DOSSIER/$nom.log" &
-  echo "$! $nom" >>"$DOSSIER/pids"
+  lance "$nom" /dev/null "$DOSSIER/$nom.log" env XDG_RUNTIME_DIR="$DOSSIER/run" HOME="$DOSSIER/home" \
+    XDG_CONFIG_HOME="$DOSSIER/config" XDG_STATE_HOME="$DOSSIER/state" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$DOSSIER/bus" DISPLAY= "$@"
 }
 
 pret() { env PULSE_SERVER="unix:$DOSSIER/run/pulse/native" pactl set-default-sink speakers; }
@@ -37,11 +36,9 @@ demarre() {
   for manquant in pipewire pipewire-pulse wireplumber dbus-daemon pactl; do
     command -v "$manquant" >/dev/null || echec "commande manquante : $manquant (pipewire pipewire-pulse wireplumber dbus pulseaudio-utils)"
   done
-  DOSSIER=$(mktemp -d /tmp/auralin-pipewire.XXXXXX)
-  trap 'arrete_espace "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  cree_dossier pipewire
   mkdir -m 700 "$DOSSIER/run" "$DOSSIER/home" "$DOSSIER/config" "$DOSSIER/state"
   mkdir -p "$DOSSIER/config/pipewire/pipewire.conf.d"
-  : >"$DOSSIER/pids"
   cat >"$DOSSIER/config/pipewire/pipewire.conf.d/puits.conf" <<FIN
 context.objects = [
   { factory = adapter args = { factory.name = support.null-audio-sink node.name = "speakers"
@@ -69,6 +66,6 @@ FIN
 
 case "${1:-}" in
   start) shift; demarre "$@" ;;
-  stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
+  stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
   *) echo "usage : $0 start [conf=FICHIER] | stop DOSSIER" >&2; exit 2 ;;
 esac

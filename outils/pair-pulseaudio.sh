@@ -11,8 +11,8 @@
 #
 # Clients follow PULSE_SERVER=SERVEUR.
 set -euo pipefail
-# shellcheck source=outils/espace-avahi.sh
-source "$(dirname "$0")/espace-avahi.sh"
+# shellcheck source=outils/dossier-pair.sh
+source "$(dirname "$0")/dossier-pair.sh"
 
 lance_serveur() {
   local memoire=""
@@ -24,11 +24,8 @@ load-module module-null-sink sink_name=other sink_properties=device.description=
 $memoire
 set-default-sink speakers
 FIN
-  # A background job of a script is no group leader: setsid and env exec in place, $! is the server.
-  setsid env XDG_RUNTIME_DIR="$DOSSIER/run" HOME="$DOSSIER/home" \
-    pulseaudio -n -F "$DOSSIER/serveur.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
-    </dev/null >/dev/null 2>"$DOSSIER/pulseaudio.log" &
-  echo "$! pulseaudio" >>"$DOSSIER/pids"
+  lance pulseaudio /dev/null "$DOSSIER/pulseaudio.log" env XDG_RUNTIME_DIR="$DOSSIER/run" HOME="$DOSSIER/home" \
+    pulseaudio -n -F "$DOSSIER/serveur.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no
   attends 100 env PULSE_SERVER="unix:$DOSSIER/run/pulse/native" pactl info ||
     echec_journal "pulseaudio ne répond pas" "$DOSSIER/pulseaudio.log"
 }
@@ -36,10 +33,8 @@ FIN
 demarre() {
   command -v pulseaudio >/dev/null && command -v pactl >/dev/null ||
     echec "paquet(s) manquant(s) : pulseaudio pulseaudio-utils"
-  DOSSIER=$(mktemp -d /tmp/auralin-pulse.XXXXXX)
-  trap 'arrete_espace "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  cree_dossier pulse
   mkdir -m 700 "$DOSSIER/run" "$DOSSIER/home"
-  : >"$DOSSIER/pids"
   [ "${1:-}" = memoire ] && : >"$DOSSIER/memoire"
   lance_serveur
   trap - EXIT
@@ -52,16 +47,14 @@ FIN
 redemarre() {
   DOSSIER=${1:?"usage : $0 restart DOSSIER"}
   [ -f "$DOSSIER/pids" ] || echec "pas de serveur démarré dans $DOSSIER"
-  local pid nom
-  while read -r pid nom; do arrete_processus "$pid" "$nom"; done <"$DOSSIER/pids"
-  : >"$DOSSIER/pids"
+  arrete_nommes pulseaudio
   rm -f "$DOSSIER/run/pulse/native"
   lance_serveur
 }
 
 case "${1:-}" in
   start) shift; demarre "$@" ;;
-  stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
+  stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
   restart) redemarre "${2:-}" ;;
   *) echo "usage : $0 start [memoire] | stop DOSSIER | restart DOSSIER" >&2; exit 2 ;;
 esac

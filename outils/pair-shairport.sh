@@ -77,9 +77,7 @@ demarre() {
   # The password goes into the config file between quotes: nothing there may end them.
   [[ "$MOT_DE_PASSE" =~ ^[[:alnum:]]*$ ]] || { echo "mot de passe hors lettres et chiffres" >&2; exit 2; }
   verifie_prerequis "shairport-sync:shairport-sync"
-  DOSSIER=$(mktemp -d /tmp/auralin-shairport.XXXXXX)
-  # Whatever fails from here on leaves nothing behind.
-  trap 'arrete_espace "$DOSSIER" >/dev/null 2>&1 || true' EXIT
+  cree_dossier shairport
   cree_espace
   demarre_bus
   demarre_avahi
@@ -101,7 +99,7 @@ FIN
 
 case "${1:-}" in
   start) shift; demarre "$@" ;;
-  stop) arrete_espace "${2:?"usage : $0 stop DOSSIER"}" ;;
+  stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
   annonce) dossier_existant "${2:-}" annonce && annonce_airplay "${3:?}" "${4:?}" "${5:?}" ;;
   retire) dossier_existant "${2:-}" retire && retire_annonce "${3:?}" ;;
   *) echo "usage : $0 start | stop DOSSIER | annonce DOSSIER NOM PORT DEVICEID | retire DOSSIER NOM" >&2; exit 2 ;;

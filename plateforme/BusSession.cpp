@@ -4,6 +4,7 @@
 #include "plateforme/SignauxEnAttente.hpp"
 
 #include "fondation/Echeance.hpp"
+#include "fondation/PartageHorsDeSonFil.hpp"
 #include "fondation/RepriseUnique.hpp"
 
 #include <sdbus-c++/sdbus-c++.h>
@@ -308,7 +309,7 @@ struct BusSession::Coeur {
 };
 
 std::shared_ptr<BusSession> BusSession::ouvre(std::optional<std::string> adresse) {
-    return std::shared_ptr<BusSession>(new BusSession(std::move(adresse)));
+    return Auralin::partageHorsDeSonFil(new BusSession(std::move(adresse)), &BusSession::surSonFil);
 }
 
 namespace {
@@ -354,6 +355,7 @@ BusSession::BusSession(std::optional<std::string> adresse)
         auto travail = asio::make_work_guard(coeur->io);
         coeur->io.run();
     });
+    idFil_ = fil_.get_id();
     FilsBus::instance().inscris(this, [this] { arreteFil(); });
 }
 

@@ -105,6 +105,7 @@ public:
     };
 
     // The bus at `adresse`, or the session's (DBUS_SESSION_BUS_ADDRESS) when none. Connects at first use.
+    // The last reference may go on the bus thread (`partageHorsDeSonFil`).
     static std::shared_ptr<BusSession> ouvre(std::optional<std::string> adresse = std::nullopt);
     ~BusSession();
     BusSession(const BusSession&) = delete;
@@ -122,9 +123,12 @@ private:
     struct Coeur;
     explicit BusSession(std::optional<std::string> adresse);
     void arreteFil();
+    bool surSonFil() const noexcept { return std::this_thread::get_id() == idFil_; }
 
     std::shared_ptr<Coeur> coeur_;
     std::thread fil_;
+    // Apart from `fil_`, which the exit may be joining when the last reference goes.
+    std::thread::id idFil_;
 };
 
 } // namespace AuralinPlateforme

@@ -1,10 +1,13 @@
 #include "plateforme/ClientAvahi.hpp"
 
+#include "fondation/PartageHorsDeSonFil.hpp"
+
 #include <avahi-client/client.h>
 #include <avahi-common/error.h>
 #include <avahi-common/thread-watch.h>
 #include <avahi-common/timeval.h>
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +36,11 @@ struct RelaisClientAvahi {
         static_cast<ClientAvahi*>(moi)->surEtat(client, etat);
     }
     static void reconnexion(AvahiTimeout*, void* moi) { static_cast<ClientAvahi*>(moi)->surReconnexion(); }
+    static void naissance(AvahiTimeout* minuterie, void* moi) {
+        auto& client = *static_cast<ClientAvahi*>(moi);
+        client.filAvahi_ = std::this_thread::get_id();
+        avahi_threaded_poll_get(client.boucle_)->timeout_free(minuterie);
+    }
 };
 
 std::shared_ptr<ClientAvahi> ClientAvahi::partage() {
@@ -41,7 +49,7 @@ std::shared_ptr<ClientAvahi> ClientAvahi::partage() {
     std::lock_guard verrou(garde);
     auto client = courant.lock();
     if (!client) {
-        client.reset(new ClientAvahi());
+        client = Auralin::partageHorsDeSonFil(new ClientAvahi(), &ClientAvahi::surSonFil);
         courant = client;
     }
     return client;
@@ -51,8 +59,12 @@ ClientAvahi::ClientAvahi() : boucle_(avahi_threaded_poll_new()) {
     if (!boucle_) throw std::runtime_error("Avahi : boucle d'événements impossible à créer");
     const AvahiPoll* api = avahi_threaded_poll_get(boucle_);
     reconnexion_ = api->timeout_new(api, nullptr, &RelaisClientAvahi::reconnexion, this);
+    // Due at once, it is the thread's first work, before anything the daemon says.
+    timeval maintenant{};
+    const auto* naissance =
+        api->timeout_new(api, avahi_elapse_time(&maintenant, 0, 0), &RelaisClientAvahi::naissance, this);
     connecte();
-    if (!reconnexion_ || avahi_threaded_poll_start(boucle_) < 0) {
+    if (!reconnexion_ || !naissance || avahi_threaded_poll_start(boucle_) < 0) {
         if (client_) avahi_client_free(client_);
         avahi_threaded_poll_free(boucle_);
         throw std::runtime_error("Avahi : fil d'événements impossible à lancer");
@@ -76,7 +88,9 @@ void ClientAvahi::inscris(Observateur& observateur) {
 }
 
 void ClientAvahi::desinscris(Observateur& observateur) {
-    Verrou verrou(boucle_);
+    // The Avahi thread runs its work under the lock, which Avahi forbids it to take again.
+    std::optional<Verrou> verrou;
+    if (!surSonFil()) verrou.emplace(boucle_);
     observateurs_.erase(&observateur);
     observateur.quitte();
 }
@@ -102,9 +116,7 @@ void ClientAvahi::surEtat(AvahiClient* client, int etat) {
     case AVAHI_CLIENT_S_COLLISION: {
         if (pret_) return;
         pret_ = true;
-        const std::vector<Observateur*> observateurs(observateurs_.begin(), observateurs_.end());
-        for (auto* observateur : observateurs)
-            observateur->connecte(client);
+        previens([client](Observateur& observateur) { observateur.connecte(client); });
         return;
     }
     case AVAHI_CLIENT_CONNECTING:
@@ -129,9 +141,15 @@ void ClientAvahi::surReconnexion() {
 void ClientAvahi::perdu(const std::string& raison) {
     pret_ = false;
     raison_ = raison;
+    previens([&raison](Observateur& observateur) { observateur.deconnecte(raison); });
+}
+
+void ClientAvahi::previens(const std::function<void(Observateur&)>& appel) {
+    // One observer told may end another (a coroutine that held both ends on this thread): only those still
+    // registered are told.
     const std::vector<Observateur*> observateurs(observateurs_.begin(), observateurs_.end());
     for (auto* observateur : observateurs)
-        observateur->deconnecte(raison);
+        if (observateurs_.contains(observateur)) appel(*observateur);
 }
 
 } // namespace AuralinPlateforme

@@ -7,11 +7,13 @@
 // Observers are called on the Avahi thread with its lock held. They may create and free Avahi objects
 // there, and must hand everything else on (to a stream, a one-shot hand-over) without waiting.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 struct AvahiClient;
 struct AvahiThreadedPoll;
@@ -34,7 +36,8 @@ public:
         ~Observateur() = default;
     };
 
-    // The shared client, made when nobody holds it any more.
+    // The shared client, made when nobody holds it any more. The last reference may go on the Avahi thread
+    // (`partageHorsDeSonFil`).
     static std::shared_ptr<ClientAvahi> partage();
 
     ~ClientAvahi();
@@ -44,18 +47,20 @@ public:
     // Registers an observer and tells it the current state at once (under the same lock, so that nothing
     // comes between). From any thread but the Avahi thread.
     void inscris(Observateur& observateur);
-    // Calls `quitte`; after it returns, the observer is never called again. From any thread but the Avahi
-    // thread.
+    // Calls `quitte`; after it returns, the observer is never called again. From any thread, the Avahi thread
+    // included: an observer held by a coroutine goes wherever that coroutine ends.
     void desinscris(Observateur& observateur);
 
 private:
     ClientAvahi();
 
     friend struct RelaisClientAvahi;
+    bool surSonFil() const noexcept { return std::this_thread::get_id() == filAvahi_.load(); }
     void surEtat(AvahiClient* client, int etat);
     void surReconnexion();
     void connecte();
     void perdu(const std::string& raison);
+    void previens(const std::function<void(Observateur&)>& appel);
 
     AvahiThreadedPoll* boucle_ = nullptr;
     AvahiTimeout* reconnexion_ = nullptr;
@@ -64,6 +69,8 @@ private:
     bool pret_ = false;
     std::string raison_;
     std::set<Observateur*> observateurs_;
+    // The Avahi thread, as it names itself with its first work.
+    std::atomic<std::thread::id> filAvahi_;
 };
 
 } // namespace AuralinPlateforme

@@ -1,5 +1,6 @@
 #include "plateforme/SessionHttps.hpp"
 
+#include "fondation/PartageHorsDeSonFil.hpp"
 #include "fondation/RepriseUnique.hpp"
 #include "plateforme/RequeteHttps.hpp"
 
@@ -39,6 +40,10 @@ struct SessionHttps::Transfert {
     }
 };
 
+std::shared_ptr<SessionHttps> SessionHttps::ouvre(Reglages reglages) {
+    return Auralin::partageHorsDeSonFil(new SessionHttps(std::move(reglages)), &SessionHttps::surSonFil);
+}
+
 SessionHttps::SessionHttps(Reglages reglages) : reglages_(std::move(reglages)) {}
 
 SessionHttps::~SessionHttps() {
@@ -47,6 +52,12 @@ SessionHttps::~SessionHttps() {
         transfert->abandonne.store(true);
         fil.join();
     }
+}
+
+bool SessionHttps::surSonFil() {
+    std::lock_guard verrou(garde_);
+    return std::any_of(transferts_.begin(), transferts_.end(),
+                       [](const auto& paire) { return paire.second.get_id() == std::this_thread::get_id(); });
 }
 
 void SessionHttps::rangeLesFinis() {

@@ -2,7 +2,7 @@
 // Downloads of small files awaited on the caller's executor: each transfer is one `requeteHttps` (https at
 // every hop, TLS verified, 2xx only, size capped) on a thread of its own, watched on the continuous clock
 // for tighter time-outs than the request's own. Destroying the session stops every transfer still running
-// and waits for their threads.
+// and waits for their threads; the last reference may go on one of them (`partageHorsDeSonFil`).
 
 #include "fondation/HorlogeContinue.hpp"
 
@@ -34,7 +34,7 @@ public:
         std::optional<std::filesystem::path> autoriteDeTest;
     };
 
-    explicit SessionHttps(Reglages reglages);
+    static std::shared_ptr<SessionHttps> ouvre(Reglages reglages);
     ~SessionHttps();
     SessionHttps(const SessionHttps&) = delete;
     SessionHttps& operator=(const SessionHttps&) = delete;
@@ -46,7 +46,9 @@ public:
 
 private:
     struct Transfert;
+    explicit SessionHttps(Reglages reglages);
     void rangeLesFinis();
+    bool surSonFil();
 
     Reglages reglages_;
     std::mutex garde_;

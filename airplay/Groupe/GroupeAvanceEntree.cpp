@@ -66,10 +66,14 @@ void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std
     if (present - reglage_ < debutEcoute) return;
     // The input written beyond the timeline's position now: what was loaded since the setting and what waits,
     // less what the timeline has gone through since its origin.
-    const auto avance = chargees - chargeesAuReglage_ + nonLues - images(present - origine_, frequence_);
+    const auto parcourues = images(present - origine_, frequence_);
+    const auto avance = chargees - chargeesAuReglage_ + nonLues - parcourues;
+    // The frames written into the ring less the timeline's course: the input's arrival, which no silence,
+    // backlog cut or pace following moves.
+    const auto arrivee = ecrites - parcourues;
     if (!debutFenetre_) {
         debutFenetre_ = present;
-        courante_ = {avance, avance};
+        courante_ = {.moins = avance, .plus = avance, .arriveeBasse = arrivee, .arriveeHaute = arrivee};
     }
     if (ecrites != ecritesVues_) {
         // A run came since the last look: the least lead before it tells whether blocks waited for it. A
@@ -87,6 +91,8 @@ void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std
     }
     courante_.moins = std::min(courante_.moins, avance);
     courante_.plus = std::max(courante_.plus, avance);
+    courante_.arriveeBasse = std::min(courante_.arriveeBasse, arrivee);
+    courante_.arriveeHaute = std::max(courante_.arriveeHaute, arrivee);
     if (present - *debutFenetre_ < fenetre) return;
     fenetres_[nombre_ % fenetresGardees] = courante_;
     ++nombre_;
@@ -108,7 +114,9 @@ void GroupeAvanceEntree::decide() {
     const auto cible = 2 * tailleBloc_;
     const auto enSecondes = [this](std::int64_t n) { return static_cast<double>(n) / frequence_; };
     if (suivi_.enCours()) {
-        suivi_.mesure(enSecondes(fenetres_[(nombre_ - 1) % fenetresGardees].moins - cible));
+        const auto& derniere = fenetres_[(nombre_ - 1) % fenetresGardees];
+        suivi_.mesure(enSecondes(derniere.moins - cible), enSecondes(derniere.arriveeBasse),
+                      enSecondes(derniere.arriveeHaute));
         return;
     }
     const auto ms = [&](std::int64_t n) { return Auralin::texteFixe(enSecondes(n) * 1000, 0, 1); };

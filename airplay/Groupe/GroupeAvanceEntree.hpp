@@ -94,12 +94,15 @@ public:
     void charge(std::int64_t images, std::int64_t consommees, bool aligne);
 
 private:
-    // The least and greatest lead over one span, the runs that came in it and those the blocks waited for.
+    // The least and greatest lead over one span, the runs that came in it and those the blocks waited for,
+    // and the least and greatest arrival of the input (GroupeDeriveAuDela).
     struct Etendue {
         std::int64_t moins = 0;
         std::int64_t plus = 0;
         std::int64_t runs = 0;
         std::int64_t runsAttendus = 0;
+        std::int64_t arriveeBasse = 0;
+        std::int64_t arriveeHaute = 0;
     };
     static constexpr std::size_t fenetresGardees = 5;
 

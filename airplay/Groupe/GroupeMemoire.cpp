@@ -3,9 +3,12 @@
 #include "airplay/Commun/Journal.hpp"
 #include "airplay/Contrat/CodageJson.hpp"
 #include "fondation/Acteur.hpp"
+#include "fondation/FileGlobale.hpp"
 #include "plateforme/DossierXdg.hpp"
 #include "plateforme/FichierAtomique.hpp"
 #include "plateforme/FichierRegulier.hpp"
+
+#include <asio/strand.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -63,9 +66,9 @@ std::filesystem::path GroupeMemoire::fichierParDefaut() {
     return AuralinPlateforme::dossierXdg("XDG_STATE_HOME", ".local/state") / "auralin" / nomFichier;
 }
 
-GroupeMemoire::GroupeMemoire(std::filesystem::path fichier) : fichier_(std::move(fichier)), liste_(lis(fichier_)) {}
-
-GroupeMemoire::~GroupeMemoire() { ecrivain_.join(); }
+GroupeMemoire::GroupeMemoire(std::filesystem::path fichier)
+    : fichier_(std::move(fichier)), liste_(lis(fichier_)),
+      ecrivain_(asio::make_strand(Auralin::reserveDe(Auralin::FileGlobale::utilitaire))) {}
 
 std::vector<IdentifiantEnceinte> GroupeMemoire::membres(const IdentifiantEnceinte& enceinte) const {
     std::lock_guard verrou(garde_);
@@ -110,7 +113,7 @@ asio::awaitable<void> GroupeMemoire::oublie(IdentifiantEnceinte enceinte) {
 // end even when the caller is cancelled, so that the file never lags behind the list.
 asio::awaitable<void> GroupeMemoire::ecrisLaDerniere() {
     auto ecriture = ecris();
-    co_await Auralin::jusquauBout(ecrivain_.get_executor(), std::move(ecriture));
+    co_await Auralin::jusquauBout(ecrivain_, std::move(ecriture));
 }
 
 asio::awaitable<void> GroupeMemoire::ecris() {

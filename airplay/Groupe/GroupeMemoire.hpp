@@ -4,15 +4,17 @@
 // followed by a write of the whole list.
 //
 // Lightings and turnings off call in from many tasks at once. The list changes under a short lock that never
-// touches the file; the file is written on the object's own writing thread, one write at a time, and each
-// write takes the newest list: the file always ends with the last change, whichever caller's write runs last.
+// touches the file; the file is written on a strand of the process's background pool, one write at a time,
+// and each write takes the newest list: the file always ends with the last change, whichever caller's write
+// runs last. The memory owns no thread: a write under way keeps its caller, who holds the memory, and the
+// last reference may go on any thread, a writing one included.
 // The file holds whole device ids: its folder is created 0700 and the file is 0600.
 
 #include "airplay/Contrat/IdentifiantEnceinte.hpp"
 #include "fondation/Hachage.hpp"
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/thread_pool.hpp>
 
 #include <cstdint>
 #include <filesystem>
@@ -45,8 +47,6 @@ public:
 
     // Reads the file; a missing, unreadable or malformed one gives an empty list, silently.
     explicit GroupeMemoire(std::filesystem::path fichier = fichierParDefaut());
-    // Waits for the writes under way.
-    ~GroupeMemoire();
     GroupeMemoire(const GroupeMemoire&) = delete;
     GroupeMemoire& operator=(const GroupeMemoire&) = delete;
 
@@ -66,14 +66,14 @@ public:
 
 private:
     asio::awaitable<void> ecrisLaDerniere();
-    asio::awaitable<void> ecris(); // on the writing thread only
+    asio::awaitable<void> ecris(); // on the writing strand only
 
     std::filesystem::path fichier_;
     mutable std::mutex garde_;
     std::vector<Retenue> liste_;         // under garde_
     std::uint64_t version_ = 0;          // under garde_: one more at each change
-    std::uint64_t versionEcrite_ = 0;    // on the writing thread: the last list handed to the file
-    asio::thread_pool ecrivain_{1};      // last: joined before the rest goes
+    std::uint64_t versionEcrite_ = 0;    // on the writing strand: the last list handed to the file
+    asio::any_io_executor ecrivain_;     // the writing strand
 };
 
 } // namespace AuralinAirPlay

@@ -36,13 +36,14 @@ void GroupeSuiviAllure::commence(double erreur, const std::string& constat) {
     mesuresCalmes_ = 0;
     sommeErreurs_ = 0;
     plusPresALaBorne_.reset();
+    auDela_.oublie();
     dernierAuDela_.reset();
     finDemandee_ = false;
     Journal::info("groupe", "pompe : l'entrée prend " + constat + " : la ligne de temps suit son allure, à " +
                                 enPpm(ecartMax) + " au plus");
 }
 
-void GroupeSuiviAllure::mesure(double erreur) {
+void GroupeSuiviAllure::mesure(double erreur, double arriveeBasse, double arriveeHaute) {
     if (!enCours() || finDemandee_) return;
     erreurLissee_ += lissage * (erreur - erreurLissee_);
     const double proportion = gain * erreurLissee_;
@@ -53,6 +54,8 @@ void GroupeSuiviAllure::mesure(double erreur) {
         derive_ = std::clamp(derive_ + gainDerive * erreurLissee_, -ecartMax, ecartMax);
     voulu_ = std::clamp(derive_ + proportion, -ecartMax, ecartMax);
     surveilleBorne();
+    if (const auto auDela = auDela_.mesure(arriveeBasse, arriveeHaute, ecart_); auDela && aLaBorne())
+        disAuDela(*auDela);
 
     const bool calme = std::abs(derive_) < deriveFin;
     mesuresCalmes_ = calme ? mesuresCalmes_ + 1 : 0;
@@ -62,31 +65,37 @@ void GroupeSuiviAllure::mesure(double erreur) {
     voulu_ = 0;
 }
 
-// At the bound, a lead that goes on moving away is a drift beyond it: the drift held goes to the bound, so
-// that the lead a backlog cut or a silence leaves never turns the following the other way.
+// The ecart applied stands at the bound the error's way: the following reads the input as far off as it may.
+bool GroupeSuiviAllure::aLaBorne() const noexcept {
+    return std::abs(ecart_) >= ecartMax && voulu_ == ecart_ && (erreurLissee_ > 0) == (ecart_ > 0);
+}
+
+// At the bound, a lead that goes on moving away is taken for a drift beyond it: the drift held goes to the
+// bound, so that the lead a backlog cut or a silence leaves never turns the following the other way.
 void GroupeSuiviAllure::surveilleBorne() {
-    const auto present = Auralin::HorlogeContinue::now();
-    if (std::abs(ecart_) < ecartMax || voulu_ != ecart_ || (erreurLissee_ > 0) != (ecart_ > 0)) {
+    if (!aLaBorne()) {
         plusPresALaBorne_.reset();
         return;
     }
-    if (!plusPresALaBorne_ || std::abs(erreurLissee_) < std::abs(plusPresALaBorne_->erreur)) {
-        plusPresALaBorne_ = Constat{erreurLissee_, present};
+    if (!plusPresALaBorne_ || std::abs(erreurLissee_) < std::abs(*plusPresALaBorne_)) {
+        plusPresALaBorne_ = erreurLissee_;
         return;
     }
-    const double eloignement = std::abs(erreurLissee_) - std::abs(plusPresALaBorne_->erreur);
-    if (eloignement < erreurAuDela) return;
+    if (std::abs(erreurLissee_) - std::abs(*plusPresALaBorne_) < erreurAuDela) return;
     derive_ = ecart_;
-    const auto depuis = std::chrono::duration<double>(present - plusPresALaBorne_->instant).count();
-    plusPresALaBorne_ = Constat{erreurLissee_, present};
+    plusPresALaBorne_ = erreurLissee_;
+}
+
+void GroupeSuiviAllure::disAuDela(const GroupeDeriveAuDela::Ecart& auDela) {
+    const auto present = Auralin::HorlogeContinue::now();
     if (dernierAuDela_ && present - *dernierAuDela_ < rappelAuDela) return;
     dernierAuDela_ = present;
     Journal::info("groupe",
                   "pompe : l'entrée s'écarte de la ligne de temps au-delà de ce qui peut être suivi : lue " +
                       enPpm(ecart_) + sens(ecart_) + ", son avance a encore " +
                       (ecart_ > 0 ? "grandi" : "baissé") + " de " +
-                      Auralin::texteFixe(eloignement * 1000, 0, 1) + " ms en " +
-                      Auralin::texteFixe(depuis, 0, 0) + " s");
+                      Auralin::texteFixe(auDela.secondes * 1000, 0, 1) + " ms en " +
+                      Auralin::texteFixe(std::chrono::duration<double>(auDela.duree).count(), 0, 0) + " s");
 }
 
 bool GroupeSuiviAllure::avance(std::int64_t images, std::int64_t consommees, bool aligne) {

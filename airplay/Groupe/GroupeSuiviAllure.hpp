@@ -17,13 +17,16 @@
 // again, the input goes out bit for bit.
 //
 // A drift beyond the bound cannot be followed: at the bound the lead goes on moving away. Once it moved on
-// 10 ms further than it stood nearest the wanted one, the drift held is set to the bound and a line says so
-// (then at most every ten minutes): the following stays at the bound the input's way for as long as the drift
-// lasts, whatever lead a backlog cut or a silence then leaves, and never reads the input the other way. An
-// input 0.3 % faster is said beyond 10 s after the following started.
+// 10 ms further than it stood nearest the wanted one, the drift held is set to the bound: the following stays
+// at the bound the input's way for as long as the drift lasts, whatever lead a backlog cut or a silence then
+// leaves, and never reads the input the other way. A stall of a loaded machine moves the lead that far too,
+// but only once: a line says that the input drifts beyond the bound (then at most every ten minutes) only
+// when its arrival keeps moving away faster than the bound, second after second (GroupeDeriveAuDela).
 //
 // Each following is logged when it starts and when it ends, with how long it lasted, the largest ecart and
 // the frames it added or removed. Used from the engine's strand only.
+
+#include "airplay/Groupe/GroupeDeriveAuDela.hpp"
 
 #include "fondation/HorlogeContinue.hpp"
 
@@ -52,13 +55,13 @@ public:
     static constexpr double deriveFin = 10e-6;
     static constexpr double erreurFin = 0.002;
     static constexpr int mesuresFin = 10;
-    // At the bound, how much further the lead may still move away before its drift is said to be beyond it:
+    // At the bound, how much further the lead may still move away before the drift held is set to the bound:
     // several times what the runs' bursts move the smoothed lead.
     static constexpr double erreurAuDela = 0.010;
-    // Least interval between two lines saying so within one following.
+    // Least interval between two lines saying that the drift is beyond the bound, within one following.
     static constexpr Auralin::Duree rappelAuDela = std::chrono::minutes(10);
 
-    explicit GroupeSuiviAllure(double frequence) noexcept : frequence_(frequence) {}
+    explicit GroupeSuiviAllure(double frequence) noexcept : frequence_(frequence), auDela_(ecartMax) {}
 
     bool enCours() const noexcept { return debut_.has_value(); }
     // The ecart for the next block: above 0, the input is read faster than the timeline.
@@ -67,8 +70,9 @@ public:
     // Starts following, the lead being `erreur` seconds above the wanted one (below it when negative);
     // `constat` says what was seen, for the log.
     void commence(double erreur, const std::string& constat);
-    // One second's measure while following.
-    void mesure(double erreur);
+    // One second's measure while following: its least lead less the wanted one, and the input's least and
+    // greatest arrival (GroupeDeriveAuDela).
+    void mesure(double erreur, double arriveeBasse, double arriveeHaute);
     // After a block of `images` output frames, for which the point went `consommees` input frames further,
     // and stands on a frame (`aligne`) or not: the ecart moves on. True when the following ended with this
     // block.
@@ -77,12 +81,9 @@ public:
     void interromps();
 
 private:
-    struct Constat {
-        double erreur;
-        Auralin::Instant instant;
-    };
-
+    bool aLaBorne() const noexcept;
     void surveilleBorne();
+    void disAuDela(const GroupeDeriveAuDela::Ecart& auDela);
     void termine(const std::string& comment);
 
     double frequence_;
@@ -100,7 +101,8 @@ private:
     int mesuresCalmes_ = 0;
     double sommeErreurs_ = 0;
     // While the ecart applied stands at the bound the error's way: the error nearest the wanted lead since.
-    std::optional<Constat> plusPresALaBorne_;
+    std::optional<double> plusPresALaBorne_;
+    GroupeDeriveAuDela auDela_;
     std::optional<Auralin::Instant> dernierAuDela_;
     bool finDemandee_ = false;
 };

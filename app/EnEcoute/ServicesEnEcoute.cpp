@@ -60,7 +60,7 @@ ServicesEnEcoute ServicesEnEcoute::reels(std::shared_ptr<AuralinPlateforme::BusS
         // Another user's process exists too, though it may not be signalled.
         return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
     };
-    services.recupere = [session = std::make_shared<AuralinPlateforme::SessionHttps>(
+    services.recupere = [session = AuralinPlateforme::SessionHttps::ouvre(
                              TelechargeurPochettes::reglagesSession())](std::string url) {
         return TelechargeurPochettes::recupere(std::move(url), session);
     };

@@ -13,8 +13,9 @@ AuralinPlateforme::SessionHttps::Reglages TelechargeurPochettes::reglagesSession
 }
 
 TelechargeurPochettes::TelechargeurPochettes(AuralinPlateforme::SessionHttps::Reglages reglages)
-    : recuperation_([session = std::make_shared<AuralinPlateforme::SessionHttps>(std::move(reglages))](
-                        std::string url) { return recupere(std::move(url), session); }) {}
+    : recuperation_([session = AuralinPlateforme::SessionHttps::ouvre(std::move(reglages))](std::string url) {
+          return recupere(std::move(url), session);
+      }) {}
 
 TelechargeurPochettes::TelechargeurPochettes(Recuperation recuperation) : recuperation_(std::move(recuperation)) {}
 

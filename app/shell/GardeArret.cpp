@@ -18,18 +18,22 @@ struct GardeArret::Partage : std::enable_shared_from_this<Partage> {
     // guard's.
     Actions actions;
     const Duree delai;
-    // When the main thread last ran what was asked of it, on the clock's count.
+    // When the main thread last ran what was asked of it, or until when it counts as answering, on the
+    // clock's count. Written by the main thread alone.
     std::atomic<Duree::rep> reponse{Duree::min().count()};
+
+    void repond(Instant jusqua) { reponse.store(jusqua.time_since_epoch().count()); }
 
     // Asks the main thread to hand it signal `nom`, or with none only to answer.
     void demande(const char* nom) {
         asio::post(principal, [soi = shared_from_this(), nom] {
             if (nom != nullptr && soi->actions.surSignal) soi->actions.surSignal(nom);
-            soi->reponse.store(HorlogeContinue::now().time_since_epoch().count());
+            soi->repond(HorlogeContinue::now());
         });
     }
 
-    bool reponduDepuis(Instant demande) const { return reponse.load() >= demande.time_since_epoch().count(); }
+    Instant derniereReponse() const { return Instant(Duree(reponse.load())); }
+    bool reponduDepuis(Instant demande) const { return derniereReponse() >= demande; }
 };
 
 GardeArret::GardeArret(asio::any_io_executor garde, asio::any_io_executor principal, Actions actions,
@@ -42,6 +46,10 @@ GardeArret::~GardeArret() {
     partage_->actions.surSignal = nullptr;
 }
 
+void GardeArret::repondJusqua(Instant fin) noexcept {
+    partage_->repond(fin);
+}
+
 void GardeArret::recu(const char* nom) {
     const Instant maintenant = HorlogeContinue::now();
     partage_->demande(nom);
@@ -49,19 +57,28 @@ void GardeArret::recu(const char* nom) {
 }
 
 asio::awaitable<void> GardeArret::surveille(std::shared_ptr<Partage> partage, const char* nom,
-                                            Instant demande) {
+                                            Instant signal) {
+    const Instant echeance = signal + partage->delai;
+    // How long a request may stay unanswered, from the deadline on, for the main thread to count as held.
+    const Duree seuil = std::min(periodeReponse, partage->delai);
+    Instant demande = signal;
+    // Since when the main thread's silence counts: the signal, or the process's last waking from a stop.
+    Instant depuis = signal;
     for (;;) {
-        const Instant reveil = std::min(HorlogeContinue::now() + periodeReponse, demande + partage->delai);
+        const Instant reveil =
+            std::min(HorlogeContinue::now() + periodeReponse, std::max(echeance, demande + seuil));
         const bool dormi = co_await dorsJusqua(reveil);
         if (!dormi) co_return;
         const Instant maintenant = HorlogeContinue::now();
-        // A guard that wakes a period late was stopped with the whole process (SIGSTOP, a machine asleep): the
-        // main thread was too, and gets a new request rather than the blame.
-        if (partage->reponduDepuis(demande) || maintenant - reveil >= periodeReponse) {
+        // A guard that wakes a period late was stopped with the whole process (SIGSTOP, a machine asleep):
+        // the main thread was too, and gets a new request rather than the blame.
+        const bool fige = maintenant - reveil >= periodeReponse;
+        if (fige) depuis = maintenant;
+        if (fige || partage->reponduDepuis(demande)) {
             demande = maintenant;
             partage->demande(nullptr);
-        } else if (maintenant >= demande + partage->delai) {
-            partage->actions.secours(nom, maintenant - demande);
+        } else if (maintenant >= echeance && maintenant - demande >= seuil) {
+            partage->actions.secours(nom, maintenant - std::max(depuis, partage->derniereReponse()));
             co_return;
         }
     }

@@ -96,6 +96,11 @@ void SignauxArret::confie(Sursis sursis, asio::any_io_executor principal, GardeA
     sursis.unlock();
 }
 
+void SignauxArret::repondJusqua(Instant fin) noexcept {
+    // Only the main thread sets the guard.
+    if (garde_) garde_->repondJusqua(fin);
+}
+
 void SignauxArret::recu(const char* nom) {
     const std::lock_guard verrou(passage_);
     if (!garde_) abandonneLancement(nom);

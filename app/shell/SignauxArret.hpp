@@ -66,6 +66,10 @@ public:
     void confie(Sursis sursis, asio::any_io_executor principal, GardeArret::Actions actions,
                 Duree delaiSecours = GardeArret::delaiSecours);
 
+    // On the main thread, once the program has the signals: their guard counts the main thread as answering
+    // until `fin` (GardeArret::repondJusqua).
+    void repondJusqua(Instant fin) noexcept;
+
 private:
     // On the reading thread.
     void recu(const char* nom);

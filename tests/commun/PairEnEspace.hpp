@@ -5,13 +5,12 @@
 // and processes it starts afterwards, reach the peer on 127.0.0.1. The destructor brings the thread back and
 // runs `script stop DOSSIER`. Needs root.
 
+#include "tests/commun/CommandeShell.hpp"
+
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -23,7 +22,7 @@ class PairEnEspace {
 public:
     explicit PairEnEspace(std::string script, const std::string& arguments = "") : script_(std::move(script)) {
         std::string sortie;
-        const int statut = execute(chemin() + " start " + arguments + " 2>&1", sortie);
+        const bool demarre = executeShell(chemin() + " start " + arguments + " 2>&1", sortie);
         for (std::size_t debut = 0; debut < sortie.size();) {
             auto fin = sortie.find('\n', debut);
             if (fin == std::string::npos) fin = sortie.size();
@@ -32,7 +31,7 @@ public:
                 valeurs_[ligne.substr(0, egal)] = ligne.substr(egal + 1);
             debut = fin + 1;
         }
-        if (statut != 0 || !valeurs_.contains("DOSSIER")) {
+        if (!demarre || !valeurs_.contains("DOSSIER")) {
             arrete();
             throw std::runtime_error(script_ + " ne démarre pas : " + sortie);
         }
@@ -56,24 +55,14 @@ public:
     // Runs `script sousCommande DOSSIER arguments`; false when it fails.
     bool commande(const std::string& sousCommande, const std::string& arguments = "") const {
         std::string sortie;
-        return execute(chemin() + " " + sousCommande + " " + valeurs_.at("DOSSIER") + " " + arguments + " 2>&1",
-                       sortie) == 0;
+        return executeShell(
+            chemin() + " " + sousCommande + " " + valeurs_.at("DOSSIER") + " " + arguments + " 2>&1", sortie);
     }
 
 private:
     std::string chemin() const {
         const char* racine = std::getenv("AURALIN_RACINE");
         return std::string(racine ? racine : ".") + "/outils/" + script_;
-    }
-
-    static int execute(const std::string& commande, std::string& sortie) {
-        FILE* tube = ::popen(commande.c_str(), "r");
-        if (!tube) return -1;
-        std::array<char, 1024> tampon{};
-        while (const auto n = std::fread(tampon.data(), 1, tampon.size(), tube))
-            sortie.append(tampon.data(), n);
-        const int statut = ::pclose(tube);
-        return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
     }
 
     void arrete() {

@@ -5,17 +5,13 @@
 // every connection made meanwhile, in the test and in the programs it starts, reaches this server and its
 // files stay private. Read back with `pactl`, independently of the code under test.
 
+#include "tests/commun/CommandeShell.hpp"
 #include "tests/commun/Processus.hpp"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -34,16 +30,6 @@ enum class ServeurSon { pulseaudio, pipewire };
 
 inline std::string nomServeur(ServeurSon serveur) {
     return serveur == ServeurSon::pulseaudio ? "PulseAudio" : "PipeWire";
-}
-
-// The standard output of a shell command, and whether it succeeded.
-inline bool executeShell(const std::string& commande, std::string& sortie) {
-    FILE* tube = ::popen(commande.c_str(), "r");
-    if (!tube) return false;
-    std::array<char, 4096> tampon{};
-    while (const auto n = std::fread(tampon.data(), 1, tampon.size(), tube)) sortie.append(tampon.data(), n);
-    const int statut = ::pclose(tube);
-    return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
 }
 
 // Polls `condition` every 10 ms for up to `delai` (a guard against hangs, not a measure).

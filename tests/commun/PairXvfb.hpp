@@ -2,11 +2,12 @@
 // A real X server for a test: outils/pair-xvfb.sh (Xvfb on a display number of its own). While the object
 // lives, DISPLAY names it, so that the code under test and the xdotool commands of the test reach it.
 
+#include "tests/commun/CommandeShell.hpp"
+#include "tests/commun/PidsPair.hpp"
+
 #include <sys/types.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -40,11 +41,7 @@ public:
     const std::string& affichage() const { return affichage_; }
 
     // The server's pid, for a test that freezes it; 0 once it is stopped.
-    pid_t pid() const {
-        pid_t pid = 0;
-        std::ifstream(dossier_ + "/pid") >> pid;
-        return pid;
-    }
+    pid_t pid() const { return dossier_.empty() ? 0 : pidDuPair(dossier_, "Xvfb"); }
 
     // Runs `xdotool ARGUMENTS` on the display; true when it succeeded.
     bool xdotool(const std::string& arguments) const {
@@ -67,12 +64,7 @@ public:
     // What a shell command writes on its standard output.
     static std::string execute(const std::string& commande) {
         std::string sortie;
-        if (FILE* tube = ::popen(commande.c_str(), "r")) {
-            char tampon[512];
-            while (const auto n = std::fread(tampon, 1, sizeof tampon, tube))
-                sortie.append(tampon, n);
-            ::pclose(tube);
-        }
+        executeShell(commande, sortie);
         return sortie;
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A program a test runs beside it (a record publisher, for instance), with pipes to its standard input and
-// output; stopped by SIGTERM, by its pid, when the object goes.
+// output; stopped by SIGTERM, by its pid, when the object goes, and with the test's process however that
+// ends (tests/commun/Faucheur.hpp).
 
+#include "tests/commun/Faucheur.hpp"
 #include "tests/commun/FinEnfant.hpp"
 
 #include <fcntl.h>
@@ -24,6 +26,7 @@ namespace AuralinTests {
 class Processus {
 public:
     explicit Processus(const std::vector<std::string>& arguments) {
+        assureLeFaucheur();
         int entree[2];
         int sortie[2];
         if (::pipe2(entree, O_CLOEXEC) != 0 || ::pipe2(sortie, O_CLOEXEC) != 0)

@@ -29,6 +29,8 @@ inline std::string sousLeNom(const std::filesystem::path& dossier, const std::st
 // was reaped; none when the machine's next pid cannot be set (it takes root) or another process took it
 // first.
 inline std::unique_ptr<Processus> lanceAvecLePid(pid_t pid, const std::vector<std::string>& arguments) {
+    // Started first, the reaper cannot take that pid.
+    assureLeFaucheur();
     for (int essai = 0; essai < 20; ++essai) {
         {
             std::ofstream prochain("/proc/sys/kernel/ns_last_pid");
@@ -45,6 +47,7 @@ inline std::unique_ptr<Processus> lanceAvecLePid(pid_t pid, const std::vector<st
 class Troupeau {
 public:
     Troupeau(const std::string& commande, int nombre) {
+        assureLeFaucheur();
         std::vector<char*> argv{const_cast<char*>(commande.c_str()), const_cast<char*>("600"), nullptr};
         for (int i = 0; i < nombre; ++i) {
             pid_t pid = 0;

@@ -2,7 +2,11 @@
 // name, signals delivered on the subscriber's executor until the subscription goes.
 
 #include "plateforme/BusSession.hpp"
+#include "fondation/FileGlobale.hpp"
+#include "fondation/Tache.hpp"
 #include "tests/commun/Boucle.hpp"
+#include "tests/commun/ContexteDemonte.hpp"
+#include "tests/commun/FilsDuProcessus.hpp"
 #include "tests/commun/PairMpris.hpp"
 #include "tests/commun/Processus.hpp"
 
@@ -196,4 +200,40 @@ TEST(BusSession, unMessageTropVolumineuxEstRefuse) {
         io.run_for(20ms);
     }
     EXPECT_EQ(titres, std::vector<std::string>{"sage"});
+}
+
+// A player's answer that comes once the caller's executor is gone (a program quitting, a test ending): the
+// waiting task, which held the last reference to the session, ends on the bus thread as the answer is handed
+// to it. The session must close without that thread joining itself.
+TEST(BusSession, laDerniereReferenceLacheeSurLeFilDuBusLeLaisseFinir) {
+    AuralinTests::PairMpris pair;
+    auto arguments = lecteurHostile("");
+    arguments.pop_back();
+    std::optional<AuralinTests::Processus> lecteur(std::in_place, arguments);
+    const auto pret = lecteur->ligne();
+    ASSERT_TRUE(pret.starts_with("pret ")) << pret;
+    lecteur->ecris(R"({"muet": "Pause"})");
+    ASSERT_EQ(lecteur->ligne(), "fait");
+
+    // The pool that the session may go on exists before the threads are counted.
+    Auralin::reserveDe(Auralin::FileGlobale::utilitaire);
+    const auto avant = AuralinTests::filsDuProcessus();
+    AuralinTests::ContexteDemonte contexte;
+    {
+        auto bus = BusSession::ouvre(pair.adresse());
+        BusSession::Appel pause{pret.substr(5), "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player",
+                                "Pause", {}, ""};
+        Auralin::lance(contexte.get_executor(), [bus = std::move(bus), pause]() -> asio::awaitable<void> {
+            auto appel = bus->appelle(pause, 60s);
+            co_await std::move(appel);
+        });
+    }
+    const auto filBus = AuralinTests::filsNesDepuis(avant);
+    ASSERT_EQ(filBus.size(), 1U);
+    contexte.poll();
+    ASSERT_EQ(lecteur->ligne(), "appel Pause");
+    contexte.demonte();
+    // The player goes without answering: the bus answers for it, on the session's thread.
+    lecteur.reset();
+    EXPECT_TRUE(AuralinTests::filFini(filBus[0])) << "le fil du bus ne finit pas";
 }

@@ -1,23 +1,27 @@
 // Auralin: a tray program that plays one music app's sound on AirPlay speakers.
 //
-// The order matters. SIGTERM and SIGINT are blocked before any thread exists, so that every thread inherits
-// the mask and the signals wait for the signalfd that a thread of their own reads (a signal set to "ignore"
-// would never reach it); that thread starts next, before anything can wait for good (the X server, the
-// session bus), and a signal that comes before the program exists ends the launch there and then. The
-// terminal is kept before standard error goes to sdk.log, for the lines meant for its user. Then Qt, the main
-// executor over its loop, the sender library's threads, the single-instance check, the application log, the
-// program, which takes the signals from then on. The log and the signals' reader are declared before Qt so
-// that they outlive it: a main thread held in Qt's own teardown (it waits for the reader thread of its X
-// connection, which an X server that no longer answers never lets go) is ended as one held in the program.
+// The order matters. First, any of standard input, output and error that the launch left closed is opened on
+// /dev/null, so that nothing the program opens takes its number. SIGTERM and SIGINT are blocked before any
+// thread exists, so that every thread inherits the mask and the signals wait for the signalfd that a thread
+// of their own reads (a signal set to "ignore" would never reach it); that thread starts next, before
+// anything can wait for good (the X server, the session bus), and a signal that comes before the program
+// exists ends the launch there and then. The terminal is kept before standard error goes to sdk.log, for the
+// lines meant for its user. Then Qt, the main executor over its loop, the sender library's threads, the
+// single-instance check, the application log, the program, which takes the signals from then on. The log and
+// the signals' reader are declared before Qt so that they outlive it: a main thread held in Qt's own
+// teardown (it waits for the reader thread of its X connection, which an X server that no longer answers
+// never lets go) is ended as one held in the program.
 
 #include "airplay/Commun/Journal.hpp"
 #include "app/Panneau/ContextePrincipalQt.hpp"
 #include "app/shell/Application.hpp"
+#include "app/shell/DescripteursStandard.hpp"
 #include "app/shell/InstanceUnique.hpp"
 #include "app/shell/Journal.hpp"
 #include "app/shell/SecoursArret.hpp"
 #include "app/shell/SignauxArret.hpp"
 #include "app/shell/Terminal.hpp"
+#include "fondation/HorlogeContinue.hpp"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -55,7 +59,9 @@ public:
     static constexpr int nombreFils = 1;
     static constexpr std::chrono::seconds attenteMax{5};
 
-    ExecutionBibliotheque() {
+    // `signaux`: told of the wait for the library at the end, which their guard must not take for a main
+    // thread held, and of its end.
+    explicit ExecutionBibliotheque(Auralin::SignauxArret& signaux) : signaux_(signaux) {
         for (int i = 0; i < nombreFils; ++i)
             fils_.emplace_back([this] {
                 contexte_.run();
@@ -68,12 +74,14 @@ public:
     // Lets the library finish what its last stop started, for a few seconds at most, then stops it, saying
     // so in the library's log: an exit held that long is worth knowing about.
     ~ExecutionBibliotheque() {
+        signaux_.repondJusqua(Auralin::HorlogeContinue::now() + attenteMax);
         travail_.reset();
         bool finie = false;
         {
             std::unique_lock verrou(garde_);
             finie = fin_.wait_for(verrou, attenteMax, [this] { return finis_ == nombreFils; });
         }
+        signaux_.repondJusqua(Auralin::HorlogeContinue::now());
         if (!finie)
             AuralinAirPlay::Journal::erreur("execution", "la bibliothèque travaillait encore " +
                                                              std::to_string(attenteMax.count()) +
@@ -86,6 +94,7 @@ public:
     asio::any_io_executor executeur() { return contexte_.get_executor(); }
 
 private:
+    Auralin::SignauxArret& signaux_;
     asio::io_context contexte_;
     asio::executor_work_guard<asio::io_context::executor_type> travail_{contexte_.get_executor()};
     std::mutex garde_;
@@ -118,6 +127,7 @@ bool processeurGraphique() {
 } // namespace
 
 int main(int argc, char** argv) {
+    Auralin::combleDescripteursStandard();
     Auralin::bloqueSignaux();
     Auralin::retiensTerminal();
     // The C library gives each thread that allocates an arena of its own, up to eight per core: the program's
@@ -148,7 +158,7 @@ int main(int argc, char** argv) {
     int statut = 0;
     std::optional<std::filesystem::path> relance;
     {
-        ExecutionBibliotheque bibliotheque;
+        ExecutionBibliotheque bibliotheque(signaux);
         auto prise = Auralin::InstanceUnique::prends([&programme] {
             if (programme != nullptr) programme->montrePanneau();
         });

@@ -3,8 +3,12 @@
 // The waits here are the daemon's real time; no duration is asserted.
 
 #include "airplay/Decouverte/DecouverteResolution.hpp"
+#include "fondation/FileGlobale.hpp"
+#include "fondation/Tache.hpp"
 #include "plateforme/NavigateurBonjour.hpp"
 #include "tests/commun/Boucle.hpp"
+#include "tests/commun/ContexteDemonte.hpp"
+#include "tests/commun/FilsDuProcessus.hpp"
 #include "tests/commun/PairAvahi.hpp"
 #include "tests/commun/Processus.hpp"
 
@@ -20,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +212,35 @@ TEST_F(DecouverteAvahi, ResolutionEnIPv4) {
     }());
     EXPECT_EQ(adresse, (AdresseEnceinte{"127.0.0.1", 7000}));
     EXPECT_EQ(introuvable, std::nullopt);
+}
+
+// A resolution that Avahi ends once its caller's executor is gone (a program quitting): the waiting task,
+// which held the resolution and the last reference to the client, is destroyed on the Avahi thread, where
+// neither the resolution may take Avahi's lock nor the client stop that thread.
+TEST_F(DecouverteAvahi, UneResolutionFinieSurLeFilAvahiLeLaisseFinir) {
+    // The pool that the client may go on exists before the threads are counted.
+    Auralin::reserveDe(Auralin::FileGlobale::utilitaire);
+    const auto avant = AuralinTests::filsDuProcessus();
+    Evenements evenements;
+    std::optional<NavigateurBonjour> navigateur(std::in_place, type, "local", evenements.recepteur());
+    ASSERT_TRUE(evenements.jusqua(estPret));
+    const auto filAvahi = AuralinTests::filsNesDepuis(avant);
+    ASSERT_EQ(filAvahi.size(), 1U);
+
+    AuralinTests::ContexteDemonte contexte;
+    Auralin::lance(contexte.get_executor(), []() -> asio::awaitable<void> {
+        const PointBonjour personne{"Personne", type, "local"};
+        auto resolution = DecouverteResolution::resous(personne, 60s);
+        co_await std::move(resolution);
+    });
+    contexte.poll();
+    // The resolution now holds the client alone.
+    navigateur.reset();
+    contexte.demonte();
+    // Without its daemon the client ends the resolution, on its thread.
+    ASSERT_TRUE(avahi->arreteDemon());
+    EXPECT_TRUE(AuralinTests::filFini(filAvahi[0])) << "le fil Avahi ne finit pas";
+    ASSERT_TRUE(avahi->demarreDemon());
 }
 
 } // namespace

@@ -1,16 +1,18 @@
 #pragma once
 // The real engine on virtual time, fed by a capture whose input keeps a pace of its own: runs of 100 ms that
 // come a little faster or slower than the timeline, on a sound server's graph cycles, later by a shift (once,
-// or at each of several changes of the graph), one late, or with jitter; and what it sent to one PCM room.
-// Shared by the pace tests and the benchmark that runs the same inputs for an hour.
+// or at each of several changes of the graph), held by stalls, or with jitter; and what it sent to one PCM
+// room. Shared by the pace tests and the benchmark that runs the same inputs for an hour.
 
 #include "tests/airplay/Groupe/MoteurFactice.hpp"
 #include "tests/airplay/Groupe/SignalEssai.hpp"
 #include "tests/commun/CaptureJournal.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -38,8 +40,12 @@ struct CadenceEntree {
     Auralin::Duree decalage{};
     int changements = 1;
     Auralin::Duree entreChangements{};
-    // The run at `instantDecale` alone comes this much later.
-    Auralin::Duree retardUnique{};
+    // Stalls of a loaded machine: the runs due from `instant` for `duree` come at its end, at once.
+    struct Arret {
+        Auralin::Duree instant{};
+        Auralin::Duree duree{};
+    };
+    std::vector<Arret> arrets{};
     // Every run comes up to this much late, drawn.
     Auralin::Duree gigue{};
     // Written at the start, the runs coming from a period later: the input stands that much ahead of the
@@ -97,10 +103,11 @@ inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool 
             fin = std::ceil(fin / static_cast<double>(cadence.cycle)) * static_cast<double>(cadence.cycle);
         const auto prevu = imagesEnDuree(fin);
         if (prevu > cadence.duree) break;
-        const auto arrivee =
-            prevu + cadence.decalage * changementsPasses(cadence, prevu) +
-            (k == CadenceEntree::instantDecale / 100ms ? cadence.retardUnique : Auralin::Duree{}) +
-            Auralin::Duree(gigue(generateur));
+        auto arrivee =
+            prevu + cadence.decalage * changementsPasses(cadence, prevu) + Auralin::Duree(gigue(generateur));
+        for (const auto& arret : cadence.arrets)
+            if (arrivee >= arret.instant && arrivee < arret.instant + arret.duree)
+                arrivee = arret.instant + arret.duree;
         banc.temps.avanceJusqua(std::max(debut + arrivee, banc.temps.maintenant()));
         signal.ecris(*banc.tampon, run);
     }
@@ -116,6 +123,19 @@ inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool 
     ecoute.horodatages = std::move(salon->blocs);
     banc.lanceCommande(banc.moteur->arrete());
     return ecoute;
+}
+
+// The log's instant, in seconds, of the first line that holds `motif`.
+inline std::optional<double> instantDe(std::string_view journal, std::string_view motif) {
+    const auto ou = journal.find(motif);
+    if (ou == std::string_view::npos) return std::nullopt;
+    const auto fin = journal.rfind('\n', ou);
+    auto ligne = journal.substr(fin == std::string_view::npos ? 0 : fin + 1);
+    ligne.remove_prefix(std::min(ligne.find_first_not_of(' '), ligne.size()));
+    double instant = 0;
+    if (std::from_chars(ligne.data(), ligne.data() + ligne.size(), instant).ec != std::errc{})
+        return std::nullopt;
+    return instant;
 }
 
 inline std::int64_t occurrences(std::string_view texte, std::string_view motif) {

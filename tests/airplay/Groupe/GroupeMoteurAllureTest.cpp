@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,9 +79,9 @@ class AllureEntree : public ::testing::TestWithParam<Allure> {};
 // the pump does not follow it: from the start until a following, and again once it ended, the input's frames
 // then standing as many frames later as it added.
 //
-// An input 0.3 % faster or 1 % slower cannot be followed: the log says so, and the pump reads it at the bound
-// its own way throughout, the backlog cuts (faster) or the silences (slower, once its blocks would leave half
-// the latency late: 86 s in) notwithstanding.
+// An input 0.3 % faster or 1 % slower cannot be followed: the log says so 10 s after the following started,
+// and the pump reads it at the bound its own way throughout, the backlog cuts (faster) or the silences
+// (slower, once its blocks would leave half the latency late: 86 s in) notwithstanding.
 TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     const auto& allure = GetParam();
     const auto& cadence = allure.cadence;
@@ -107,6 +108,10 @@ TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     const auto minutes = std::chrono::ceil<std::chrono::minutes>(cadence.duree).count();
     if (allure.suivi == Suivi::auDela) {
         EXPECT_GE(auDela, 1) << e.journal;
+        const auto suivi = instantDe(e.journal, debutSuivi);
+        const auto dit = instantDe(e.journal, auDelaSuivi);
+        ASSERT_TRUE(suivi && dit) << e.journal;
+        EXPECT_LE(*dit - *suivi, 12) << e.journal;
         if (cadence.derive() > 0) {
             // Each cut leaves the lead the timeline wants: the blocks do not wait for the runs after it.
             EXPECT_EQ(c.imagesAjoutees, 0);
@@ -220,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
                Genre::balayageEtBruit,
                Suivi::termine,
                {.decalage = 43ms, .duree = 160s}},
-        Allure{"UneRunEnRetard", Genre::balayageEtBruit, Suivi::aucun, {.retardUnique = 50ms, .duree = 30s}},
+        Allure{
+            "UneRunEnRetard", Genre::balayageEtBruit, Suivi::aucun, {.arrets = {{10s, 50ms}}, .duree = 30s}},
         Allure{
             "ALAllureAvecDeLaGigue", Genre::balayageEtBruit, Suivi::termine, {.gigue = 40ms, .duree = 130s}},
         // Started near the backlog cut, so that the lead passes it at 24 s and again at 92 s.
@@ -229,6 +235,50 @@ INSTANTIATE_TEST_SUITE_P(
                Suivi::auDela,
                {.periode = 1 - 3000e-6, .avanceDepart = 7938, .duree = 100s}},
         Allure{"PlusLenteDe1Pourcent", Genre::tons, Suivi::auDela, {.periode = 1.01, .duree = 100s}}),
+    [](const auto& info) { return std::string(info.param.nom); });
+
+struct Arrets {
+    const char* nom;
+    CadenceEntree cadence;
+};
+
+void PrintTo(const Arrets& arrets, std::ostream* flux) {
+    *flux << arrets.nom;
+}
+
+class ArretsEntree : public ::testing::TestWithParam<Arrets> {};
+
+// Stalls of a loaded machine, with no drift: runs held 50 to 300 ms then coming at once, one, three a few
+// seconds apart, or one every six to nine seconds for two minutes. The pump follows the input at the bound
+// meanwhile (after a graph cycle later, whose lead it makes up over 40 s, or the lead the stalls leave), and
+// does with the stalls what it does, but the log never says that the input drifts beyond what can be
+// followed.
+TEST_P(ArretsEntree, UnArretNEstPasUneDeriveAuDela) {
+    const auto e = joue(GetParam().cadence, SignalEssai::Genre::balayageEtBruit, false);
+    EXPECT_GE(occurrences(e.journal, debutSuivi), 1) << e.journal;
+    EXPECT_EQ(occurrences(e.journal, auDelaSuivi), 0) << e.journal;
+}
+
+// From 17 s on, every six to nine seconds, stalls of 50 to 300 ms.
+std::vector<CadenceEntree::Arret> machineChargee() {
+    constexpr std::array<std::chrono::milliseconds, 8> durees{50ms,  120ms, 200ms, 80ms,
+                                                              300ms, 150ms, 60ms,  250ms};
+    std::vector<CadenceEntree::Arret> arrets;
+    auto instant = Auralin::Duree(17s);
+    for (std::size_t i = 0; instant < 140s; ++i, instant += 6s + (i % 4) * 1037ms)
+        arrets.push_back({instant, durees[i % durees.size()]});
+    return arrets;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrets, ArretsEntree,
+    ::testing::Values(
+        Arrets{"UnDe100msALaBorne", {.decalage = 43ms, .arrets = {{25s, 100ms}}, .duree = 60s}},
+        Arrets{"TroisDe100msALaBorne",
+               {.decalage = 43ms, .arrets = {{20s, 100ms}, {26s, 100ms}, {33s, 100ms}}, .duree = 60s}},
+        Arrets{"UneMachineChargee", {.arrets = machineChargee(), .duree = 150s}},
+        Arrets{"UneMachineChargeeSurLesCyclesDuGraphe",
+               {.frequence = 48000, .cycle = 2048, .arrets = machineChargee(), .duree = 150s}}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 } // namespace

@@ -31,6 +31,8 @@ struct Lecture {
     double erreur = 0;
     // The input's pace over the timeline's, less 1.
     double derive = 0;
+    // The input written beyond the timeline's position, in seconds: what the drift alone moves.
+    double arrivee = 0;
     // The resampler's point, in input frames.
     double point = 0;
 
@@ -46,7 +48,9 @@ struct Lecture {
                          point == std::round(point));
         }
         temps.avance(1s);
-        suivi.mesure(erreur + retardDeLecture(generateur));
+        arrivee += derive;
+        const double retard = retardDeLecture(generateur);
+        suivi.mesure(erreur + retard, arrivee + retard, arrivee + retard + 0.1);
     }
 };
 
@@ -56,7 +60,7 @@ struct Lecture {
 // ms below it; the drift held leaves no lasting error, the reads' jitter moves it by 0.8 ms), and the
 // following goes on for as long as the drift lasts. Once the drift stops, the drift held goes back to 0 and
 // the following ends within three minutes (150 s), and its log tells how long it lasted, how far its ratio
-// went and what it added.
+// went and what it added, and never that the drift was beyond the bound.
 TEST(GroupeSuiviAllure, SuitUneDeriveDesHeuresPuisFinitQuandElleCesse) {
     struct Cas {
         double derive;
@@ -93,6 +97,7 @@ TEST(GroupeSuiviAllure, SuitUneDeriveDesHeuresPuisFinitQuandElleCesse) {
                   std::string::npos)
             << texte;
         EXPECT_NE(texte.find(c.images, ligne), std::string::npos) << texte;
+        EXPECT_EQ(texte.find("au-delà"), std::string::npos) << texte;
     }
 }
 

@@ -1,14 +1,11 @@
 #include "airplay/Raop/RaopFluxAudio.hpp"
 
 #include "tests/commun/BoucleAsio.hpp"
-
-#include <fcntl.h>
-#include <sched.h>
-#include <unistd.h>
+#include "tests/commun/CommandeShell.hpp"
+#include "tests/commun/PairEnEspace.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -16,48 +13,20 @@ using namespace AuralinAirPlay;
 
 namespace {
 
-// A network namespace of its own whose loopback lets 8 bits a second through, so that datagrams pile up in
-// the interface's queue, charged to the socket that sent them, until its send buffer is full. The calling
-// thread moves into it and comes back at the end. Needs root.
+// A network namespace of its own (outils/pair-espace.sh) whose loopback lets 8 bits a second through, so that
+// datagrams pile up in the interface's queue, charged to the socket that sent them, until its send buffer is
+// full. The calling thread is in it while the object lives. Needs root.
 class BoucleLocaleSaturee {
 public:
-    BoucleLocaleSaturee() : nom_("auralin-raop-" + std::to_string(::getpid())) {
-        commande("ip netns add " + nom_);
-        commande("ip -n " + nom_ + " link set lo up");
-        commande("ip netns exec " + nom_ + " tc qdisc add dev lo root tbf rate 8bit burst 1600 limit 100000000");
-        origine_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        const int cible = ::open(("/run/netns/" + nom_).c_str(), O_RDONLY | O_CLOEXEC);
-        const bool entre = origine_ >= 0 && cible >= 0 && ::setns(cible, CLONE_NEWNET) == 0;
-        if (cible >= 0) ::close(cible);
-        if (!entre) {
-            defais();
-            throw std::runtime_error("impossible d'entrer dans l'espace réseau " + nom_);
-        }
+    BoucleLocaleSaturee() : espace_("pair-espace.sh") {
+        std::string sortie;
+        if (!AuralinTests::executeShell(
+                "tc qdisc add dev lo root tbf rate 8bit burst 1600 limit 100000000 2>&1", sortie))
+            throw std::runtime_error("tc ne bride pas la boucle locale : " + sortie);
     }
-    ~BoucleLocaleSaturee() { defais(); }
-    BoucleLocaleSaturee(const BoucleLocaleSaturee&) = delete;
-    BoucleLocaleSaturee& operator=(const BoucleLocaleSaturee&) = delete;
 
 private:
-    // Back to the thread's own namespace, and the new one removed; harmless when half made.
-    void defais() {
-        if (origine_ >= 0) {
-            ::setns(origine_, CLONE_NEWNET);
-            ::close(origine_);
-            origine_ = -1;
-        }
-        std::system(("ip netns del " + nom_ + " 2>/dev/null").c_str());
-    }
-
-    void commande(const std::string& texte) {
-        if (std::system((texte + " 2>&1").c_str()) != 0) {
-            defais();
-            throw std::runtime_error("échec de « " + texte + " »");
-        }
-    }
-
-    std::string nom_;
-    int origine_ = -1;
+    AuralinTests::PairEnEspace espace_;
 };
 
 TEST(RaopFluxAudioSaturation, UnTamponPleinCompteNonPartisSansBloquer) {

@@ -3,6 +3,7 @@
 
 #include "airplay/Contrat/ErreurAirPlay.hpp"
 #include "fondation/Tache.hpp"
+#include "tests/commun/EcouteLocale.hpp"
 #include "tests/commun/PairUDP.hpp"
 
 #include <asio/executor_work_guard.hpp>
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,30 +69,19 @@ bool recoitUn(const asio::any_io_executor& executeur, const std::shared_ptr<Sock
 // A listener on 127.0.0.1 that closes every connection as soon as it accepts it.
 class PairQuiRaccroche {
 public:
-    PairQuiRaccroche() : ecoute_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in adresse{};
-        adresse.sin_family = AF_INET;
-        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t longueur = sizeof adresse;
-        if (ecoute_ < 0 || ::bind(ecoute_, reinterpret_cast<sockaddr*>(&adresse), longueur) != 0 ||
-            ::listen(ecoute_, 64) != 0 || ::getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &longueur) != 0)
-            throw std::runtime_error("écoute TCP");
-        port_ = ntohs(adresse.sin_port);
-        fil_ = std::thread([this] {
-            for (int client; (client = ::accept(ecoute_, nullptr, nullptr)) >= 0;)
-                ::close(client);
-        });
-    }
+    PairQuiRaccroche()
+        : fil_([this] {
+              for (int client; (client = ::accept(ecoute_.descripteur(), nullptr, nullptr)) >= 0;)
+                  ::close(client);
+          }) {}
     ~PairQuiRaccroche() {
-        ::shutdown(ecoute_, SHUT_RDWR);
+        ::shutdown(ecoute_.descripteur(), SHUT_RDWR);
         fil_.join();
-        ::close(ecoute_);
     }
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return ecoute_.port(); }
 
 private:
-    int ecoute_;
-    std::uint16_t port_ = 0;
+    AuralinTests::EcouteLocale ecoute_{64};
     std::thread fil_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/Panneau/Palette.hpp"
 #include "tests/app/Panneau/PortailReglages.hpp"
+#include "tests/commun/Faucheur.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
         application();
         qunsetenv("AURALIN_APPARENCE");
         qunsetenv("AURALIN_MOUVEMENT_REDUIT");
+        AuralinTests::assureLeFaucheur();
         bus_.setProgram("dbus-daemon");
         bus_.setArguments({"--session", "--nofork", "--print-address=1",
                            "--address=unix:path=" + dossier_.filePath("bus")});

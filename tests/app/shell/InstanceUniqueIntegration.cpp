@@ -4,17 +4,14 @@
 #include "app/shell/InstanceUnique.hpp"
 #include "tests/app/shell/ApplicationQt.hpp"
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/app/shell/programme/BusSessionPrive.hpp"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <string>
 #include <variant>
@@ -22,29 +19,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// dbus-daemon --session on a socket of the test's own, stopped by its pid.
-class BusSessionPrive {
-public:
-    BusSessionPrive() {
-        FILE* sortie = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        char ligne[512];
-        if (sortie != nullptr && std::fgets(ligne, sizeof ligne, sortie) != nullptr) {
-            adresse_ = ligne;
-            adresse_.erase(adresse_.find_last_not_of("\n") + 1);
-            if (std::fgets(ligne, sizeof ligne, sortie) != nullptr) pid_ = std::stoi(ligne);
-        }
-        if (sortie != nullptr) ::pclose(sortie);
-    }
-    ~BusSessionPrive() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
-    }
-    const std::string& adresse() const { return adresse_; }
-
-private:
-    std::string adresse_;
-    pid_t pid_ = -1;
-};
 
 class InstanceUniqueIntegration : public AuralinTests::ApplicationQt {};
 
@@ -54,7 +28,7 @@ using Autre = Auralin::InstanceUnique::Autre;
 } // namespace
 
 TEST_F(InstanceUniqueIntegration, uneSecondeInstanceDemandeALaPremiereDeMontrerSonPanneauEtSArrete) {
-    BusSessionPrive bus;
+    AuralinTests::BusSessionPrive bus;
     ASSERT_FALSE(bus.adresse().empty());
     int montre = 0;
     auto prise = Auralin::InstanceUnique::prends(

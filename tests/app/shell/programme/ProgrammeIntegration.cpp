@@ -1,7 +1,7 @@
 // The program as a process, under a real X server: its start-up order, its orderly stop on a signal, a
-// second signal that only says when the exit would be forced, an end that an X server no longer answering
-// cannot hold, Quit asked twice from the options menu, the fallback menu when the sender cannot start, and one
-// instance per session.
+// second signal that only says when the exit would be forced, a launch with standard descriptors closed, an
+// end that an X server no longer answering cannot hold, Quit asked twice from the options menu, the fallback
+// menu when the sender cannot start, and one instance per session.
 
 #include "tests/app/shell/programme/BusSessionPrive.hpp"
 #include "tests/app/shell/programme/FenetresProgramme.hpp"
@@ -12,6 +12,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 using namespace std::chrono_literals;
 using AuralinTests::ProgrammeLance;
@@ -81,8 +85,8 @@ TEST_F(Programme, demarreDansLOrdrePuisUnSignalLArreteEtUnSecondNeFaitQueDireQua
 
 // The X server stops answering (frozen) while the program runs: SIGTERM's orderly stop ends, then Qt's own
 // teardown waits for good for the reader thread of its X connection. The stop's guard outlives Qt: 5 s after
-// the main thread's last answer it ends the process with status 1, and says so in the logs and on the
-// terminal the program was started from, although its standard error goes to sdk.log by then.
+// the signal it ends the process with status 1, and says so in the logs and on the terminal the program was
+// started from, although its standard error goes to sdk.log by then.
 TEST_F(Programme, unServeurXQuiNeRepondPlusNEmpechePasSigtermDeFinirLeProgramme) {
     ProgrammeLance programme({}, bureau(), true);
     ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)")) << programme.texte();
@@ -100,6 +104,39 @@ TEST_F(Programme, unServeurXQuiNeRepondPlusNEmpechePasSigtermDeFinirLeProgramme)
     ASSERT_TRUE(croissantes(ou)) << programme.texte();
     EXPECT_THAT(programme.terminal(), HasSubstr(lignes[static_cast<std::size_t>(ou[2])] + "\n" +
                                                 lignes[static_cast<std::size_t>(ou[3])] + "\n"));
+}
+
+// Started with standard descriptors closed (`auralin 2>&-`, as some launchers start programs): /dev/null
+// stands in for them before anything opens a descriptor, so that the signals' signalfd takes none of their
+// numbers and standard error's redirection to sdk.log closes nothing of the program's. SIGTERM ends it in
+// order, as with all three open, and its library log is in sdk.log.
+TEST_F(Programme, lanceAvecDesDescripteursStandardFermesIlLitSesSignauxEtTientSonJournal) {
+    for (const auto& fermes : std::vector<std::vector<int>>{{2}, {0, 1}, {0, 1, 2}}) {
+        SCOPED_TRACE(testing::PrintToString(fermes));
+        ProgrammeLance programme({}, bureau(), false, fermes);
+        ASSERT_TRUE(programme.attendsLigne("prête (build de sortie, sans canal de commandes)"))
+            << programme.texte();
+        const std::filesystem::path descripteurs = "/proc/" + std::to_string(programme.pid()) + "/fd";
+        // The program's threads open and close descriptors meanwhile: one gone by its reading is skipped.
+        std::vector<std::string> ouverts;
+        for (const auto& descripteur : std::filesystem::directory_iterator(descripteurs)) {
+            std::error_code disparu;
+            if (const auto fichier = std::filesystem::read_symlink(descripteur, disparu); !disparu)
+                ouverts.push_back(fichier.string());
+        }
+        EXPECT_THAT(ouverts, Contains("anon_inode:[signalfd]"));
+        for (const int ferme : fermes) {
+            if (ferme != STDERR_FILENO) {
+                EXPECT_EQ(std::filesystem::read_symlink(descripteurs / std::to_string(ferme)), "/dev/null");
+            }
+        }
+        EXPECT_EQ(std::filesystem::read_symlink(descripteurs / "2"), programme.journalSDK());
+
+        programme.signal(SIGTERM);
+        ASSERT_EQ(programme.attendsFin(), 0) << programme.texte();
+        EXPECT_THAT(programme.lignes(), Contains("=== Auralin quittée ==="));
+        EXPECT_GT(std::filesystem::file_size(programme.journalSDK()), 0U);
+    }
 }
 
 // The user clicks Quit in the options menu twice, the second click while the first one's stop runs: both

@@ -2,9 +2,10 @@
 // The real program, started by a test as a user's desktop would start it, with folders of its own (cache,
 // settings, state, runtime) under one temporary folder: the test reads its application log, sends it
 // signals and waits for its exit status. Stopped by SIGKILL, by its pid, when the object goes while it
-// still runs.
+// still runs, and with the test's process however that ends (tests/commun/Faucheur.hpp).
 
 #include "tests/app/shell/DossierTemporaire.hpp"
+#include "tests/commun/Faucheur.hpp"
 #include "tests/commun/FinEnfant.hpp"
 
 #include <fcntl.h>
@@ -33,10 +34,12 @@ class ProgrammeLance {
 public:
     // `devant`: a command that runs the program (an `unshare` for instance); `environnement` is added to the
     // test's own, after the private folders. `terminalLu`: what the program writes to its standard error
-    // goes to a file that `terminal()` reads, instead of the test's own.
+    // goes to a file that `terminal()` reads, instead of the test's own. `fermes`: standard descriptors the
+    // program starts with closed, as a shell's `2>&-` leaves them.
     explicit ProgrammeLance(const std::vector<std::string>& devant = {},
                             const std::map<std::string, std::string>& environnement = {},
-                            bool terminalLu = false) {
+                            bool terminalLu = false, const std::vector<int>& fermes = {}) {
+        assureLeFaucheur();
         const auto& racine = dossier_.chemin();
         ::mkdir((racine / "execution").c_str(), 0700);
         std::map<std::string, std::string> variables;
@@ -73,6 +76,8 @@ public:
         if (terminalLu)
             ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (racine / "terminal.txt").c_str(),
                                                O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (const int descripteur : fermes)
+            ::posix_spawn_file_actions_addclose(&actions, descripteur);
         const int echec = ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
         ::posix_spawn_file_actions_destroy(&actions);
         if (echec != 0) throw std::runtime_error("le programme ne se lance pas");

@@ -1,0 +1,42 @@
+#pragma once
+// The threads of this process by their kernel ids, as /proc lists them: a test sees the thread that an object
+// made for itself start, and end once the object has let it go.
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace AuralinTests {
+
+inline std::set<pid_t> filsDuProcessus() {
+    std::set<pid_t> fils;
+    for (const auto& entree : std::filesystem::directory_iterator("/proc/self/task"))
+        fils.insert(static_cast<pid_t>(std::stol(entree.path().filename().string())));
+    return fils;
+}
+
+// The threads started since `avant` was taken (and still running).
+inline std::vector<pid_t> filsNesDepuis(const std::set<pid_t>& avant) {
+    std::vector<pid_t> nes;
+    std::ranges::set_difference(filsDuProcessus(), avant, std::back_inserter(nes));
+    return nes;
+}
+
+// Whether thread `fil` has ended within `delai`.
+inline bool filFini(pid_t fil, std::chrono::seconds delai = std::chrono::seconds(10)) {
+    const auto fin = std::chrono::steady_clock::now() + delai;
+    while (filsDuProcessus().contains(fil)) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace AuralinTests
