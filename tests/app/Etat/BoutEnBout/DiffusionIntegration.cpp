@@ -65,9 +65,8 @@ struct DiffusionVersLaPiece {
     bool captee = false;
 };
 
-asio::awaitable<DiffusionVersLaPiece> diffuseVers(asio::io_context& io, const std::string& piece,
-                                                  std::vector<std::string>& lignes) {
-    DiffusionVersLaPiece vers;
+asio::awaitable<void> diffuseVers(DiffusionVersLaPiece& vers, asio::io_context& io, const std::string& piece,
+                                  std::vector<std::string>& lignes) {
     vers.envoi = std::make_shared<AuralinAirPlay::EnvoiAirPlay>(io.get_executor());
     vers.diffusion = Auralin::Diffusion::nouvelle(io.get_executor(), vers.envoi, false,
                                                   [&lignes](const std::string& ligne) { lignes.push_back(ligne); });
@@ -84,10 +83,10 @@ asio::awaitable<DiffusionVersLaPiece> diffuseVers(asio::io_context& io, const st
     co_await vers.envoi->allume(AuralinAirPlay::IdentifiantEnceinte(piece));
     *allumee = true;
     vers.diffusion->demandeReconciliation();
-    const auto diffusion = vers.diffusion;
+    // By reference: GCC 12 destroyed the temporaries of this co_await's argument twice, and a copied coordinator
+    // with them.
     vers.captee = co_await attends(
-        [diffusion] { return diffusion->autorisationCapture() == Auralin::AutorisationCapture::accordee; });
-    co_return vers;
+        [&vers] { return vers.diffusion->autorisationCapture() == Auralin::AutorisationCapture::accordee; });
 }
 
 TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSortieALArret) {
@@ -102,7 +101,8 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
     std::optional<std::string> puitsApres;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
-        auto vers = co_await diffuseVers(io, pairs.recepteur.id(), lignes);
+        DiffusionVersLaPiece vers;
+        co_await diffuseVers(vers, io, pairs.recepteur.id(), lignes);
         const auto& diffusion = vers.diffusion;
         EXPECT_TRUE(vers.captee) << "aucun cycle de capture";
         EXPECT_EQ(diffusion->capture(), Auralin::EtatCapture::active(1, serveur.frequence()));
@@ -162,7 +162,8 @@ TEST(DiffusionBoutEnBout, LesChangementsDuGrapheDePipeWireNeLaissentPasDeTrouDan
     std::optional<Auralin::BilanCapture> bilan;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
-        auto vers = co_await diffuseVers(io, pairs.recepteur.id(), lignes);
+        DiffusionVersLaPiece vers;
+        co_await diffuseVers(vers, io, pairs.recepteur.id(), lignes);
         EXPECT_TRUE(vers.captee) << "aucun cycle de capture";
         co_await Auralin::dors(2s);
         for (int changement = 0; changement < 10 && vers.captee; ++changement)
