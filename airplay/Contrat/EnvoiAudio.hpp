@@ -12,9 +12,11 @@
 #include "airplay/Contrat/FormatEntree.hpp"
 #include "airplay/Contrat/IdentifiantEnceinte.hpp"
 #include "fondation/Flux.hpp"
+#include "fondation/HorlogeContinue.hpp"
 
 #include <asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -66,6 +68,10 @@ public:
     // or fewer (without reading `echantillons`) and outside demarre…arrete; all of them, dropped, while
     // paused.
     virtual std::int64_t ecrit(const float* echantillons, std::int64_t images) noexcept = 0;
+
+    // Input of which nothing came for this long has stopped coming: once what came before has played, the
+    // speakers get silence in its place until it comes again. Input that still comes, late, is waited for.
+    static constexpr Auralin::Duree arretEntree = std::chrono::milliseconds(250);
 
     // Pauses every speaker that is on; input is dropped until reprend. Speakers stay on. Never fails.
     virtual asio::awaitable<void> pause() = 0;

@@ -58,6 +58,11 @@ void GroupeAvanceEntree::rupture() noexcept { oublieMesures(); }
 
 void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites) {
     const auto present = Auralin::HorlogeContinue::now();
+    regard_ = present;
+    if (ecrites != ecritesArrivee_) {
+        ecritesArrivee_ = ecrites;
+        arrivee_ = present;
+    }
     if (present - reglage_ < debutEcoute) return;
     // The input written beyond the timeline's position now: what was loaded since the setting and what waits,
     // less what the timeline has gone through since its origin.
@@ -93,6 +98,16 @@ void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std
     ++nombre_;
     debutFenetre_.reset();
     decide();
+}
+
+bool GroupeAvanceEntree::entreeVient() const noexcept {
+    return arrivee_ && regard_ - *arrivee_ < EnvoiAudio::arretEntree;
+}
+
+Auralin::Instant GroupeAvanceEntree::runAttendue() const noexcept {
+    const auto duree = std::chrono::duration_cast<Auralin::Duree>(
+        std::chrono::duration<double>(static_cast<double>(plusLongRun_) / frequence_));
+    return arrivee_.value_or(regard_) + duree;
 }
 
 void GroupeAvanceEntree::decide() {

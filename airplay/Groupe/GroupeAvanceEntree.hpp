@@ -26,8 +26,16 @@
 // wants: cut closer, the blocks would wait for the next runs, and a following would read the input slower
 // than the timeline while it comes faster.
 //
+// Runs can also come later for good by a step: PipeWire drops 1,536 to 2,048 frames (32 to 43 ms) of what a
+// sink plays at each change of its graph's quantum, which another program's stream starting or ending makes.
+// The lead then falls by that much at once, and a few such steps in a row take it past what the pump waits
+// for a block's input. So the pump also notes when runs come: while they still come, a block whose input is
+// late waits for it (`entreeVient`, `runAttendue`) and leaves late, which the receivers' latency absorbs,
+// rather than leave a gap of silence in the music; the following then stands the timeline back behind it.
+//
 // Counts are input frames. One per run of the pump, used from the engine's strand only.
 
+#include "airplay/Contrat/EnvoiAudio.hpp"
 #include "airplay/Groupe/GroupeSuiviAllure.hpp"
 
 #include "fondation/HorlogeContinue.hpp"
@@ -67,6 +75,12 @@ public:
     // At every look of the pump at its input, with the same counts and the frames written into the ring so
     // far.
     void releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites);
+    // Whether the input still comes: a run came less than `EnvoiAudio::arretEntree` before the last look.
+    // PipeWire's runs come 85 to 128 ms apart on its graph's cycles, seldom more than 200 ms apart on a
+    // loaded machine; a sound server that stalls, or a capture that ends, leaves a longer wait.
+    bool entreeVient() const noexcept;
+    // When the next run should come at the input's pace: the longest run's length after the last one came.
+    Auralin::Instant runAttendue() const noexcept;
     // Silence stood in for missing input, a backlog was cut or a block of input was lost: what was measured
     // since the last span no longer tells the input's pace. A following goes on at its ratio.
     void rupture() noexcept;
@@ -118,6 +132,12 @@ private:
     // The ring's count at the last look, and the least lead since the last run came (none before one came).
     std::int64_t ecritesVues_ = 0;
     std::optional<std::int64_t> moinsAvantRun_;
+    // The last look, the ring's count when a look last saw it grow, and that look: when the last run came
+    // (within a look; the pump looks at least once a block). Followed from the first look on, the start of
+    // the listening included.
+    Auralin::Instant regard_{};
+    std::int64_t ecritesArrivee_ = 0;
+    std::optional<Auralin::Instant> arrivee_;
     GroupeSuiviAllure suivi_;
 };
 

@@ -23,8 +23,9 @@ using Auralin::texteEntier;
 namespace {
 
 constexpr auto attenteAudio = 250ms;      // longest wait for the first audio after a start
-constexpr auto retardSilence = 60ms;      // how overdue the next block must be before silence stands in for it
+constexpr auto retardSilence = 60ms;      // how overdue the next block must be before silence may replace it
 constexpr auto attenteEntree = 2ms;       // poll while the input of a block already due is missing
+constexpr auto attenteEnRetard = 10ms;    // then, past retardSilence, while the input still comes
 constexpr auto attenteEchec = 10ms;       // after a producer failure
 constexpr auto journalAuPlusTot = 5s;     // least interval between two counter logs, when something changed
 constexpr auto journalAuPlusTard = 60s;   // greatest interval between two counter logs
@@ -132,6 +133,14 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
         // block; past its instant the input is late and is looked for every 2 ms.
         if (present < envoi) return envoi;
         if (present <= envoi + retardSilence) return present + attenteEntree;
+        // Input that still comes, later than the timeline (PipeWire drops a graph cycle of what the capture
+        // sink plays whenever its graph's quantum changes, and the runs then come that much later for good),
+        // is waited for rather than replaced with silence: a block sent late still plays at its instant, as
+        // long as it reaches the receivers well within their latency, while silence is a gap in the music.
+        // The following of the input's pace then stands the timeline back behind it. The next run is looked
+        // for when it should come, then every 10 ms: the block is late anyway, and each look is a wake-up.
+        if (avance.entreeVient() && present <= envoi + HorlogeCommune::duree(horloge_->latence()) / 2)
+            return std::max(avance.runAttendue(), present + attenteEnRetard);
         // The ring is not touched: the silence only moves the producers' timestamps on.
         echec = pompe.chargeSilence(tailleBloc);
         if (!echec) {

@@ -69,6 +69,7 @@ std::vector<std::uint32_t> Capture::changeProcessus(const std::vector<std::uint3
 void Capture::arrete() noexcept {
     if (!entame_) return;
     prise_->detruis();
+    voie_->termine();
     entame_ = false;
     tap_ = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A snapshot of a capture's counters and level meter.
 
+#include "fondation/HorlogeContinue.hpp"
+
 #include <cstdint>
 
 namespace Auralin {
@@ -12,6 +14,12 @@ struct CompteursCapture {
     std::int64_t imagesPerdues = 0; // frames lost while writing was open
     std::int64_t imagesEcartees = 0; // frames set aside while writing was closed (skipped ones included)
     std::int64_t imagesSauteesParLeServeur = 0; // of the lost frames, those the sound server never delivered
+    // Of the lost frames, the time the rooms got silence because the recording stopped coming (each stop
+    // beyond the quarter second the sender waits for its input), the stop going on now included.
+    std::int64_t imagesSansEnregistrement = 0;
+    std::int64_t arretsEnregistrement = 0; // the recording's stops, the one going on now included
+    Duree dureeArrets{};                   // how long they lasted, each from a run to the next
+    Duree arretEnCours{};                  // how long the recording has not come, while stopped now; else 0
     double dureeMaxEcritMicrosecondes = 0;
     double niveauDBFS = -200; // RMS of the last complete one-second window
     double crete = 0;         // highest absolute sample since creation, 1.0 = full scale

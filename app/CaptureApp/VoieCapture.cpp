@@ -8,17 +8,27 @@
 
 namespace Auralin {
 
+namespace {
+
+// The recording tells what the server dropped at its next timing update, within 2 s (`PriseSon`); a loaded
+// machine adds to that.
+constexpr Duree delaiSauts = std::chrono::seconds(3);
+
+} // namespace
+
 VoieCapture::VoieCapture(std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi)
     : envoi_(std::move(envoi)), entrelace_(std::make_unique<float[]>(2 * imagesMax)) {}
 
 void VoieCapture::regleFormat(std::uint32_t canaux, double frequence) noexcept {
     canaux_ = canaux;
+    frequence_ = frequence;
     echantillonsParFenetre_ = std::max<std::int64_t>(2 * static_cast<std::int64_t>(frequence), 2);
 }
 
 void VoieCapture::recois(const void* donnees, std::size_t octets) noexcept {
     if (donnees == nullptr || octets == 0) return;
     appels_.fetch_add(1, std::memory_order_relaxed);
+    noteArrivee(HorlogeContinue::now());
 
     const auto* echantillons = static_cast<const float*>(donnees);
     const std::uint32_t canaux = std::max<std::uint32_t>(canaux_, 1);
@@ -58,8 +68,32 @@ void VoieCapture::saute(std::size_t images) noexcept {
         imagesEcartees_.fetch_add(sautees, std::memory_order_relaxed);
         return;
     }
-    imagesPerdues_.fetch_add(sautees, std::memory_order_relaxed);
+    // What the server dropped while the recording was stopped is already the stop's silence.
+    std::int64_t pendantArret = 0;
+    if (HorlogeContinue::now() - finArret_ <= delaiSauts) pendantArret = std::min(sautees, silenceArret_);
+    silenceArret_ -= pendantArret;
+    imagesPerdues_.fetch_add(sautees - pendantArret, std::memory_order_relaxed);
     imagesSauteesParLeServeur_.fetch_add(sautees, std::memory_order_relaxed);
+}
+
+// The arrival is stored before the stop it ends is counted, and `compteurs` reads them the other way round:
+// a snapshot taken meanwhile misses that stop rather than count it twice (ended, and still going on).
+void VoieCapture::noteArrivee(Instant arrivee) noexcept {
+    const auto instant = arrivee.time_since_epoch().count();
+    const auto precedente = derniereArrivee_.load(std::memory_order_relaxed);
+    derniereArrivee_.store(instant, std::memory_order_release);
+    if (precedente == aucun || !ecritureOuverte_.load(std::memory_order_acquire)) return;
+    const auto attente = Duree(instant - precedente);
+    if (attente <= AuralinAirPlay::EnvoiAudio::arretEntree) return;
+    const auto silence = std::chrono::duration<double>(attente - AuralinAirPlay::EnvoiAudio::arretEntree);
+    silenceArret_ = std::llround(silence.count() * frequence_);
+    finArret_ = arrivee;
+    dureeArrets_.fetch_add(attente.count(), std::memory_order_release);
+    arrets_.fetch_add(1, std::memory_order_release);
+}
+
+void VoieCapture::termine() noexcept {
+    fin_.store(HorlogeContinue::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void VoieCapture::mesure(const float* echantillons, std::int64_t images) noexcept {
@@ -84,12 +118,34 @@ void VoieCapture::mesure(const float* echantillons, std::int64_t images) noexcep
 CompteursCapture VoieCapture::compteurs(double frequence) const noexcept {
     const double puissance = puissance_.load(std::memory_order_relaxed);
     const double crete = crete_.load(std::memory_order_relaxed);
+    // In the reverse order of `noteArrivee`'s writes.
+    auto arrets = arrets_.load(std::memory_order_acquire);
+    auto duree = Duree(dureeArrets_.load(std::memory_order_acquire));
+    const auto derniere = derniereArrivee_.load(std::memory_order_acquire);
+    const auto fin = fin_.load(std::memory_order_relaxed);
+    Duree enCours{};
+    if (derniere != aucun && ecritureOuverte_.load(std::memory_order_relaxed)) {
+        const auto jusqua = fin != aucun ? fin : HorlogeContinue::now().time_since_epoch().count();
+        if (const auto attente = Duree(jusqua - derniere);
+            attente > AuralinAirPlay::EnvoiAudio::arretEntree) {
+            ++arrets;
+            duree += attente;
+            if (fin == aucun) enCours = attente;
+        }
+    }
+    const auto silence =
+        std::chrono::duration<double>(duree - arrets * AuralinAirPlay::EnvoiAudio::arretEntree);
+    const auto sansEnregistrement = std::llround(silence.count() * frequence);
     return {.frequence = frequence,
             .appels = appels_.load(std::memory_order_relaxed),
             .imagesEcrites = imagesEcrites_.load(std::memory_order_relaxed),
-            .imagesPerdues = imagesPerdues_.load(std::memory_order_relaxed),
+            .imagesPerdues = imagesPerdues_.load(std::memory_order_relaxed) + sansEnregistrement,
             .imagesEcartees = imagesEcartees_.load(std::memory_order_relaxed),
             .imagesSauteesParLeServeur = imagesSauteesParLeServeur_.load(std::memory_order_relaxed),
+            .imagesSansEnregistrement = sansEnregistrement,
+            .arretsEnregistrement = arrets,
+            .dureeArrets = duree,
+            .arretEnCours = enCours,
             .dureeMaxEcritMicrosecondes =
                 static_cast<double>(nanosecondesMax_.load(std::memory_order_relaxed)) / 1000.0,
             .niveauDBFS = puissance > 0 ? 10 * std::log10(puissance) : -200,

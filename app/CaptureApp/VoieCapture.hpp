@@ -11,15 +11,25 @@
 // Frames the recording skipped never reach the sender: while writing is open they are lost, and counted apart
 // too, so that music the sound server dropped before the capture is told as such; while it is closed they
 // are set aside like the others.
+//
+// A recording can also stop coming for a while (a sound server that stalls, a loop thread kept busy): the
+// sender then gives the rooms silence in its place, from `EnvoiAudio::arretEntree` after the last run. While
+// writing is open, each wait between two runs longer than that is a stop of the recording, and the time
+// beyond it counts among the lost frames, as what the rooms got as silence; a stop going on is counted up to
+// the moment the counters are read, or to the end of the reading. Frames that the server then says it
+// dropped (a reader that stalls lets the server's buffer fill) are skipped frames, but lost only beyond that
+// silence: the rooms did not lose them twice.
 
 #include "app/CaptureApp/CompteursCapture.hpp"
 
 #include "airplay/Contrat/EnvoiAudio.hpp"
+#include "fondation/HorlogeContinue.hpp"
 #include "plateforme/PriseSon.hpp"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace Auralin {
@@ -30,19 +40,25 @@ public:
 
     explicit VoieCapture(std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi);
 
-    // Before the first run: the recording's channels, and the rate whose second is one level window.
+    // Before the first run: the recording's channels, and its rate (a second of it is one level window).
     void regleFormat(std::uint32_t canaux, double frequence) noexcept;
     // Whether frames go to the sender (sequentially consistent); while closed they are only counted.
     void ecriture(bool ouverte) noexcept { ecritureOuverte_.store(ouverte); }
 
     void recois(const void* donnees, std::size_t octets) noexcept override;
     void saute(std::size_t images) noexcept override;
+    // No run comes after this (the reading was stopped): a stop going on ends here.
+    void termine() noexcept;
 
     // From any thread at any time; each counter is read by itself.
     CompteursCapture compteurs(double frequence) const noexcept;
 
 private:
+    // The instants below as counts of the clock's ticks; `aucun` for none.
+    static constexpr Duree::rep aucun = std::numeric_limits<Duree::rep>::min();
+
     void mesure(const float* echantillons, std::int64_t images) noexcept;
+    void noteArrivee(Instant arrivee) noexcept;
 
     std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi_;
     std::unique_ptr<float[]> entrelace_;
@@ -54,12 +70,23 @@ private:
     std::atomic<std::int64_t> imagesPerdues_ = 0;
     std::atomic<std::int64_t> imagesEcartees_ = 0;
     std::atomic<std::int64_t> imagesSauteesParLeServeur_ = 0;
+    // The last run's arrival, the stops of the recording that ended and how long they lasted, and the end of
+    // the reading.
+    std::atomic<Duree::rep> derniereArrivee_ = aucun;
+    std::atomic<std::int64_t> arrets_ = 0;
+    std::atomic<Duree::rep> dureeArrets_ = 0;
+    std::atomic<Duree::rep> fin_ = aucun;
     std::atomic<bool> ecritureOuverte_ = true;
     std::atomic<std::int64_t> nanosecondesMax_ = 0;
     std::atomic<double> puissance_ = 0;
     std::atomic<float> crete_ = 0;
 
     // The audio thread's own.
+    double frequence_ = 48000;
+    // The last stop's silence, in frames, not yet matched by frames the server said it dropped, and when it
+    // ended.
+    std::int64_t silenceArret_ = 0;
+    Instant finArret_{};
     double sommeCarres_ = 0;
     std::int64_t echantillons_ = 0;
     float creteCapture_ = 0;

@@ -1,5 +1,4 @@
-// The coordinator's chain of jobs, its decisions, the release of a capture, what its recording skipped and the
-// two stops.
+// The coordinator's chain of jobs, its decisions, the release of a capture and the two stops.
 
 #include "app/Etat/Diffusion.hpp"
 
@@ -31,6 +30,9 @@ constexpr Duree intervalleRenvois = 10s;
 // connecting under the name of one of the followed app's programs, and an account lists every process
 // captured (up to the 32 kept between connections, and those connected).
 constexpr Duree intervalleChangements = 10s;
+// At most one line per interval about the recording that stopped coming: other clients can starve the sound
+// server or the capture's loop thread again and again.
+constexpr Duree intervalleArrets = 10s;
 
 } // namespace
 
@@ -52,6 +54,9 @@ Diffusion::Diffusion(asio::any_io_executor principal, std::shared_ptr<AuralinAir
       }),
       changements_(intervalleChangements, principal_, [journal = journal_](std::int64_t omis) {
           journal("capture : changements des processus captés : " + LimiteurJournal::texteOmis(omis));
+      }),
+      arretsEnregistrement_(intervalleArrets, principal_, [journal = journal_](std::int64_t omis) {
+          journal("capture : arrêts de l'enregistrement : " + LimiteurJournal::texteOmis(omis));
       }) {}
 
 Diffusion::~Diffusion() {
@@ -159,18 +164,6 @@ asio::awaitable<void> Diffusion::relache(std::shared_ptr<Capture> capture, std::
     if (oublieSource && !captureEnCours_) regleSourceCapturee(std::nullopt);
     journal_("capture de « " + libelleCible + " » arrêtée (" + raison + "), son rendu à l'ordinateur : " +
              libelle(compteurs) + ", dont " + texteEntier(perdues) + " perdues avant l'arrêt");
-}
-
-void Diffusion::noteSautsCapture() {
-    if (!captureEnCours_) return;
-    const auto compteurs = captureEnCours_->compteurs();
-    const auto nouveaux = compteurs.imagesSauteesParLeServeur - sautsNotes_;
-    if (nouveaux <= 0 || compteurs.frequence <= 0) return;
-    sautsNotes_ = compteurs.imagesSauteesParLeServeur;
-    journal_("capture : le serveur de son a sauté " + texteEntier(nouveaux) + " images de l'enregistrement (" +
-             texteFixe(static_cast<double>(nouveaux) * 1000 / compteurs.frequence, 0, 1) +
-             " ms de musique que les pièces n'entendront pas), " + texteEntier(sautsNotes_) +
-             " depuis le début de la capture");
 }
 
 bool Diffusion::nouvelEssaiApresSansCycle(const std::vector<ProcessusAudio>& cibles, const SourceCapture& source) {

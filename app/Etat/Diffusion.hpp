@@ -78,10 +78,11 @@ public:
 
     // The running capture, read for its counters; null when none runs.
     const Capture* captureEnCours() const noexcept { return captureEnCours_.get(); }
-    // Logs the frames that the sound server skipped in the running capture's recording since the last look:
-    // music the rooms will not hear, which no later line would tell before the capture's release. Called at each
-    // look of the state's silence loop.
-    void noteSautsCapture();
+    // Logs what the running capture's recording missed since the last look, which no later line would tell
+    // before the capture's release: the frames that the sound server skipped (music the rooms will not hear),
+    // and the recording that stopped coming (the rooms get silence), once it is seen stopped and again when
+    // it comes back, with how long. Called at each look of the state's silence loop.
+    void surveilleEnregistrement();
     // The tail of the chain: its end is the end of every job queued so far (invalid when nothing was queued).
     const Tache<void>& file() const noexcept { return file_; }
     // The processes of the last failed attempt are tried again at the next reconciliation.
@@ -156,6 +157,9 @@ private:
     // Other apps' streams that a capture sent back to the computer, in the log.
     void suisRenvois(Capture& capture);
     void noteRenvoi(const std::string& qui);
+    // What the running capture's recording missed, in the log.
+    void noteSauts(const CompteursCapture& compteurs);
+    void noteArrets(const CompteursCapture& compteurs);
 
     static asio::awaitable<std::optional<ErreurCapture>> lance(std::shared_ptr<Capture> capture, bool ecriture);
     static asio::awaitable<void> arrete(std::shared_ptr<Capture> capture);
@@ -188,12 +192,22 @@ private:
     LimiteurJournal renvois_;
     // The accounts of the running capture's changes of processes.
     LimiteurJournal changements_;
+    // The lines about the recording that stopped coming.
+    LimiteurJournal arretsEnregistrement_;
 
     bool demandeEnCours_ = false;
     Tache<void> demande_; // the permission request in flight, which the chain waits for
     std::shared_ptr<Capture> captureEnCours_;
-    // The running capture's skipped frames already logged.
-    std::int64_t sautsNotes_ = 0;
+    // What the log already said of the running capture's recording: the frames skipped, and the stops that
+    // ended (told, or left out by the rate limit) with how long they lasted, and whether the stop going on
+    // was told.
+    struct NotesEnregistrement {
+        std::int64_t sauts = 0;
+        std::int64_t arrets = 0;
+        Duree dureeArrets{};
+        bool arretDit = false;
+    };
+    NotesEnregistrement notesEnregistrement_;
     Objets objetsCaptes_;
     std::optional<AuralinAirPlay::FormatEntree> formatEnvoi_;
     Tache<void> file_;

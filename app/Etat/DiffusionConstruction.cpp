@@ -157,7 +157,7 @@ asio::awaitable<void> Diffusion::valide(std::shared_ptr<Capture> capture, const 
         co_return;
     }
     captureEnCours_ = capture;
-    sautsNotes_ = 0;
+    notesEnregistrement_ = {};
     objetsCaptes_.clear();
     for (const auto& cible : cibles)
         objetsCaptes_.insert(cible.objet);

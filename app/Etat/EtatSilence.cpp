@@ -37,7 +37,7 @@ void Etat::lanceBoucleSilence() {
             etat->surveilleSilence();
             etat->majAilleurs();
             etat->suisSonCapte();
-            etat->diffusion_->noteSautsCapture();
+            etat->diffusion_->surveilleEnregistrement();
         });
 }
 

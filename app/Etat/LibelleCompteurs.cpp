@@ -1,5 +1,7 @@
 #include "app/Etat/LibelleCompteurs.hpp"
 
+#include "app/Etat/LibellesJournal.hpp"
+
 #include "fondation/Nombres.hpp"
 
 namespace Auralin {
@@ -9,6 +11,11 @@ std::string libelle(const CompteursCapture& compteurs) {
                         " images écrites, " + texteEntier(compteurs.imagesPerdues) + " perdues, ";
     if (compteurs.imagesSauteesParLeServeur >= 1)
         texte += "dont " + texteEntier(compteurs.imagesSauteesParLeServeur) + " sautées par le serveur de son, ";
+    if (compteurs.arretsEnregistrement >= 1)
+        texte += "dont " + texteEntier(compteurs.imagesSansEnregistrement) +
+                 " de silence dans les pièces faute d'enregistrement (" +
+                 texteEntier(compteurs.arretsEnregistrement) + " arrêt(s), " +
+                 libelle(compteurs.dureeArrets) + " sans enregistrement), ";
     if (compteurs.imagesEcartees >= 1)
         texte += texteEntier(compteurs.imagesEcartees) + " écartées pendant la bascule, ";
     texte += "plus long appel à ecrit " + texteFixe(compteurs.dureeMaxEcritMicrosecondes, 0, 1) + " µs, ";

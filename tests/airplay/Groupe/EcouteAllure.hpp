@@ -1,8 +1,8 @@
 #pragma once
 // The real engine on virtual time, fed by a capture whose input keeps a pace of its own: runs of 100 ms that
-// come a little faster or slower than the timeline, on a sound server's graph cycles, later by a shift, held
-// by stalls, or with jitter; and what it sent to one PCM room. Shared by the pace tests and the benchmark
-// that runs the same inputs for an hour.
+// come a little faster or slower than the timeline, on a sound server's graph cycles, later by a shift (once,
+// or at each of several changes of the graph), held by stalls, or with jitter; and what it sent to one PCM
+// room. Shared by the pace tests and the benchmark that runs the same inputs for an hour.
 
 #include "tests/airplay/Groupe/MoteurFactice.hpp"
 #include "tests/airplay/Groupe/SignalEssai.hpp"
@@ -33,8 +33,13 @@ struct CadenceEntree {
     // The sound server's graph cycle, in frames: a run comes at the end of the cycle that completes it
     // (PipeWire renders the monitor a quantum at a time); none when 0.
     std::int64_t cycle = 0;
-    // From `instantDecale` on, every run comes this much later (PipeWire going on a graph cycle later).
+    // From `instantDecale` on, every run comes this much later (PipeWire going on a graph cycle later), and
+    // as much later again at each of the `changements - 1` changes of its graph that follow,
+    // `entreChangements` apart (PipeWire drops a graph cycle of what the sink plays whenever the graph's
+    // quantum changes).
     Auralin::Duree decalage{};
+    int changements = 1;
+    Auralin::Duree entreChangements{};
     // Stalls of a loaded machine: the runs due from `instant` for `duree` come at its end, at once.
     struct Arret {
         Auralin::Duree instant{};
@@ -65,6 +70,14 @@ struct Ecoute {
     std::vector<std::uint32_t> horodatages;
 };
 
+// How many of the graph's changes came by `instant`.
+inline int changementsPasses(const CadenceEntree& cadence, Auralin::Duree instant) {
+    if (instant < CadenceEntree::instantDecale) return 0;
+    if (cadence.entreChangements <= Auralin::Duree{}) return 1;
+    const auto depuis = (instant - CadenceEntree::instantDecale) / cadence.entreChangements;
+    return static_cast<int>(std::min<std::int64_t>(depuis + 1, cadence.changements));
+}
+
 inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool gardeLeSon) {
     using namespace std::chrono_literals;
     MoteurFactice banc;
@@ -90,8 +103,8 @@ inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool 
             fin = std::ceil(fin / static_cast<double>(cadence.cycle)) * static_cast<double>(cadence.cycle);
         const auto prevu = imagesEnDuree(fin);
         if (prevu > cadence.duree) break;
-        auto arrivee = prevu + (prevu >= CadenceEntree::instantDecale ? cadence.decalage : Auralin::Duree{}) +
-                       Auralin::Duree(gigue(generateur));
+        auto arrivee =
+            prevu + cadence.decalage * changementsPasses(cadence, prevu) + Auralin::Duree(gigue(generateur));
         for (const auto& arret : cadence.arrets)
             if (arrivee >= arret.instant && arrivee < arret.instant + arret.duree)
                 arrivee = arret.instant + arret.duree;

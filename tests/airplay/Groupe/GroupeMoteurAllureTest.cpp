@@ -79,9 +79,9 @@ class AllureEntree : public ::testing::TestWithParam<Allure> {};
 // the pump does not follow it: from the start until a following, and again once it ended, the input's frames
 // then standing as many frames later as it added.
 //
-// An input 0.3 % faster or slower cannot be followed: the log says so 10 s after the following started, and
-// the pump reads it at the bound its own way throughout, the backlog cuts (faster) or the silences (slower)
-// notwithstanding.
+// An input 0.3 % faster or 1 % slower cannot be followed: the log says so 10 s after the following started,
+// and the pump reads it at the bound its own way throughout, the backlog cuts (faster) or the silences
+// (slower, once its blocks would leave half the latency late: 86 s in) notwithstanding.
 TEST_P(AllureEntree, LaPompeSuitSansQueLOnLEntende) {
     const auto& allure = GetParam();
     const auto& cadence = allure.cadence;
@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                Genre::tons,
                Suivi::auDela,
                {.periode = 1 - 3000e-6, .avanceDepart = 7938, .duree = 100s}},
-        Allure{"PlusLenteDe3000ppm", Genre::tons, Suivi::auDela, {.periode = 1 + 3000e-6, .duree = 60s}}),
+        Allure{"PlusLenteDe1Pourcent", Genre::tons, Suivi::auDela, {.periode = 1.01, .duree = 100s}}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 struct Arrets {
@@ -280,5 +280,47 @@ INSTANTIATE_TEST_SUITE_P(
         Arrets{"UneMachineChargeeSurLesCyclesDuGraphe",
                {.frequence = 48000, .cycle = 2048, .arrets = machineChargee(), .duree = 150s}}),
     [](const auto& info) { return std::string(info.param.nom); });
+
+} // namespace
+
+namespace {
+
+// Another program started ten times in a row while the capture runs on PipeWire: each start changes the
+// graph's quantum, PipeWire drops a graph cycle of what the capture sink plays, and its runs come 43 ms later
+// each time, for good. The pump waits for input that still comes rather than filling its place with
+// silence: no silence goes in and nothing is cut, the sweep and noise show nothing above their band (a gap
+// or a click would), the blocks leave late by no more than the steps made, within half the latency, and the
+// following stands the timeline back behind the input, whose blocks leave less late once the steps end.
+TEST(AllureEntree, DesChangementsDuGrapheEnRafaleNeLaissentPasDeTrou) {
+    const CadenceEntree cadence{
+        .decalage = 43ms, .changements = 10, .entreChangements = 3300ms, .duree = 60s};
+    const auto e = joue(cadence, SignalEssai::Genre::balayageEtBruit, true);
+    const auto& c = e.compteurs;
+    EXPECT_EQ(c.blocsDeSilence, 0);
+    EXPECT_EQ(c.imagesSautees, 0);
+    EXPECT_EQ(c.recalages, 0);
+    EXPECT_EQ(occurrences(e.journal, debutSuivi), 1) << e.journal;
+    for (std::size_t i = 1; i < e.horodatages.size(); ++i)
+        ASSERT_EQ(e.horodatages[i] - e.horodatages[i - 1], 352U) << i;
+
+    Auralin::Duree pire{}, pireALaFin{};
+    for (const auto& [depart, retard] : e.departs) {
+        pire = std::max(pire, retard);
+        if (depart > cadence.duree - 5s) pireALaFin = std::max(pireALaFin, retard);
+    }
+    EXPECT_LE(pire, cadence.decalage * cadence.changements);
+    EXPECT_GT(pire, GroupePompe::retardNotable);
+    EXPECT_LT(pireALaFin, pire);
+
+    constexpr std::int64_t taille = 4096;
+    AnalyseStereo analyse(taille, HorlogeCommune::frequence);
+    const auto images = static_cast<std::int64_t>(e.son.size() / 2);
+    for (std::int64_t debut = 0; debut + taille <= images; debut += taille / 2) {
+        const auto spectres = analyse.spectres(e.son, static_cast<std::size_t>(debut));
+        const auto instant = static_cast<double>(debut) / HorlogeCommune::frequence;
+        ASSERT_GE(dessousAuDela(spectres[0], 10000), 70) << instant;
+        ASSERT_GE(dessousAuDela(spectres[1], 10000), 70) << instant;
+    }
+}
 
 } // namespace

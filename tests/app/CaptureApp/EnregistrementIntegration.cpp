@@ -2,7 +2,7 @@
 // music lost goes inside PipeWire, ahead of the sink's monitor (its sink takes a quantum of the new size from
 // a buffer the app filled for the old one and drops the rest): the recording loses nothing more and has
 // nothing to count. When the reading stalls longer than the pulse server holds, what the server drops is
-// counted exactly.
+// counted exactly, and the stall as a stop of the recording.
 
 #include "app/CaptureApp/Capture.hpp"
 
@@ -110,10 +110,11 @@ TEST_F(EnregistrementSurPipeWire, UnChangementDeQuantumNePerdQueCeQuePipeWireJet
     }
     EXPECT_LE(parcouru.manquantes(), 2048 - 1024);
     RecordProperty("imagesPerduesDansPipeWire", static_cast<int>(parcouru.manquantes()));
-    // The recording itself skipped nothing: there was nothing for it to count.
+    // The recording itself skipped nothing: there was nothing for it to count (a stop of a busy machine's
+    // server aside, which is counted apart).
     const auto compteurs = capture_->compteurs();
     EXPECT_EQ(compteurs.imagesSauteesParLeServeur, 0);
-    EXPECT_EQ(compteurs.imagesPerdues, 0);
+    EXPECT_EQ(compteurs.imagesPerdues, compteurs.imagesSansEnregistrement);
 }
 
 TEST_F(EnregistrementSurPipeWire, UneLectureFigeeAuDelaDuTamponDuServeurCompteExactementCeQuIlAJete) {
@@ -137,7 +138,12 @@ TEST_F(EnregistrementSurPipeWire, UneLectureFigeeAuDelaDuTamponDuServeurCompteEx
     const auto compteurs = capture_->compteurs();
     const auto manquantes = parcouru.manquantes();
     EXPECT_GT(manquantes, 10 * frequence());
-    EXPECT_EQ(compteurs.imagesPerdues, compteurs.imagesSauteesParLeServeur);
+    // The stall is also a stop of the recording, whose silence the rooms would get: what the server dropped
+    // in it is lost once.
+    EXPECT_EQ(compteurs.arretsEnregistrement, 1);
+    EXPECT_GE(compteurs.dureeArrets, 13s);
+    EXPECT_EQ(compteurs.imagesPerdues,
+              std::max(compteurs.imagesSauteesParLeServeur, compteurs.imagesSansEnregistrement));
     const auto silenceJete = compteurs.imagesSauteesParLeServeur - manquantes;
     EXPECT_GE(silenceJete, 0);
     EXPECT_LE(silenceJete, frequence());

@@ -4,6 +4,7 @@
 #include "app/CaptureApp/VoieCapture.hpp"
 
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,3 +141,68 @@ TEST(VoieCapture, LeNiveauSuitLaFenetreDUneSecondeEtLaCreteResteLaPlusHaute) {
 }
 
 } // namespace
+
+// The recording that stops coming, on virtual time: a wait between two runs beyond the quarter second the
+// sender waits for its input is a stop, the time beyond that quarter second is the silence the rooms got, and
+// it counts among the lost frames; a stop going on counts up to the reading of the counters, and no further
+// than the end of the reading. Waits while writing is closed are no stop. Frames the server then says it
+// dropped, within 3 s of the stop's end, are lost only beyond the stop's silence.
+TEST(VoieCapture, UnEnregistrementQuiNeVientPlusCompteLeSilenceDesPieces) {
+    using namespace std::chrono_literals;
+    AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::aucun);
+    auto envoi = std::make_shared<EnvoiAudioEnregistreur>(200000);
+    VoieCapture voie(envoi);
+    voie.regleFormat(2, 48000);
+    const std::vector<float> run(2 * 480, 0.25f);
+    const auto recois = [&](Duree apres) {
+        temps.avance(apres);
+        voie.recois(run.data(), run.size() * 4);
+    };
+    // Runs every 100 ms for that long.
+    const auto joue = [&](Duree duree) {
+        for (auto t = 0ms; t < duree; t += 100ms)
+            recois(100ms);
+    };
+    recois(0ms);
+    recois(100ms);
+    recois(250ms); // at the bound: no stop
+    EXPECT_EQ(voie.compteurs(48000).arretsEnregistrement, 0);
+    recois(1250ms);
+    auto c = voie.compteurs(48000);
+    EXPECT_EQ(c.arretsEnregistrement, 1);
+    EXPECT_EQ(c.dureeArrets, Duree(1250ms));
+    EXPECT_EQ(c.arretEnCours, Duree::zero());
+    EXPECT_EQ(c.imagesSansEnregistrement, 48000);
+    EXPECT_EQ(c.imagesPerdues, 48000);
+
+    // The server then says it dropped 60000 frames: 48000 of them were the stop's silence. Later, a skip is
+    // lost whole.
+    joue(1s);
+    voie.saute(60000);
+    c = voie.compteurs(48000);
+    EXPECT_EQ(c.imagesSauteesParLeServeur, 60000);
+    EXPECT_EQ(c.imagesPerdues, 60000);
+    joue(3s);
+    voie.saute(100);
+    EXPECT_EQ(voie.compteurs(48000).imagesPerdues, 60100);
+
+    // Closed, a wait is no stop.
+    voie.ecriture(false);
+    recois(2s);
+    voie.ecriture(true);
+    EXPECT_EQ(voie.compteurs(48000).arretsEnregistrement, 1);
+
+    // A stop going on, counted as far as the counters are read, then no further than the reading's end.
+    temps.avance(2s);
+    c = voie.compteurs(48000);
+    EXPECT_EQ(c.arretsEnregistrement, 2);
+    EXPECT_EQ(c.arretEnCours, Duree(2s));
+    EXPECT_EQ(c.imagesPerdues, 60100 + 84000);
+    voie.termine();
+    temps.avance(5s);
+    c = voie.compteurs(48000);
+    EXPECT_EQ(c.arretsEnregistrement, 2);
+    EXPECT_EQ(c.arretEnCours, Duree::zero());
+    EXPECT_EQ(c.dureeArrets, Duree(3250ms));
+    EXPECT_EQ(c.imagesSansEnregistrement, 48000 + 84000);
+}

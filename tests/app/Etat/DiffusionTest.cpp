@@ -141,13 +141,13 @@ TEST_F(Diffusion, premiereCaptureDeLAppEtSesAidesPuisArretOrdonneEnTroisTemps) {
 
 TEST_F(Diffusion, lesImagesSauteesParLeServeurSontDitesQuandEllesArriventPuisAuBilan) {
     auto diffusion = captureActive();
-    diffusion->noteSautsCapture();
+    diffusion->surveilleEnregistrement();
     EXPECT_TRUE(nouvellesLignes().empty());
     prises[0]->saut(1024);
-    diffusion->noteSautsCapture();
-    diffusion->noteSautsCapture();
+    diffusion->surveilleEnregistrement();
+    diffusion->surveilleEnregistrement();
     prises[0]->saut(48000);
-    diffusion->noteSautsCapture();
+    diffusion->surveilleEnregistrement();
     EXPECT_EQ(nouvellesLignes(),
               (Lignes{"capture : le serveur de son a sauté 1024 images de l'enregistrement (21.3 ms de musique que "
                       "les pièces n'entendront pas), 1024 depuis le début de la capture",
@@ -167,10 +167,63 @@ TEST_F(Diffusion, lesImagesSauteesParLeServeurSontDitesQuandEllesArriventPuisAuB
     jusqua([&] { return diffusion->capture().cas() == EtatCapture::Cas::active; });
     nouvellesLignes();
     prises.back()->saut(480);
-    diffusion->noteSautsCapture();
+    diffusion->surveilleEnregistrement();
     EXPECT_EQ(nouvellesLignes(),
               (Lignes{"capture : le serveur de son a sauté 480 images de l'enregistrement (10.0 ms de musique que "
                       "les pièces n'entendront pas), 480 depuis le début de la capture"}));
+}
+
+// The recording stops coming (a sound server that stalls, a starved loop thread), the state's loop looking
+// every 500 ms: the log says so once it sees it, with how long, and again when it comes back, with how long
+// and the silence the rooms got meanwhile; a stop that began and ended between two looks is told when seen.
+// A stop is one line per 10 s at most, the rest counted; the capture's account counts the rooms' silence
+// among the lost frames, up to the release for a stop still going on then.
+TEST_F(Diffusion, unEnregistrementQuiNeVientPlusEstDitAvecSaDureeEtCompteAuBilan) {
+    auto diffusion = captureActive();
+    auto& prise = *prises[0];
+    // Runs of 100 ms every 100 ms, looked at every 500 ms.
+    const auto joue = [&](Auralin::Duree duree) {
+        for (auto t = 0ms; t < duree; t += 100ms) {
+            prise.cycle(4800);
+            temps.avance(100ms);
+            if (t % 500ms == 400ms) diffusion->surveilleEnregistrement();
+        }
+    };
+    const auto regarde = [&](Auralin::Duree apres) {
+        temps.avance(apres);
+        diffusion->surveilleEnregistrement();
+    };
+    joue(1s);
+    EXPECT_TRUE(nouvellesLignes().empty());
+
+    regarde(400ms);
+    EXPECT_EQ(nouvellesLignes(), (Lignes{"capture : l'enregistrement ne vient plus du serveur de son depuis "
+                                         "0.50 s : les pièces reçoivent du silence à sa place"}));
+    regarde(500ms);
+    temps.avance(2s);
+    joue(500ms);
+    EXPECT_EQ(nouvellesLignes(),
+              (Lignes{"capture : l'enregistrement revient du serveur de son après 3.00 s sans venir : les pièces "
+                      "ont reçu 2.75 s de silence à sa place, 2.75 s depuis le début de la capture"}));
+
+    // A stop of 0.4 s between two looks, within 10 s of the first: counted, then said at the interval's end.
+    temps.avance(300ms);
+    joue(1s);
+    EXPECT_TRUE(nouvellesLignes().empty());
+    joue(7s);
+    EXPECT_EQ(nouvellesLignes(),
+              (Lignes{"capture : arrêts de l'enregistrement : 1 précédente(s) non journalisée(s)"}));
+
+    // Past the interval, a stop still going on at the release.
+    regarde(1900ms);
+    nouvellesLignes();
+    besoin = Auralin::BesoinDiffusion::rien();
+    reconcilie(*diffusion);
+    EXPECT_EQ(nouvellesLignes().back(),
+              "capture de « com.spotify.client » arrêtée (aucune source), son rendu à l'ordinateur : 96 appels, "
+              "456010 images écrites, 223200 perdues, dont 223200 de silence dans les pièces faute d'enregistrement "
+              "(3 arrêt(s), 5.40 s sans enregistrement), plus long appel à ecrit 0.0 µs, niveau crête -6.0 dBFS, "
+              "dont 223200 perdues avant l'arrêt");
 }
 
 TEST_F(Diffusion, lesDecisionsSelonLeBesoin) {
@@ -499,9 +552,11 @@ TEST_F(Diffusion, unTapRelinexactBasculeADeuxTapsQuiRedemarreLEnvoiAuNouveauForm
                       "demandés (1 relu(s), 2 demandé(s), 1 en commun) ; bascule à deux taps",
                       "capture : création du tap (le serveur de son peut tarder à répondre)",
                       "capture : tap prêt en 0.00 s, 44100 Hz, 2 canaux, 32 bits, entrelacé",
+                      // The first capture's recording gave its launch cycle, then nothing for that second.
                       "capture de « com.spotify.client » arrêtée (bascule, processus de l'app changés), son rendu à "
-                      "l'ordinateur : " +
-                          unCycle + ", dont 0 perdues avant l'arrêt",
+                      "l'ordinateur : 1 appels, 10 images écrites, 36000 perdues, dont 36000 de silence dans les "
+                      "pièces faute d'enregistrement (1 arrêt(s), 1.00 s sans enregistrement), plus long appel à "
+                      "ecrit 0.0 µs, niveau crête -6.0 dBFS, dont 36000 perdues avant l'arrêt",
                       "capture : bascule à deux taps : nouveau tap lancé en 0.00 s et PAS ENCORE LU 1 s après son "
                       "lancement (aucune cible ne sort de son, ou l'app a pu ressortir sur l'ordinateur) ; ancien "
                       "arrêté en 0.0 ms ; écriture de la nouvelle ouverte 0 µs après la fin de l'ancienne (envoi "

@@ -2,8 +2,9 @@
 // headless PulseAudio, the coordinator captures it for a room that is on and sends it through the library's
 // sender to shairport-sync (announced by a real avahi-daemon in a network namespace of the test's own). What
 // shairport-sync plays is the signal, bit for bit once aligned (the server runs at 44100 Hz, so nothing is
-// resampled), while the speakers' sink stays silent; the stop puts the app back on its sink. No duration is
-// asserted: each wait only has a generous bound.
+// resampled), while the speakers' sink stays silent; the stop puts the app back on its sink. On PipeWire,
+// changes of the graph's quantum while the room plays leave no gap in it. No duration is asserted: each wait
+// only has a generous bound.
 
 #include "app/CaptureApp/LectureProcessus.hpp"
 #include "app/Etat/Diffusion.hpp"
@@ -41,41 +42,69 @@ std::optional<std::size_t> position(const std::vector<std::int16_t>& signal, con
     return static_cast<std::size_t>(trouve - signal.begin());
 }
 
+// shairport-sync as the room "Cuisine", a sound server, and paplay playing 30 s of a known signal on it as
+// Spotify.
+struct CuisineEtSpotify {
+    explicit CuisineEtSpotify(ServeurSon son)
+        : serveur(son), signal(ecrisSignal(fichier(), serveur.frequence(), 30)),
+          app(fichier(), "spotify", "com.spotify.Client"), client(serveur.clientQuiJoue("spotify")) {}
+    std::string fichier() const { return serveur.dossier() + "/signal.wav"; }
+
+    CuisineShairport recepteur{true};
+    PairSon serveur;
+    std::vector<std::int16_t> signal;
+    AppMusique app;
+    std::optional<std::uint32_t> client;
+};
+
+// The library's sender, and the coordinator that captures Spotify (its processes as read at the start) for
+// the room, turned on first; `captee` once the capture's first cycle came.
+struct DiffusionVersLaPiece {
+    std::shared_ptr<AuralinAirPlay::EnvoiAirPlay> envoi;
+    std::shared_ptr<Auralin::Diffusion> diffusion;
+    bool captee = false;
+};
+
+asio::awaitable<void> diffuseVers(DiffusionVersLaPiece& vers, asio::io_context& io, const std::string& piece,
+                                  std::vector<std::string>& lignes) {
+    vers.envoi = std::make_shared<AuralinAirPlay::EnvoiAirPlay>(io.get_executor());
+    vers.diffusion = Auralin::Diffusion::nouvelle(io.get_executor(), vers.envoi, false,
+                                                  [&lignes](const std::string& ligne) { lignes.push_back(ligne); });
+    auto lis = [] { return Auralin::processusAudio(); };
+    auto processus = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(lis));
+    auto allumee = std::make_shared<bool>(false);
+    vers.diffusion->besoin = [processus, allumee] {
+        Auralin::BesoinDiffusion besoin;
+        besoin.source = Auralin::SourceCapture::app(Auralin::AppSuivie::spotify);
+        besoin.processus = processus;
+        besoin.allumees = *allumee;
+        return besoin;
+    };
+    co_await vers.envoi->allume(AuralinAirPlay::IdentifiantEnceinte(piece));
+    *allumee = true;
+    vers.diffusion->demandeReconciliation();
+    // By reference: GCC 12 destroyed the temporaries of this co_await's argument twice, and a copied coordinator
+    // with them.
+    vers.captee = co_await attends(
+        [&vers] { return vers.diffusion->autorisationCapture() == Auralin::AutorisationCapture::accordee; });
+}
+
 TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSortieALArret) {
-    CuisineShairport recepteur(true);
-    ASSERT_TRUE(recepteur.vue()) << "shairport-sync's AirPlay 1 service not seen";
-    const auto idShairport = recepteur.id();
-    PairSon serveur(ServeurSon::pulseaudio);
-    const auto fichier = serveur.dossier() + "/signal.wav";
-    const auto signal = ecrisSignal(fichier, serveur.frequence(), 30);
-    AppMusique app(fichier, "spotify", "com.spotify.Client");
-    const auto client = serveur.clientQuiJoue("spotify");
-    ASSERT_TRUE(client);
+    CuisineEtSpotify pairs(ServeurSon::pulseaudio);
+    ASSERT_TRUE(pairs.recepteur.vue()) << "shairport-sync's AirPlay 1 service not seen";
+    ASSERT_TRUE(pairs.client);
+    const auto& serveur = pairs.serveur;
+    const auto client = *pairs.client;
 
     std::vector<std::string> lignes;
     std::vector<std::int16_t> hautParleurs;
     std::optional<std::string> puitsApres;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
-        auto envoi = std::make_shared<AuralinAirPlay::EnvoiAirPlay>(io.get_executor());
-        auto diffusion = Auralin::Diffusion::nouvelle(io.get_executor(), envoi, false,
-                                                      [&](const std::string& ligne) { lignes.push_back(ligne); });
-        auto lis = [] { return Auralin::processusAudio(); };
-        auto processus = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(lis));
-        bool allumee = false;
-        diffusion->besoin = [&] {
-            Auralin::BesoinDiffusion besoin;
-            besoin.source = Auralin::SourceCapture::app(Auralin::AppSuivie::spotify);
-            besoin.processus = processus;
-            besoin.allumees = allumee;
-            return besoin;
-        };
-        co_await envoi->allume(AuralinAirPlay::IdentifiantEnceinte(idShairport));
-        allumee = true;
-        diffusion->demandeReconciliation();
-        const bool captee = co_await attends([&] { return diffusion->autorisationCapture() ==
-                                                              Auralin::AutorisationCapture::accordee; });
-        EXPECT_TRUE(captee) << "aucun cycle de capture";
+        DiffusionVersLaPiece vers;
+        co_await diffuseVers(vers, io, pairs.recepteur.id(), lignes);
+        const auto& diffusion = vers.diffusion;
+        EXPECT_TRUE(vers.captee) << "aucun cycle de capture";
         EXPECT_EQ(diffusion->capture(), Auralin::EtatCapture::active(1, serveur.frequence()));
 
         auto ecoute = [&] { return serveur.ecouteMoniteur("speakers"); };
@@ -83,8 +112,8 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
         co_await Auralin::dors(4s);
         co_await diffusion->arreteTout(15s, "tout arrêter");
         auto puits = [&] {
-            attendsQue([&] { return serveur.puitsDuClient(*client) == "speakers"; });
-            return serveur.puitsDuClient(*client);
+            attendsQue([&] { return serveur.puitsDuClient(client) == "speakers"; });
+            return serveur.puitsDuClient(client);
         };
         puitsApres = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(puits));
     }());
@@ -99,7 +128,8 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
     EXPECT_EQ(puitsApres, "speakers");
     EXPECT_TRUE(serveur.puitsDeCapture().empty());
 
-    const auto joue = recepteur.shairport.echantillonsJoues();
+    const auto& signal = pairs.signal;
+    const auto joue = pairs.recepteur.shairport.echantillonsJoues();
     // The receiver's own start is not digital silence (a least significant bit here and there): the sound
     // starts at the first sample of some size, the signal being at a quarter of full scale.
     const auto premier =
@@ -114,6 +144,67 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
     EXPECT_TRUE(std::equal(joue.begin() + static_cast<std::ptrdiff_t>(debut),
                            joue.begin() + static_cast<std::ptrdiff_t>(debut + longueur),
                            signal.begin() + static_cast<std::ptrdiff_t>(*ou)));
+}
+
+// PipeWire drops a graph cycle of what the capture sink plays at each change of its graph's quantum (another
+// program's stream asking another latency makes one as it starts and as it ends; here `clock.force-quantum`,
+// as a desktop tool sets it, to 1024 and back, ten times): the recording's runs come that much later each
+// time, for good. The pump waits for them rather than fill their place with silence: what shairport-sync
+// plays of the app holds no run of exact zeros (before, the second or third change on put in 4 to 13 ms of
+// silence: 14 and 16 gaps in two runs), but where the recording itself stopped coming for a while (a busy
+// machine), which the capture counts. About 20 s.
+TEST(DiffusionBoutEnBout, LesChangementsDuGrapheDePipeWireNeLaissentPasDeTrouDansLaPiece) {
+    CuisineEtSpotify pairs(ServeurSon::pipewire);
+    ASSERT_TRUE(pairs.recepteur.vue()) << "shairport-sync's AirPlay 1 service not seen";
+    ASSERT_TRUE(pairs.client);
+
+    std::vector<std::string> lignes;
+    std::optional<Auralin::BilanCapture> bilan;
+    asio::io_context io;
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        DiffusionVersLaPiece vers;
+        co_await diffuseVers(vers, io, pairs.recepteur.id(), lignes);
+        EXPECT_TRUE(vers.captee) << "aucun cycle de capture";
+        co_await Auralin::dors(2s);
+        for (int changement = 0; changement < 10 && vers.captee; ++changement)
+            for (const auto* quantum : {"1024", "0"}) {
+                auto regle = [&] { return pairs.serveur.regleGraphe("clock.force-quantum", quantum); };
+                EXPECT_TRUE(co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur,
+                                                             std::move(regle)));
+                co_await Auralin::dors(300ms);
+            }
+        co_await Auralin::dors(2s);
+        co_await vers.diffusion->arreteTout(15s, "tout arrêter");
+        bilan = vers.diffusion->dernierBilanCapture();
+    }());
+
+    // From the app's first sound in the room to its last: no run of exact zeros of a millisecond or more, but
+    // one for each stop of the recording at most.
+    const auto joue = pairs.recepteur.shairport.echantillonsJoues();
+    const auto fort = [](std::int16_t x) { return x >= 256 || x <= -256; };
+    const auto premier = std::find_if(joue.begin(), joue.end(), fort);
+    const auto dernier = std::find_if(joue.rbegin(), joue.rend(), fort).base();
+    // The room plays 44.1 kHz: the changes' 6 s and more.
+    const auto debut = (premier - joue.begin()) / 2;
+    const auto fin = (dernier - joue.begin()) / 2;
+    ASSERT_GT(fin - debut, 8 * 44100) << "la pièce n'a pas joué la musique pendant les changements";
+    std::vector<std::string> trous;
+    for (auto i = debut; i < fin;) {
+        auto j = i;
+        while (j < fin && joue[static_cast<std::size_t>(2 * j)] == 0 &&
+               joue[static_cast<std::size_t>(2 * j + 1)] == 0)
+            ++j;
+        if (j - i >= 44)
+            trous.push_back(std::to_string((i - debut) * 1000 / 44100) + " ms : " + std::to_string(j - i) +
+                            " images");
+        i = std::max(j, i + 1);
+    }
+    ASSERT_TRUE(bilan);
+    const auto arrets = bilan->compteurs.arretsEnregistrement;
+    RecordProperty("arretsEnregistrement", static_cast<int>(arrets));
+    EXPECT_LE(static_cast<std::int64_t>(trous.size()), arrets)
+        << trous.size() << " trou(s) dans la pièce, le premier à " << trous.front() << "\n"
+        << texteJournal(lignes);
 }
 
 } // namespace
