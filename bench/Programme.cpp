@@ -2,7 +2,9 @@
 // "prête" (every component made, the tray icon among them), then, at rest, its resident memory and the CPU
 // it uses (nothing plays: any CPU here is polling). Then streaming, in a whole desktop with real receivers:
 // paplay plays as the followed app, the panel is open and its tiles turn the rooms on; over a stretch of
-// audio, the process's CPU per second of audio (capture to every room) and its resident memory.
+// audio, the process's CPU per second of audio (capture to every room) and its resident memory. Last, one room
+// on while another client floods the sound server with streams (bench/inondation-flux.sh compares it with the
+// same capture alone).
 //
 // AURALIN_BANC_COEUR=N runs the program on core N alone; AURALIN_BANC_SIGNAL=FILE plays that 44.1 kHz
 // stereo WAV file (long enough for the stretch and the set-up) instead of a generated signal;
@@ -13,6 +15,7 @@
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/PairXvfb.hpp"
 #include "tests/commun/PidsPair.hpp"
+#include "tests/commun/Processus.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -20,11 +23,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -271,8 +276,51 @@ void BM_AuRepos(benchmark::State& etat) {
 }
 BENCHMARK(BM_AuRepos)->Iterations(1)->Unit(benchmark::kSecond);
 
-// The panel's tiles are clicked from the top one down: a room being turned on may grow its tile, and the
-// tiles below it stay where they were counted from.
+// What the followed app plays: the file AURALIN_BANC_SIGNAL names, else `secondes` of a generated signal.
+std::string fichierSignal(const AuralinTests::PairSon& son, double secondes) {
+    if (const char* signal = std::getenv("AURALIN_BANC_SIGNAL")) return signal;
+    const auto fichier = son.dossier() + "/signal.wav";
+    AuralinTests::ecrisSignal(fichier, 44100, secondes);
+    return fichier;
+}
+
+// Turns the program's `pieces` rooms on from the tiles of its panel (opened by a second start, which asks the
+// first for it), until the followed app's `client` leaves the speakers; then closes the panel as a user leaves it
+// (Escape, which it takes while it has the keyboard), unless `resteOuvert`. On failure, says why in `etat`.
+// The tiles are clicked from the top one down: a room being turned on may grow its tile, and the tiles below
+// it stay where they were counted from.
+bool allumePieces(benchmark::State& etat, const AuralinTests::BureauSalles& bureau, ProgrammeLance& programme,
+                  int pieces, std::optional<std::uint32_t> client, bool resteOuvert) {
+    std::optional<AuralinTests::Fenetre> panneau;
+    const auto panneauOuvert = [&] {
+        return ProgrammeLance::attends(20s, [&] {
+            panneau = bureau.panneauDe(programme.pid());
+            return panneau.has_value();
+        });
+    };
+    bool allumees = client.has_value();
+    for (int rang = pieces - 1; allumees && rang >= 0; --rang) {
+        allumees = panneauOuvert() && bureau.cliqueTuile(*panneau, rang) && ProgrammeLance::attends(60s, [&] {
+                       const auto lignes = programme.lignes();
+                       return std::count_if(lignes.begin(), lignes.end(), [](const std::string& ligne) {
+                                  return ligne.starts_with("allume « ") &&
+                                         ligne.find(" : prête en ") != std::string::npos;
+                              }) == pieces - rang;
+                   });
+    }
+    if (!allumees || !panneauOuvert() ||
+        !ProgrammeLance::attends(30s, [&] { return bureau.son().puitsDuClient(*client) != "speakers"; })) {
+        etat.SkipWithError(("les pièces ne s'allument pas :\n" + programme.texte()).c_str());
+        return false;
+    }
+    if (!resteOuvert && !(bureau.xvfb().xdotool("key Escape") &&
+                          ProgrammeLance::attends(10s, [&] { return !bureau.panneauDe(programme.pid()); }))) {
+        etat.SkipWithError("le panneau ne se ferme pas");
+        return false;
+    }
+    return true;
+}
+
 void BM_EnDiffusion(benchmark::State& etat) {
     preparePairs();
     const auto pieces = static_cast<int>(etat.range(0));
@@ -289,11 +337,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
             etat.SkipWithError("les pièces ne sont pas vues");
             break;
         }
-        std::string fichier = son.dossier() + "/signal.wav";
-        if (const char* signal = std::getenv("AURALIN_BANC_SIGNAL"))
-            fichier = signal;
-        else
-            AuralinTests::ecrisSignal(fichier, 44100, static_cast<double>(duree.count()) + 60.0);
+        const auto fichier = fichierSignal(son, static_cast<double>(duree.count()) + 60.0);
         AuralinTests::AppMusique app(fichier, "spotify", "com.spotify.Client");
         const auto client = son.clientQuiJoue("spotify");
         {
@@ -310,36 +354,7 @@ void BM_EnDiffusion(benchmark::State& etat) {
             etat.counters["serveur_son_sans_capture_ms_par_s_audio"] =
                 1000.0 * secondes(tempsProcesseur(serveur) - avantSeul) / static_cast<double>(seul.count());
         }
-        std::optional<AuralinTests::Fenetre> panneau;
-        const auto panneauOuvert = [&] {
-            return ProgrammeLance::attends(20s, [&] {
-                panneau = bureau.panneauDe(programme.pid());
-                return panneau.has_value();
-            });
-        };
-        bool allumees = client.has_value();
-        for (int rang = pieces - 1; allumees && rang >= 0; --rang) {
-            allumees =
-                panneauOuvert() && bureau.cliqueTuile(*panneau, rang) && ProgrammeLance::attends(60s, [&] {
-                    const auto lignes = programme.lignes();
-                    return std::count_if(lignes.begin(), lignes.end(), [](const std::string& ligne) {
-                               return ligne.starts_with("allume « ") &&
-                                      ligne.find(" : prête en ") != std::string::npos;
-                           }) == pieces - rang;
-                });
-        }
-        if (!allumees || !panneauOuvert() ||
-            !ProgrammeLance::attends(30s, [&] { return son.puitsDuClient(*client) != "speakers"; })) {
-            etat.SkipWithError(("les pièces ne s'allument pas :\n" + programme.texte()).c_str());
-            break;
-        }
-        // Closed as a user leaves it: Escape, which it takes while it has the keyboard.
-        if (!panneauOuvertPendant &&
-            !(bureau.xvfb().xdotool("key Escape") &&
-              ProgrammeLance::attends(10s, [&] { return !bureau.panneauDe(programme.pid()); }))) {
-            etat.SkipWithError("le panneau ne se ferme pas");
-            break;
-        }
+        if (!allumePieces(etat, bureau, programme, pieces, client, panneauOuvertPendant)) break;
         std::this_thread::sleep_for(3s);
 
         const auto joue = [&] {
@@ -408,6 +423,121 @@ BENCHMARK(BM_EnDiffusion)
     ->Args({2, 20, 1})
     ->Args({2, 20, 0})
     ->Args({1, 60, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+// The room's output over a stretch: how many 0.1 s blocks of it hold sound (a sample above -60 dBFS) among
+// those the stretch should hold, from the receiver's raw 16-bit stereo output at 44.1 kHz.
+struct BlocsEntendus {
+    long entendus = 0;
+    long attendus = 0;
+};
+
+BlocsEntendus blocsEntendus(const std::string& sortie, std::uintmax_t depuis, double secondesEcoulees) {
+    constexpr std::size_t imagesParBloc = 4410;
+    constexpr int seuil = 33; // -60 dBFS of full scale
+    std::ifstream fichier(sortie, std::ios::binary);
+    fichier.seekg(static_cast<std::streamoff>(depuis));
+    std::vector<std::int16_t> bloc(2 * imagesParBloc);
+    BlocsEntendus blocs{0, std::lround(secondesEcoulees * 10)};
+    while (fichier.read(reinterpret_cast<char*>(bloc.data()), static_cast<std::streamsize>(bloc.size() * 2)))
+        if (std::any_of(bloc.begin(), bloc.end(), [](std::int16_t x) { return std::abs(x) >= seuil; }))
+            ++blocs.entendus;
+    return blocs;
+}
+
+// One room on, its receiver at a fixed volume so that its output tells what it got, while another client
+// floods the sound server with streams: the program's CPU, the room's blocks that hold sound, the program's
+// memory, over the stretch (AURALIN_BANC_DUREE, 30 s by default); then the flood's client is killed and the
+// same is measured over 10 s; then how long SIGTERM takes to end the program. The followed app declares the
+// music role, as the desktop's player does: the server's memory of where music goes then names the capture's
+// sink, and every music stream made meanwhile is made there.
+// Arguments: the server (0: PulseAudio with its memory of moved streams, 1: PipeWire with WirePlumber), the
+// flood's streams (0: none, the same capture alone), and the period of each one's property change in ms (0:
+// none). On PulseAudio the flood's streams are corked streams of the music role; on PipeWire, native
+// streams that are never linked (tests/pairs/inondation).
+void BM_EnDiffusionInondee(benchmark::State& etat) {
+    preparePairs();
+    const auto serveurSon =
+        etat.range(0) == 0 ? AuralinTests::ServeurSon::pulseaudio : AuralinTests::ServeurSon::pipewire;
+    const auto fluxInondation = etat.range(1);
+    const auto periodeMs = etat.range(2);
+    const char* dureeVoulue = std::getenv("AURALIN_BANC_DUREE");
+    const auto duree = std::chrono::seconds(dureeVoulue != nullptr ? std::stol(dureeVoulue) : 30);
+    constexpr auto apresInondation = 10s;
+    for (auto _ : etat) {
+        AuralinTests::BureauSalles bureau({"Cuisine"}, serveurSon,
+                                          serveurSon == AuralinTests::ServeurSon::pulseaudio ? "memoire" : "", true);
+        const auto& son = bureau.son();
+        ProgrammeLance programme(devant(), bureau.environnement());
+        if (!programme.attendsLigne("pièces vues (1) : ", 60s)) {
+            etat.SkipWithError("la pièce n'est pas vue");
+            break;
+        }
+        const auto fichier = fichierSignal(son, static_cast<double>((duree + apresInondation).count()) + 60.0);
+        AuralinTests::AppMusique app(fichier, "spotify", "com.spotify.Client", "", "music");
+        const auto client = son.clientQuiJoue("spotify");
+        {
+            ProgrammeLance second(devant(false), bureau.environnement());
+            second.attendsFin();
+        }
+        if (!allumePieces(etat, bureau, programme, 1, client, false)) break;
+        std::optional<AuralinTests::Processus> inondation;
+        if (fluxInondation > 0) {
+            const bool pipewire = serveurSon == AuralinTests::ServeurSon::pipewire;
+            inondation.emplace(std::vector<std::string>{
+                "env", "PIPEWIRE_RUNTIME_DIR=" + son.dossier() + "/run",
+                pipewire ? AURALIN_INONDATION_PIPEWIRE : AURALIN_INONDATION_PULSE, std::to_string(fluxInondation),
+                std::to_string(periodeMs)});
+            if (inondation->ligne() != "pret " + std::to_string(fluxInondation)) {
+                etat.SkipWithError("l'inondation ne démarre pas");
+                break;
+            }
+        }
+        std::this_thread::sleep_for(3s);
+
+        const auto sortie = bureau.shairport().sortie(1);
+        // The program's CPU in ms a second, the room's blocks and the largest memory over `combien`.
+        const auto mesure = [&](std::chrono::seconds combien, const std::string& suffixe) {
+            const auto debut = std::chrono::steady_clock::now();
+            const auto octetsAvant = std::filesystem::file_size(sortie);
+            const long avant = tempsProcesseur(programme.pid());
+            const auto avantParFil = tempsParFil(programme.pid());
+            long residenteMax = 0;
+            while (std::chrono::steady_clock::now() - debut < combien) {
+                std::this_thread::sleep_for(1s);
+                residenteMax = std::max(residenteMax, residenteKo(programme.pid()));
+            }
+            const double ecoule = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+            etat.counters["cpu_ms_par_s" + suffixe] =
+                1000.0 * secondes(tempsProcesseur(programme.pid()) - avant) / ecoule;
+            if (suffixe.empty()) compteParFil(etat, avantParFil, tempsParFil(programme.pid()), ecoule);
+            const auto blocs = blocsEntendus(sortie, octetsAvant, ecoule);
+            etat.counters["blocs_entendus" + suffixe] = static_cast<double>(blocs.entendus);
+            etat.counters["blocs_attendus" + suffixe] = static_cast<double>(blocs.attendus);
+            etat.counters["rss_max_Mo" + suffixe] = static_cast<double>(residenteMax) / 1024.0;
+        };
+        mesure(duree, "");
+        if (inondation) {
+            // Killed as a crashing client dies: the server drops its streams at once.
+            inondation->tue();
+            mesure(apresInondation, "_apres");
+        }
+        const auto arret = std::chrono::steady_clock::now();
+        programme.signal(SIGTERM);
+        programme.attendsFin(60s);
+        etat.counters["sigterm_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - arret).count();
+    }
+}
+// The capture alone and beside each flood, on both servers: 500 never-linked streams and 100 that change a
+// property once a second on PipeWire, 200 corked music streams that change every 100 ms on PulseAudio.
+BENCHMARK(BM_EnDiffusionInondee)
+    ->ArgNames({"pipewire", "flux", "periode_ms"})
+    ->Args({1, 0, 0})
+    ->Args({1, 500, 0})
+    ->Args({1, 100, 1000})
+    ->Args({0, 0, 0})
+    ->Args({0, 200, 100})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

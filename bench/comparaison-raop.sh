@@ -26,6 +26,8 @@
 #   environment: COEUR=N (the core, default 7), REPETITIONS=N (default 5), DUREE=S (default 60)
 
 racine=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/mesures-communes.sh
+source "$racine/bench/mesures-communes.sh"
 construction=${1:-$racine/build/bench}
 readonly coeur=${COEUR:-7} repetitions=${REPETITIONS:-5} duree=${DUREE:-60}
 readonly banc="$construction/bench/bench_Programme" cadence="$construction/bench/bench_GroupeMoteur"
@@ -75,11 +77,6 @@ vivant() {
 sox -D -n -r 44100 -b 16 -c 2 "$travail/flux.wav" synth "$duree" sine 110-1760 pinknoise vol 0.5
 sox -D "$travail/flux.wav" "$travail/flux-long.wav" repeat 2
 
-# The floor: CPU ms per second of a thread that only wakes every 8 ms, on the same core.
-mesure_plancher() {
-  taskset -c "$coeur" "$cadence" --benchmark_filter='BM_CadenceSeule' --benchmark_format=json 2>/dev/null |
-    /usr/bin/python3 -c 'import json, sys; print("%.2f" % json.load(sys.stdin)["benchmarks"][0]["cpu_moteur_ms_par_s"])'
-}
 
 # Auralin: the counters of bench_Programme's run, as "cpu played-seconds sound-server-extra-cpu".
 mesure_auralin() {
@@ -138,7 +135,6 @@ mesure_reference() {
   arrete
 }
 
-mediane() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 compare() {
   local r a joue_a serveur_a p joue_p f ma mc mp mf

@@ -6,7 +6,6 @@
 #include <pulse/timeval.h>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace AuralinPlateforme {
 
@@ -27,13 +26,7 @@ struct RelaisConnexionPulse {
 
 ConnexionPulse::ConnexionPulse(const std::string& nomClient, bool reconnexion, Observateur observateur)
     : nomClient_(nomClient), reconnexion_(reconnexion), observateur_(std::move(observateur)),
-      boucle_(pa_threaded_mainloop_new()), delaiProchaineRelance_(delaiRelance) {
-    if (boucle_ == nullptr) throw std::bad_alloc();
-    pa_threaded_mainloop_set_name(boucle_, "auralin-pulse");
-    if (pa_threaded_mainloop_start(boucle_) < 0) {
-        pa_threaded_mainloop_free(boucle_);
-        throw std::runtime_error("boucle PulseAudio impossible à démarrer");
-    }
+      boucle_(std::make_unique<BouclePulse>("auralin-pulse")), delaiProchaineRelance_(delaiRelance) {
     Verrou verrou(*this);
     connecte();
 }
@@ -42,15 +35,14 @@ ConnexionPulse::~ConnexionPulse() {
     {
         Verrou verrou(*this);
         observateur_ = {};
-        if (relance_ != nullptr) pa_threaded_mainloop_get_api(boucle_)->time_free(relance_);
+        if (relance_ != nullptr) boucle_->api()->time_free(relance_);
         if (contexte_ != nullptr) {
             pa_context_set_state_callback(contexte_, nullptr, nullptr);
             pa_context_disconnect(contexte_);
             pa_context_unref(contexte_);
         }
     }
-    pa_threaded_mainloop_stop(boucle_);
-    pa_threaded_mainloop_free(boucle_);
+    boucle_.reset();
 }
 
 void ConnexionPulse::connecte() {
@@ -59,7 +51,7 @@ void ConnexionPulse::connecte() {
         pa_context_disconnect(contexte_);
         pa_context_unref(contexte_);
     }
-    contexte_ = pa_context_new(pa_threaded_mainloop_get_api(boucle_), nomClient_.c_str());
+    contexte_ = pa_context_new(boucle_->api(), nomClient_.c_str());
     if (contexte_ == nullptr) return;
     pa_context_set_state_callback(contexte_, &RelaisConnexionPulse::etat, this);
     // Autospawning a server of our own would hide the user's being absent.
@@ -82,13 +74,13 @@ int ConnexionPulse::attendsPret() {
         const auto etat = pa_context_get_state(contexte_);
         if (etat == PA_CONTEXT_READY) return 0;
         if (!PA_CONTEXT_IS_GOOD(etat)) return erreur();
-        pa_threaded_mainloop_wait(boucle_);
+        boucle_->attends();
     }
 }
 
 void ConnexionPulse::attends(pa_operation* operation) {
     if (operation == nullptr) return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(boucle_);
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) boucle_->attends();
     pa_operation_unref(operation);
 }
 
@@ -103,17 +95,16 @@ void ConnexionPulse::surEtat() {
         if (observateur_) observateur_(pret ? contexte_ : nullptr);
     }
     if (perdu && reconnexion_ && relance_ == nullptr) {
-        relance_ = pa_threaded_mainloop_get_api(boucle_)->time_new(
-            pa_threaded_mainloop_get_api(boucle_), nullptr, &RelaisConnexionPulse::relance, this);
+        relance_ = boucle_->api()->time_new(boucle_->api(), nullptr, &RelaisConnexionPulse::relance, this);
         timeval quand{};
-        pa_threaded_mainloop_get_api(boucle_)->time_restart(
+        boucle_->api()->time_restart(
             relance_, pa_timeval_add(pa_gettimeofday(&quand), delaiProchaineRelance_));
         delaiProchaineRelance_ = std::min(2 * delaiProchaineRelance_, delaiRelanceMax);
     }
 }
 
 void ConnexionPulse::surRelance() {
-    pa_threaded_mainloop_get_api(boucle_)->time_free(relance_);
+    boucle_->api()->time_free(relance_);
     relance_ = nullptr;
     connecte();
 }

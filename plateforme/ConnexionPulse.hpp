@@ -1,6 +1,6 @@
 #pragma once
-// One connection to the sound server through libpulse: a threaded main loop (its own thread, "the loop
-// thread") and a context on it. PulseAudio 16 and PipeWire's pulse server both answer it.
+// One connection to the sound server through libpulse: a main loop on a thread of its own (`BouclePulse`, "the
+// loop thread") and a context on it. PulseAudio 16 and PipeWire's pulse server both answer it.
 //
 // Every libpulse call on the context is made with the loop locked (`Verrou`), from a thread of our own, never
 // from the loop thread itself (its callbacks already hold the lock) and never from the application's main
@@ -12,11 +12,13 @@
 // intervals that double up to 8 s while the server stays away, and the observer hears of each state change;
 // without it the connection stays lost.
 
+#include "plateforme/BouclePulse.hpp"
+
 #include <pulse/context.h>
 #include <pulse/sample.h>
-#include <pulse/thread-mainloop.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace AuralinPlateforme {
@@ -35,20 +37,18 @@ public:
 
     class Verrou {
     public:
-        explicit Verrou(const ConnexionPulse& connexion) : boucle_(connexion.boucle_) {
-            pa_threaded_mainloop_lock(boucle_);
-        }
-        ~Verrou() { pa_threaded_mainloop_unlock(boucle_); }
+        explicit Verrou(const ConnexionPulse& connexion) : boucle_(*connexion.boucle_) { boucle_.lock(); }
+        ~Verrou() { boucle_.unlock(); }
         Verrou(const Verrou&) = delete;
         Verrou& operator=(const Verrou&) = delete;
 
     private:
-        pa_threaded_mainloop* boucle_;
+        BouclePulse& boucle_;
     };
 
     // Lock held.
     pa_context* contexte() const { return contexte_; }
-    pa_threaded_mainloop* boucle() const { return boucle_; }
+    BouclePulse& boucle() const { return *boucle_; }
     bool pret() const;
     // libpulse's error number of the last failure on the context (PA_ERR_CONNECTIONREFUSED when there is no
     // context).
@@ -59,8 +59,10 @@ public:
     // Lock held, off the loop thread: waits until the operation is done (or cancelled with the connection)
     // and releases it. A null operation (the call was refused at once) returns at once.
     void attends(pa_operation* operation);
+    // Lock held, off the loop thread: waits until a callback signals.
+    void attendsSignal() { boucle_->attends(); }
     // From a completion callback: wakes the waiters.
-    void signale() const { pa_threaded_mainloop_signal(boucle_, 0); }
+    void signale() const { boucle_->signale(); }
 
 private:
     friend struct RelaisConnexionPulse;
@@ -71,7 +73,7 @@ private:
     std::string nomClient_;
     bool reconnexion_;
     Observateur observateur_;
-    pa_threaded_mainloop* boucle_ = nullptr;
+    std::unique_ptr<BouclePulse> boucle_;
     pa_context* contexte_ = nullptr;
     pa_time_event* relance_ = nullptr;
     // Back to a second once the connection is ready.

@@ -1,21 +1,12 @@
 #pragma once
-// The sound server's clients, streams and sinks at one moment, and who hands them over on every change.
+// Who hands over the sound server's state (`EtatSon`) on every change.
 
 #include "plateforme/RequetesPulse.hpp"
 
 #include <functional>
 #include <optional>
-#include <string>
-#include <vector>
 
 namespace AuralinPlateforme {
-
-struct EtatSon {
-    std::vector<ClientPulse> clients;
-    std::vector<FluxPulse> flux;
-    std::vector<PuitsPulse> puits;
-    std::string puitsParDefaut;
-};
 
 // Hands the whole state to its receiver after each change, on a thread of its own; none while the server
 // cannot be reached or read.

@@ -28,6 +28,7 @@ struct RelaisMemoireFlux {
                 pa_stream_disconnect(flux);
                 break;
             }
+            temoin.deplacementDemande = true;
             if (auto* operation = pa_context_move_sink_input_by_index(
                     pa_stream_get_context(flux), pa_stream_get_index(flux), temoin.puits, nullptr, nullptr))
                 pa_operation_unref(operation);
@@ -55,6 +56,10 @@ MemoireFlux::Identite MemoireFlux::identiteDe(const pa_proplist* proprietes) {
 }
 
 void MemoireFlux::pointe(pa_context* contexte, const Identite& identite, std::uint32_t puits) {
+    if (std::any_of(temoins_.begin(), temoins_.end(), [&](const Temoin& temoin) {
+            return !temoin.deplacementDemande && temoin.puits == puits && temoin.identite == identite;
+        }))
+        return;
     pa_proplist* proprietes = pa_proplist_new();
     for (const auto& [cle, valeur] : identite)
         pa_proplist_sets(proprietes, cle.c_str(), valeur.c_str());
@@ -62,7 +67,7 @@ void MemoireFlux::pointe(pa_context* contexte, const Identite& identite, std::ui
     pa_stream* flux = pa_stream_new_with_proplist(contexte, "Auralin", &format, nullptr, proprietes);
     pa_proplist_free(proprietes);
     if (flux == nullptr) return;
-    auto& temoin = temoins_.emplace_back(Temoin{this, flux, puits});
+    auto& temoin = temoins_.emplace_back(Temoin{this, flux, puits, identite, false});
     pa_stream_set_state_callback(flux, &RelaisMemoireFlux::etat, &temoin);
     pa_stream_set_moved_callback(flux, &RelaisMemoireFlux::deplace, &temoin);
     if (pa_stream_connect_playback(flux, nullptr, nullptr, PA_STREAM_START_CORKED, nullptr, nullptr) < 0)

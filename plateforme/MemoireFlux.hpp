@@ -12,7 +12,9 @@
 // that kind: a stream of ours carrying the kind's identity, made corked (never uncorked, never written), is
 // moved onto the sink and closed once the server says it is there (PipeWire's session manager records the
 // move only while the stream exists). pipewire-pulse's stream-restore extension writes to a store that
-// WirePlumber reads for volumes, never for sinks, so the extension cannot do it there.
+// WirePlumber reads for volumes, never for sinks, so the extension cannot do it there. While one such stream
+// of a kind has not asked its move yet, it serves every later call for that kind (its move comes after the
+// moves that called for it): 200 music streams sent back at once made 200 of them.
 //
 // `oublie`, at a capture's end, clears the entries that still name its sink (the kinds that had no stream
 // then): PulseAudio would otherwise give their next streams that sink as the one they prefer, and move them
@@ -57,6 +59,8 @@ private:
         MemoireFlux* memoire;
         pa_stream* flux;
         std::uint32_t puits;
+        Identite identite;
+        bool deplacementDemande;
     };
     friend struct RelaisMemoireFlux;
     void retire(Temoin& temoin) noexcept;

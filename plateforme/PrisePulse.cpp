@@ -42,11 +42,9 @@ constexpr auto pauseListe = std::chrono::milliseconds(10);
 // Loadings whose name another sink took meanwhile, before the creation gives up.
 constexpr int essaisNom = 5;
 
-// A stream whose sink is awaited is read again every 10 ms, for 2 s: PipeWire linked mpv's new streams 2–7 ms
-// after their last event, and showed our moves back 2–14 ms after we asked them. A stream still without a
-// sink after that (its sink gone, a move refused) is left to its own events.
-constexpr pa_usec_t intervalleRelecture = 10'000;
-constexpr int lecturesAttente = 200;
+// A stream sent back and still on the sink this long after the move was answered: the move did not hold (PipeWire
+// showed our moves back 2–14 ms after we asked them), and it is judged afresh.
+constexpr auto renvoiTenu = std::chrono::seconds(2);
 
 constexpr std::string_view prefixePuits = "auralin-capture";
 
@@ -66,9 +64,9 @@ bool attendsPuits(ConnexionPulse& connexion, Condition voulu) {
     for (int essai = 0; essai < essaisListe; ++essai) {
         if (voulu(RequetesPulse::puits(connexion).value_or(std::vector<PuitsPulse>{}))) return true;
         if (!connexion.pret()) return false;
-        pa_threaded_mainloop_unlock(connexion.boucle());
+        connexion.boucle().unlock();
         std::this_thread::sleep_for(pauseListe);
-        pa_threaded_mainloop_lock(connexion.boucle());
+        connexion.boucle().lock();
     }
     return false;
 }
@@ -128,6 +126,13 @@ struct RelaisPrisePulse {
     static void flux(pa_context* contexte, const pa_sink_input_info* info, int eol, void* utilisateur) {
         if (eol == 0 && info != nullptr)
             static_cast<PrisePulse*>(utilisateur)->surFlux(contexte, *info, lecture);
+    }
+    static void liste(pa_context* contexte, const pa_sink_input_info* info, int eol, void* utilisateur) {
+        auto& prise = *static_cast<PrisePulse*>(utilisateur);
+        if (eol == 0 && info != nullptr)
+            prise.surFlux(contexte, *info, PrisePulse::Lecture::autre);
+        else
+            prise.surFinListe();
     }
     static void relecture(pa_mainloop_api*, pa_time_event*, const timeval*, void* utilisateur) {
         static_cast<PrisePulse*>(utilisateur)->surRelecture();
@@ -222,6 +227,8 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     nettoieRestes(*connexion_);
     const auto frequence = RequetesPulse::frequenceServeur(*connexion_);
     if (!frequence) return connexion_->erreur();
+    lectures_.annonceLesDeplacements(
+        RequetesPulse::nomServeur(*connexion_).value_or("").find("PipeWire") == std::string::npos);
     client_ = pa_context_get_index(connexion_->contexte());
     for (int essai = 0; essai < essaisNom && puits_ == PA_INVALID_INDEX; ++essai)
         if (const auto statut = chargePuits(*frequence); statut != 0) return statut;
@@ -277,13 +284,20 @@ std::int32_t PrisePulse::litFormat(FormatPrise& format) {
 
 std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
     if (!connexion_ || puits_ == PA_INVALID_INDEX) return PA_ERR_BADSTATE;
-    ConnexionPulse::Verrou verrou(*connexion_);
-    const auto puits = RequetesPulse::puits(*connexion_, nomPuits_);
-    if (!puits) return connexion_->erreur();
+    std::optional<PuitsPulse> puits;
+    {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        puits = RequetesPulse::puits(*connexion_, nomPuits_);
+        if (!puits) return connexion_->erreur();
+    }
+    connexionLecture_ = std::make_unique<ConnexionPulse>("Auralin", false);
+    auto& connexion = *connexionLecture_;
+    ConnexionPulse::Verrou verrou(connexion);
+    if (const int erreur = connexion.attendsPret(); erreur != 0) return erreur;
     const pa_sample_spec voulu{PA_SAMPLE_FLOAT32NE, puits->frequence, 2};
-    lecture_ = pa_stream_new(connexion_->contexte(), "Auralin", &voulu, nullptr);
-    if (lecture_ == nullptr) return connexion_->erreur();
-    pa_stream_set_state_callback(lecture_, &RelaisPrisePulse::etatFlux, connexion_.get());
+    lecture_ = pa_stream_new(connexion.contexte(), "Auralin", &voulu, nullptr);
+    if (lecture_ == nullptr) return connexion.erreur();
+    pa_stream_set_state_callback(lecture_, &RelaisPrisePulse::etatFlux, &connexion);
     const auto octetsParSeconde = static_cast<std::uint32_t>(pa_bytes_per_second(&voulu));
     const pa_buffer_attr attributs{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                    static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
@@ -295,12 +309,12 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
     // read index that tells the frames the server dropped.
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion_->erreur();
+    if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion.erreur();
     for (;;) {
         const auto etat = pa_stream_get_state(lecture_);
         if (etat == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(etat)) return connexion_->erreur();
-        pa_threaded_mainloop_wait(connexion_->boucle());
+        if (!PA_STREAM_IS_GOOD(etat)) return connexion.erreur();
+        connexion.attendsSignal();
     }
     const pa_sample_spec* recu = pa_stream_get_sample_spec(lecture_);
     comptage_ = ComptageLecture(pa_frame_size(recu));
@@ -311,16 +325,17 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
 }
 
 std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {
-    if (!connexion_ || lecture_ == nullptr) return PA_ERR_BADSTATE;
-    ConnexionPulse::Verrou verrou(*connexion_);
+    if (!connexionLecture_ || lecture_ == nullptr) return PA_ERR_BADSTATE;
+    auto& connexion = *connexionLecture_;
+    ConnexionPulse::Verrou verrou(connexion);
     lecteur_.store(&lecteur);
     pa_stream_set_read_callback(lecture_, &RelaisPrisePulse::lecture, this);
     pa_stream_set_latency_update_callback(lecture_, &RelaisPrisePulse::temps, this);
-    connexion_->attends(pa_stream_cork(lecture_, 0, &RelaisPrisePulse::succes, connexion_.get()));
-    if (!connexion_->pret() || pa_stream_get_state(lecture_) != PA_STREAM_READY) return connexion_->erreur();
+    connexion.attends(pa_stream_cork(lecture_, 0, &RelaisPrisePulse::succes, &connexion));
+    if (!connexion.pret() || pa_stream_get_state(lecture_) != PA_STREAM_READY) return connexion.erreur();
     // A fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is attached.
-    RequetesPulse::suspend(*connexion_, puits_, true);
-    RequetesPulse::suspend(*connexion_, puits_, false);
+    RequetesPulse::suspend(connexion, puits_, true);
+    RequetesPulse::suspend(connexion, puits_, false);
     return 0;
 }
 
@@ -356,10 +371,8 @@ std::int32_t PrisePulse::prends() {
                 // or pulled there by PulseAudio's memory as the sink appeared) goes back like one that comes
                 // later; one not on a sink yet is watched like a new one.
                 if (flux.puits == puits_ || flux.puits == PA_INVALID_INDEX)
-                    if (auto* operation =
-                            pa_context_get_sink_input_info(connexion_->contexte(), flux.index,
-                                                           &RelaisPrisePulse::flux<Lecture::evenement>, this))
-                        pa_operation_unref(operation);
+                    lis(connexion_->contexte(), lectures_.demande(flux.index, Auralin::HorlogeContinue::now(), true),
+                        Lecture::autre);
                 continue;
             }
             for (const auto& [index, cle] : *cles)
@@ -371,6 +384,7 @@ std::int32_t PrisePulse::prends() {
             deplacements_[flux.index] = {this, flux.index, flux.puits, flux.identite};
             aDeplacer.push_back(flux.index);
         }
+        planifie(connexion_->contexte());
     }
     if (aDeplacer.empty()) return 0;
     const auto statut = ecrisCarte();
@@ -431,7 +445,7 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& programmes, std
             // before the move would find it on the sink and send it to the default output instead.
             const FluxRestaure origine = saisi->second;
             saisis_.erase(saisi);
-            renvois_[flux.index] = {this, flux.index, {}, {}, {}, false, false};
+            renvois_[flux.index] = {this, flux.index, {}, {}, {}, std::nullopt, false};
             rends(flux.index, origine, parDefaut);
             renvois_.erase(flux.index);
         }
@@ -442,26 +456,32 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& programmes, std
 
 void PrisePulse::detruis() noexcept {
     std::lock_guard operation(operations_);
+    if (connexionLecture_) {
+        {
+            ConnexionPulse::Verrou verrou(*connexionLecture_);
+            // Once unlocked, the recording's loop never enters the reading again.
+            if (lecture_ != nullptr) {
+                pa_stream_set_read_callback(lecture_, nullptr, nullptr);
+                pa_stream_set_latency_update_callback(lecture_, nullptr, nullptr);
+                pa_stream_set_state_callback(lecture_, nullptr, nullptr);
+                pa_stream_disconnect(lecture_);
+                pa_stream_unref(lecture_);
+                lecture_ = nullptr;
+            }
+            lecteur_.store(nullptr);
+        }
+        connexionLecture_.reset();
+    }
     if (!connexion_) return;
     {
         ConnexionPulse::Verrou verrou(*connexion_);
         suivi_ = false;
         pa_context_set_subscribe_callback(connexion_->contexte(), nullptr, nullptr);
-        // Once unlocked, the loop never enters the reading again.
-        if (lecture_ != nullptr) {
-            pa_stream_set_read_callback(lecture_, nullptr, nullptr);
-            pa_stream_set_latency_update_callback(lecture_, nullptr, nullptr);
-            pa_stream_set_state_callback(lecture_, nullptr, nullptr);
-            pa_stream_disconnect(lecture_);
-            pa_stream_unref(lecture_);
-            lecture_ = nullptr;
-        }
-        lecteur_.store(nullptr);
         memoire_.arrete();
-        if (relecture_ != nullptr) pa_threaded_mainloop_get_api(connexion_->boucle())->time_free(relecture_);
+        if (relecture_ != nullptr) connexion_->boucle().api()->time_free(relecture_);
         relecture_ = nullptr;
-        relectureArmee_ = false;
-        aRelire_.clear();
+        relectureA_.reset();
+        lectures_.vide();
         renvoyes_.clear();
         // The moves asked from the loop thread are answered first, so that every stream they brought is seen.
         const auto renvoiEnCours = [&] {
@@ -469,7 +489,7 @@ void PrisePulse::detruis() noexcept {
                                [](const auto& renvoi) { return !renvoi.second.repondu; });
         };
         while ((!deplacements_.empty() || renvoiEnCours()) && connexion_->pret())
-            pa_threaded_mainloop_wait(connexion_->boucle());
+            connexion_->attendsSignal();
         if (connexion_->pret()) {
             const auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_).value_or("");
             // Every stream on our sink goes back, also one whose move was answered too late to be noted.
@@ -526,7 +546,7 @@ void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t
         saisis_.erase(index);
         liberes_.erase(index);
         sansPuits_.erase(index);
-        aRelire_.erase(index);
+        lectures_.oublie(index);
         renvoyes_.erase(index);
         // A move still unanswered needs its note until the answer.
         if (const auto renvoi = renvois_.find(index); renvoi != renvois_.end()) {
@@ -535,23 +555,79 @@ void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t
             else
                 renvoi->second.ferme = true;
         }
+        planifie(contexte);
         return;
     }
-    const auto rappel = genre == PA_SUBSCRIPTION_EVENT_NEW ? &RelaisPrisePulse::flux<Lecture::nouveau>
-                                                           : &RelaisPrisePulse::flux<Lecture::evenement>;
-    if (auto* operation = pa_context_get_sink_input_info(contexte, index, rappel, this))
+    const bool nouveau = genre == PA_SUBSCRIPTION_EVENT_NEW;
+    // What a new stream is and where it is made decides at once; so do the changes of the streams the capture
+    // is dealing with. Any other stream's change can only be a move onto the sink.
+    const bool pressant =
+        nouveau || saisis_.contains(index) || sansPuits_.contains(index) || renvois_.contains(index);
+    lis(contexte, lectures_.demande(index, Auralin::HorlogeContinue::now(), pressant),
+        nouveau ? Lecture::nouveau : Lecture::autre);
+    planifie(contexte);
+}
+
+void PrisePulse::lis(pa_context* contexte, const LecturesFlux::Lectures& lectures, Lecture lecture) {
+    const auto rappel = lecture == Lecture::nouveau ? &RelaisPrisePulse::flux<Lecture::nouveau>
+                                                    : &RelaisPrisePulse::flux<Lecture::autre>;
+    for (const auto flux : lectures.flux) {
+        if (auto* operation = pa_context_get_sink_input_info(contexte, flux, rappel, this))
+            pa_operation_unref(operation);
+        else
+            lectures_.oublie(flux);
+    }
+    if (!lectures.liste) return;
+    if (auto* operation = pa_context_get_sink_input_info_list(contexte, &RelaisPrisePulse::liste, this))
         pa_operation_unref(operation);
+    else
+        lectures_.listeLue();
+}
+
+void PrisePulse::surFinListe() {
+    if (!suivi_) return;
+    lectures_.listeLue();
+    planifie(connexion_->contexte());
+}
+
+void PrisePulse::planifie(pa_context* contexte) {
+    const auto prochaine = lectures_.prochaine();
+    if (prochaine == relectureA_) return;
+    relectureA_ = prochaine;
+    if (!prochaine) {
+        if (relecture_ != nullptr) pa_context_rttime_restart(contexte, relecture_, PA_USEC_INVALID);
+        return;
+    }
+    const auto dans = std::max(Auralin::Duree::zero(), *prochaine - Auralin::HorlogeContinue::now());
+    const auto quand =
+        pa_rtclock_now() + static_cast<pa_usec_t>(std::chrono::ceil<std::chrono::microseconds>(dans).count());
+    if (relecture_ == nullptr)
+        relecture_ = pa_context_rttime_new(contexte, quand, &RelaisPrisePulse::relecture, this);
+    else
+        pa_context_rttime_restart(contexte, relecture_, quand);
+    if (relecture_ == nullptr) relectureA_.reset();
+}
+
+void PrisePulse::surRelecture() {
+    relectureA_.reset();
+    if (!suivi_) return;
+    auto* contexte = connexion_->contexte();
+    lis(contexte, lectures_.dues(Auralin::HorlogeContinue::now()), Lecture::autre);
+    planifie(contexte);
 }
 
 void PrisePulse::surFlux(pa_context* contexte, const pa_sink_input_info& info, Lecture lecture) {
-    if (!suivi_ || info.client == client_) return;
-    const auto renvoi = renvois_.find(info.index);
-    if (info.sink == PA_INVALID_INDEX || (renvoi != renvois_.end() && info.sink == puits_)) {
-        // A reading again only goes on with the readings left: a stream that stays without a sink is read
-        // for a while after each event about it, never for ever.
-        if (lecture != Lecture::relecture) guetteFlux(contexte, info.index);
-    } else if (!renvoyes_.contains(info.index)) {
-        aRelire_.erase(info.index);
+    if (!suivi_) return;
+    const auto maintenant = Auralin::HorlogeContinue::now();
+    lectures_.lu(info.index, maintenant, {info.sink, info.corked != 0});
+    planifie(contexte);
+    if (info.client == client_) return;
+    auto renvoi = renvois_.find(info.index);
+    // Sent back, and still on the sink well after the move was answered: the move did not hold.
+    if (renvoi != renvois_.end() && renvoi->second.repondu && info.sink == puits_ &&
+        maintenant - *renvoi->second.repondu >= renvoiTenu) {
+        renvois_.erase(renvoi);
+        renvoi = renvois_.end();
     }
     if (deplacements_.contains(info.index)) return;
     if (renvoi != renvois_.end()) {
@@ -613,7 +689,7 @@ void PrisePulse::renvoie(pa_context* contexte, const pa_sink_input_info& info, c
               flux.identite,
               RequetesPulse::cleMemoireDe(info),
               MemoireFlux::identiteDe(info.proplist),
-              false,
+              std::nullopt,
               false};
     if (auto* operation = pa_context_move_sink_input_by_name(contexte, flux.index, "@DEFAULT_SINK@",
                                                              &RelaisPrisePulse::renvoi, &renvoi))
@@ -628,7 +704,7 @@ void PrisePulse::surRenvoi(std::uint32_t flux, bool reussi) {
     if (!suivi_) connexion_->signale();
     if (renvoi == renvois_.end()) return;
     auto& fait = renvoi->second;
-    fait.repondu = true;
+    fait.repondu = Auralin::HorlogeContinue::now();
     if (reussi && suivi_) {
         // Our move rewrote the memory of the stream's kind: a captured app of the same kind would start its
         // next stream on the computer.
@@ -639,45 +715,11 @@ void PrisePulse::surRenvoi(std::uint32_t flux, bool reussi) {
         // just after: it is watched for a while from this answer on.
         if (!fait.ferme) {
             renvoyes_.insert(flux);
-            aRelire_.erase(flux);
-            guetteFlux(connexion_->contexte(), flux);
+            lectures_.guetteEntier(flux, *fait.repondu);
+            planifie(connexion_->contexte());
         }
     }
     if (!reussi || fait.ferme) renvois_.erase(renvoi);
-}
-
-void PrisePulse::guetteFlux(pa_context* contexte, std::uint32_t flux) {
-    aRelire_.try_emplace(flux, lecturesAttente);
-    if (relectureArmee_) return;
-    if (relecture_ == nullptr)
-        relecture_ = pa_context_rttime_new(contexte, pa_rtclock_now() + intervalleRelecture,
-                                           &RelaisPrisePulse::relecture, this);
-    else
-        pa_context_rttime_restart(contexte, relecture_, pa_rtclock_now() + intervalleRelecture);
-    relectureArmee_ = relecture_ != nullptr;
-}
-
-void PrisePulse::surRelecture() {
-    relectureArmee_ = false;
-    auto* contexte = connexion_->contexte();
-    for (auto attente = aRelire_.begin(); attente != aRelire_.end();) {
-        const auto flux = attente->first;
-        if (--attente->second > 0) {
-            ++attente;
-        } else {
-            attente = aRelire_.erase(attente);
-            // A stream sent back and still on the sink after all its readings: the move did not hold, and
-            // the last reading judges it afresh.
-            if (const auto renvoi = renvois_.find(flux); renvoi != renvois_.end() && renvoi->second.repondu)
-                renvois_.erase(renvoi);
-        }
-        if (auto* operation = pa_context_get_sink_input_info(
-                contexte, flux, &RelaisPrisePulse::flux<Lecture::relecture>, this))
-            pa_operation_unref(operation);
-    }
-    if (aRelire_.empty()) return;
-    pa_context_rttime_restart(contexte, relecture_, pa_rtclock_now() + intervalleRelecture);
-    relectureArmee_ = true;
 }
 
 void PrisePulse::noteOrigine(std::uint32_t flux, std::uint32_t puits) {

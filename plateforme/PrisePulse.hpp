@@ -26,18 +26,21 @@
 // (made there by the server's memory of moves, which keys streams by kind and so sends every music player
 // where the captured one went, moved there by hand, or pulled there as the sink appeared) goes back to the
 // default output from the loop thread, and the owner hears of it. PipeWire does not announce the link that
-// puts a stream on a sink: a stream last seen without a sink, or sent back and last seen on ours, is read
-// again until it shows where it went. That move rewrites the memory of its kind:
-// when the captured app is of the same kind, the memory is pointed at the sink again (`MemoireFlux`). At the
-// end, the memory's entries that still name the sink are cleared.
+// puts a stream on a sink: a stream seen without a sink, or sent back, is watched for a while
+// (`LecturesFlux`, which also bounds how often each stream is read). That move rewrites the memory of its
+// kind: when the captured app is of the same kind, the memory is pointed at the sink again (`MemoireFlux`).
+// At the end, the memory's entries that still name the sink are cleared.
 //
 // The loop thread's work is libpulse's own asynchronous requests and their answers; the blocking requests run
-// on `travailleurPulse()`. The object is shared so that a late piece of work there finds it gone rather than
-// freed.
+// on `travailleurPulse()`. The recording has a connection and a loop thread of its own: whatever other
+// clients make the server say about their streams, and whatever that costs the capture's loop thread, the
+// recording's fragments are taken as they come. The object is shared so that a late piece of work on the
+// worker finds it gone rather than freed.
 
 #include "plateforme/CarteRestauration.hpp"
 #include "plateforme/ComptageLecture.hpp"
 #include "plateforme/ConnexionPulse.hpp"
+#include "plateforme/LecturesFlux.hpp"
 #include "plateforme/MemoireFlux.hpp"
 #include "plateforme/PriseSon.hpp"
 #include "plateforme/RequetesPulse.hpp"
@@ -92,17 +95,19 @@ private:
     PrisePulse();
     friend struct RelaisPrisePulse;
 
-    // On the loop thread.
+    // On the loop thread (or with its lock held).
     void surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index);
-    // What a stream's description answers: its `new` event, another event (or a listing), or a reading again
-    // of a stream whose sink was awaited.
-    enum class Lecture { nouveau, evenement, relecture };
+    // Which reading of a stream answers: the one of its `new` event, or any other.
+    enum class Lecture { nouveau, autre };
+    // Asks the server for these descriptions (each stream by itself, of a `new` event or not, and the list of
+    // them all).
+    void lis(pa_context* contexte, const LecturesFlux::Lectures& lectures, Lecture lecture);
+    void surFinListe();
+    // Arms the timer for the next reading that falls due.
+    void planifie(pa_context* contexte);
+    void surRelecture();
     void surFlux(pa_context* contexte, const pa_sink_input_info& info, Lecture lecture);
     void surDeplacement(std::uint32_t flux, bool reussi);
-    // Reads stream `flux` again at every tick for a while, until it shows on a sink (a stream sent back:
-    // for the whole while), or is gone.
-    void guetteFlux(pa_context* contexte, std::uint32_t flux);
-    void surRelecture();
     // Sends another program's stream on the sink back to the default output.
     void renvoie(pa_context* contexte, const pa_sink_input_info& info, const FluxPulse& flux);
     void surRenvoi(std::uint32_t flux, bool reussi);
@@ -130,9 +135,11 @@ private:
     std::uint32_t client_;
     std::uint32_t module_;
     std::uint32_t puits_;
+    // The recording's, from `ouvreLecture` on.
+    std::unique_ptr<ConnexionPulse> connexionLecture_;
     pa_stream* lecture_ = nullptr;
     std::atomic<LecteurPrise*> lecteur_ = nullptr;
-    // The loop thread's own once the reading runs.
+    // The recording's loop thread's own once the reading runs.
     ComptageLecture comptage_;
 
     // Under the loop's lock.
@@ -153,18 +160,12 @@ private:
     std::map<std::uint32_t, Deplacement> deplacements_;
     // New streams of the captured programs that the server has not put on a sink yet.
     std::set<std::uint32_t> sansPuits_;
-    // The streams whose sink is awaited (seen without one, or sent back and last seen on ours), with the
-    // readings left: PipeWire's pulse server tells a stream's sink only in an event about the stream itself,
-    // and the link that puts it on a sink is no such event. mpv, a native PipeWire client, starts playing
-    // before its stream is linked: in 6 or 7 starts of 10 the link came after the stream's last event, and a
-    // native stream we sent back was relinked with no event at all. Both are read again every `relecture_`
-    // tick until they show a sink.
-    std::map<std::uint32_t, int> aRelire_;
+    // When each stream is read (mpv, a native PipeWire client, starts playing before its stream is linked: in 6
+    // or 7 starts of 10 the link came after the stream's last event), and the timer of the next reading due.
+    LecturesFlux lectures_;
     pa_time_event* relecture_ = nullptr;
-    bool relectureArmee_ = false;
-    // Other programs' streams sent back at least once: each is told once, and watched for a while after
-    // each return, since PipeWire may link it back to our sink just after (5 ms after it showed on the
-    // speakers, in about one start of mpv in 80).
+    std::optional<Auralin::Instant> relectureA_;
+    // Other programs' streams sent back at least once: each is told once.
     std::set<std::uint32_t> renvoyes_;
     // The streams that we are moving off the sink, other programs' (from the loop thread) or programs no
     // longer captured (by `cible`): no event about them is acted on until the move is answered and, for the
@@ -175,7 +176,9 @@ private:
         std::string qui;
         std::string cleMemoire;
         MemoireFlux::Identite identite;
-        bool repondu;
+        // When the move was answered (PipeWire makes it later, and may link the stream back to our sink just
+        // after: 5 ms after it showed on the speakers, in about one start of mpv in 80).
+        std::optional<Auralin::Instant> repondu;
         // Gone before the answer.
         bool ferme;
     };

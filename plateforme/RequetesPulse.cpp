@@ -7,6 +7,7 @@
 #include <pulse/proplist.h>
 #include <pulse/sample.h>
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -83,18 +84,21 @@ void recoisElement(pa_context*, const Info* info, int eol, void* utilisateur) {
     if (eol != 0) collecte.connexion.signale();
 }
 
+// Waits for the operation's end and releases it; whether it completed (a null one did not start).
+bool aboutit(ConnexionPulse& connexion, pa_operation* operation) {
+    if (operation == nullptr) return false;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+        connexion.attendsSignal();
+    const bool termine = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return termine;
+}
+
 template <typename Info, typename Valeur, Valeur (*convertis)(const Info&), typename Lance>
 std::optional<std::vector<Valeur>> liste(ConnexionPulse& connexion, Lance lance) {
     Collecte<Valeur> collecte{connexion, {}, false};
-    pa_operation* operation = lance(&recoisElement<Info, Valeur, convertis>, &collecte);
-    if (operation == nullptr) return std::nullopt;
-    const bool termine = [&] {
-        while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-            pa_threaded_mainloop_wait(connexion.boucle());
-        return pa_operation_get_state(operation) == PA_OPERATION_DONE;
-    }();
-    pa_operation_unref(operation);
-    if (!termine || collecte.echec) return std::nullopt;
+    if (!aboutit(connexion, lance(&recoisElement<Info, Valeur, convertis>, &collecte)) || collecte.echec)
+        return std::nullopt;
     return std::move(collecte.valeurs);
 }
 
@@ -124,6 +128,7 @@ struct Serveur {
     ConnexionPulse& connexion;
     std::optional<std::string> parDefaut;
     std::optional<std::uint32_t> frequence;
+    std::optional<std::string> nom;
 };
 
 void recoisServeur(pa_context*, const pa_server_info* info, void* utilisateur) {
@@ -131,12 +136,13 @@ void recoisServeur(pa_context*, const pa_server_info* info, void* utilisateur) {
     if (info != nullptr) {
         attente.parDefaut = info->default_sink_name != nullptr ? info->default_sink_name : "";
         attente.frequence = info->sample_spec.rate;
+        attente.nom = info->server_name != nullptr ? info->server_name : "";
     }
     attente.connexion.signale();
 }
 
 Serveur serveur(ConnexionPulse& connexion) {
-    Serveur attente{connexion, {}, {}};
+    Serveur attente{connexion, {}, {}, {}};
     connexion.attends(pa_context_get_server_info(connexion.contexte(), &recoisServeur, &attente));
     return attente;
 }
@@ -209,6 +215,26 @@ std::optional<std::vector<PuitsPulse>> puits(ConnexionPulse& connexion) {
     });
 }
 
+std::optional<EtatSon> etat(ConnexionPulse& connexion) {
+    auto* contexte = connexion.contexte();
+    Collecte<ClientPulse> clients{connexion, {}, false};
+    Collecte<FluxPulse> flux{connexion, {}, false};
+    Collecte<PuitsPulse> puits{connexion, {}, false};
+    Serveur serveur{connexion, {}, {}, {}};
+    const std::array<pa_operation*, 4> operations{
+        pa_context_get_client_info_list(contexte, &recoisElement<pa_client_info, ClientPulse, &clientDe>, &clients),
+        pa_context_get_sink_input_info_list(contexte, &recoisElement<pa_sink_input_info, FluxPulse, &fluxDe>,
+                                            &flux),
+        pa_context_get_sink_info_list(contexte, &recoisElement<pa_sink_info, PuitsPulse, &puitsDe>, &puits),
+        pa_context_get_server_info(contexte, &recoisServeur, &serveur)};
+    bool complet = true;
+    for (auto* operation : operations)
+        complet = aboutit(connexion, operation) && complet;
+    if (!complet || clients.echec || flux.echec || puits.echec || !serveur.parDefaut) return std::nullopt;
+    return EtatSon{std::move(clients.valeurs), std::move(flux.valeurs), std::move(puits.valeurs),
+                   std::move(*serveur.parDefaut)};
+}
+
 std::optional<PuitsPulse> puits(ConnexionPulse& connexion, const std::string& nom) {
     return seul(liste<pa_sink_info, PuitsPulse, &puitsDe>(connexion, [&](auto rappel, void* donnees) {
         return pa_context_get_sink_info_by_name(connexion.contexte(), nom.c_str(), rappel, donnees);
@@ -218,6 +244,8 @@ std::optional<PuitsPulse> puits(ConnexionPulse& connexion, const std::string& no
 std::optional<std::string> puitsParDefaut(ConnexionPulse& connexion) { return serveur(connexion).parDefaut; }
 
 std::optional<std::uint32_t> frequenceServeur(ConnexionPulse& connexion) { return serveur(connexion).frequence; }
+
+std::optional<std::string> nomServeur(ConnexionPulse& connexion) { return serveur(connexion).nom; }
 
 bool deplace(ConnexionPulse& connexion, std::uint32_t flux, std::uint32_t puits) {
     return reussit(connexion, [&](auto rappel, void* donnees) {

@@ -70,6 +70,14 @@ struct EntreeMemoire {
     bool muet = false;
 };
 
+// The sound server's clients, streams and sinks at one moment.
+struct EtatSon {
+    std::vector<ClientPulse> clients;
+    std::vector<FluxPulse> flux;
+    std::vector<PuitsPulse> puits;
+    std::string puitsParDefaut;
+};
+
 // The property that marks the sinks of our captures, and its value's prefix.
 inline constexpr const char* proprieteEtiquette = "auralin.capture";
 
@@ -92,11 +100,15 @@ std::optional<std::vector<FluxPulse>> flux(ConnexionPulse& connexion);
 std::optional<std::vector<std::pair<std::uint32_t, std::string>>> clesMemoire(ConnexionPulse& connexion);
 std::optional<FluxPulse> flux(ConnexionPulse& connexion, std::uint32_t index);
 std::optional<std::vector<PuitsPulse>> puits(ConnexionPulse& connexion);
+// The whole state in one round: the four requests leave together and their answers are awaited together.
+std::optional<EtatSon> etat(ConnexionPulse& connexion);
 std::optional<PuitsPulse> puits(ConnexionPulse& connexion, const std::string& nom);
 // The name of the default sink.
 std::optional<std::string> puitsParDefaut(ConnexionPulse& connexion);
 // The server's default sample rate.
 std::optional<std::uint32_t> frequenceServeur(ConnexionPulse& connexion);
+// The server's name ("pulseaudio", "PulseAudio (on PipeWire 0.3.65)").
+std::optional<std::string> nomServeur(ConnexionPulse& connexion);
 bool deplace(ConnexionPulse& connexion, std::uint32_t flux, std::uint32_t puits);
 bool deplace(ConnexionPulse& connexion, std::uint32_t flux, const std::string& puits);
 // The module's index.

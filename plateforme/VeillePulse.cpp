@@ -47,23 +47,49 @@ void VeillePulse::surConnexion(pa_context* contexte) {
         return;
     }
     pa_context_set_subscribe_callback(contexte, &RelaisVeillePulse::evenement, this);
-    const auto masque = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_CLIENT |
-                                                            PA_SUBSCRIPTION_MASK_SINK_INPUT |
-                                                            PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
-    if (auto* operation = pa_context_subscribe(contexte, masque, nullptr, nullptr))
-        pa_operation_unref(operation);
+    ecoute(contexte, true);
     prevoisLecture();
+}
+
+void VeillePulse::ecoute(pa_context* contexte, bool oui) {
+    const auto masque = oui ? static_cast<pa_subscription_mask_t>(
+                                  PA_SUBSCRIPTION_MASK_CLIENT | PA_SUBSCRIPTION_MASK_SINK_INPUT |
+                                  PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER)
+                            : PA_SUBSCRIPTION_MASK_NULL;
+    if (auto* operation = pa_context_subscribe(contexte, masque, nullptr, nullptr)) pa_operation_unref(operation);
+    sourde_ = !oui;
 }
 
 void VeillePulse::prevoisLecture() {
     if (lecturePrevue_.exchange(true)) return;
     asio::post(travailleurPulse(), [faible = weak_from_this()] {
+        if (const auto veille = faible.lock()) veille->relisEnSonTemps();
+    });
+}
+
+void VeillePulse::relisEnSonTemps() {
+    if (Auralin::HorlogeContinue::now() >= lecturePermise_) {
+        relis();
+        return;
+    }
+    {
+        // Until then, what else the server says changes nothing: that reading will see it.
+        std::lock_guard garde(garde_);
+        if (connexion_) {
+            ConnexionPulse::Verrou verrou(*connexion_);
+            if (connexion_->pret()) ecoute(connexion_->contexte(), false);
+        }
+    }
+    espacement_.expires_at(lecturePermise_);
+    espacement_.async_wait([faible = weak_from_this()](const std::error_code& erreur) {
+        if (erreur) return;
         if (const auto veille = faible.lock()) veille->relis();
     });
 }
 
 void VeillePulse::relis() {
     lecturePrevue_ = false;
+    const auto debut = Auralin::HorlogeContinue::now();
     std::lock_guard garde(garde_);
     std::optional<EtatSon> etat;
     {
@@ -73,14 +99,15 @@ void VeillePulse::relis() {
     {
         ConnexionPulse::Verrou verrou(*connexion_);
         if (!connexion_->pret()) return;
-        auto clients = RequetesPulse::clients(*connexion_);
-        auto flux = RequetesPulse::flux(*connexion_);
-        auto puits = RequetesPulse::puits(*connexion_);
-        auto parDefaut = RequetesPulse::puitsParDefaut(*connexion_);
-        if (clients && flux && puits && parDefaut)
-            etat = EtatSon{std::move(*clients), std::move(*flux), std::move(*puits), std::move(*parDefaut)};
+        // Listening again before reading: a change after the reading's answers is then an event.
+        if (sourde_) ecoute(connexion_->contexte(), true);
+        etat = RequetesPulse::etat(*connexion_);
     }
-    if (etat) retiensPendantDeplacements(*etat);
+    if (etat) {
+        lecturePermise_ = debut + espacementMinimal +
+                          espacementParObjet * static_cast<int>(etat->flux.size() + etat->clients.size());
+        retiensPendantDeplacements(*etat);
+    }
     publie(std::move(etat));
 }
 

@@ -80,6 +80,8 @@ public:
         return executeShell(script() + " restart " + dossier() + " 2>&1", sortie);
     }
     const std::string& dossier() const { return valeurs_.at("DOSSIER"); }
+    // Its socket, as clients reach it (PULSE_SERVER's value, "unix:…").
+    const std::string& adresse() const { return valeurs_.at("SERVEUR"); }
     // The server's own rate: what a file must be played at to reach a capture sink unresampled.
     std::uint32_t frequence() const { return serveur_ == ServeurSon::pulseaudio ? 44100 : 48000; }
 
@@ -291,8 +293,6 @@ private:
     Processus parec_;
 };
 
-// A music app as the capture sees one: paplay playing a file, declaring itself as `binaire` (with
-// application.id `idApp`), on `puits` or the default sink.
 // What a recording of a sink's monitor (interleaved stereo floats) holds of sound: its peak in dBFS (-200 for
 // digital silence) and for how long it is above -60 dBFS.
 struct Audible {
@@ -311,18 +311,21 @@ inline Audible audible(const std::vector<float>& enregistrement, std::uint32_t f
     return {crete > 0 ? 20 * std::log10(crete) : -200, static_cast<double>(entendues) * 1000.0 / frequence};
 }
 
+// A music app as the capture sees one: paplay playing a file, declaring itself as `binaire` (with
+// application.id `idApp`, and media.role `role` when given), on `puits` or the default sink.
 class AppMusique {
 public:
     AppMusique(const std::string& fichier, const std::string& binaire, const std::string& idApp,
-               const std::string& puits = "")
-        : processus_(arguments(fichier, binaire, idApp, puits)) {}
+               const std::string& puits = "", const std::string& role = "")
+        : processus_(arguments(fichier, binaire, idApp, puits, role)) {}
 
 private:
     static std::vector<std::string> arguments(const std::string& fichier, const std::string& binaire,
-                                              const std::string& idApp, const std::string& puits) {
+                                              const std::string& idApp, const std::string& puits,
+                                              const std::string& role) {
         std::vector<std::string> liste{"env",
                                        "PULSE_PROP=application.process.binary=" + binaire +
-                                           " application.id=" + idApp,
+                                           " application.id=" + idApp + (role.empty() ? "" : " media.role=" + role),
                                        "paplay", "--client-name=" + binaire};
         if (!puits.empty()) liste.push_back("--device=" + puits);
         liste.push_back(fichier);

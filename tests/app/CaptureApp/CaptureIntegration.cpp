@@ -12,6 +12,7 @@
 #include "plateforme/ConnexionPulse.hpp"
 #include "plateforme/ProgrammeSon.hpp"
 #include "plateforme/RequetesPulse.hpp"
+#include "tests/app/CaptureApp/RenvoisCapture.hpp"
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 #include "tests/commun/MixeurPulse.hpp"
 #include "tests/commun/PairMpris.hpp"
@@ -27,7 +28,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 using namespace Auralin;
 using namespace AuralinTests;
@@ -161,29 +161,6 @@ TEST_P(CaptureSurServeur, LesFluxSuiventLAppEtRetournentChacunChezEux) {
     EXPECT_TRUE(serveur().puitsDeCapture().empty());
     capture.arrete();
 }
-
-// What a capture tells of other programs' streams that it sent back to the computer.
-class Renvois {
-public:
-    explicit Renvois(Capture& capture) {
-        capture.quandRenvoi([this](const std::string& qui) {
-            std::lock_guard verrou(garde_);
-            qui_.push_back(qui);
-        });
-    }
-    std::vector<std::string> qui() const {
-        std::lock_guard verrou(garde_);
-        return qui_;
-    }
-    bool contient(const std::string& qui) const {
-        const auto tous = this->qui();
-        return std::find(tous.begin(), tous.end(), qui) != tous.end();
-    }
-
-private:
-    mutable std::mutex garde_;
-    std::vector<std::string> qui_;
-};
 
 // Only the captured programs go to the rooms: another program's stream on the capture's sink goes back to the
 // computer's output, whether it was moved there before the capture followed the streams, made there, or moved

@@ -29,9 +29,12 @@ namespace AuralinTests {
 class BureauSalles {
 public:
     // One receiver per name in `pieces`, announced under that name; each honours the level its room is
-    // given, as a receiver in a home does.
-    explicit BureauSalles(const std::vector<std::string>& pieces, ServeurSon serveur = ServeurSon::pulseaudio)
-        : shairport_(options(pieces.size())), busSysteme_(shairport_.valeur("BUS")), son_(serveur) {
+    // given, as a receiver in a home does, unless `volumeFixe` (each then plays at full scale, so that its
+    // output tells what it got). `optionsSon`: the sound server's (`PairSon`).
+    explicit BureauSalles(const std::vector<std::string>& pieces, ServeurSon serveur = ServeurSon::pulseaudio,
+                          const std::string& optionsSon = "", bool volumeFixe = false)
+        : shairport_(options(pieces.size(), volumeFixe)), busSysteme_(shairport_.valeur("BUS")),
+          son_(serveur, optionsSon) {
         for (std::size_t k = 1; k <= pieces.size(); ++k) {
             const auto prefixe = prefixeRaop(PairShairport::nom(static_cast<int>(k)));
             if (prefixe.size() != 12) throw std::runtime_error("service AirPlay 1 de shairport-sync non vu");
@@ -69,9 +72,10 @@ public:
     }
 
 private:
-    static PairShairport::Options options(std::size_t recepteurs) {
+    static PairShairport::Options options(std::size_t recepteurs, bool volumeFixe) {
         PairShairport::Options options;
         options.recepteurs = static_cast<int>(recepteurs);
+        options.volumeFixe = volumeFixe;
         return options;
     }
     std::string reglages() const { return son_.dossier() + "/reglages"; }

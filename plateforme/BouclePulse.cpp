@@ -1,0 +1,73 @@
+#include "plateforme/BouclePulse.hpp"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <new>
+
+namespace AuralinPlateforme {
+
+namespace {
+constexpr int rafaleReveils = 32;
+constexpr auto intervalleReveils = std::chrono::milliseconds(50);
+} // namespace
+
+BouclePulse::BouclePulse(const char* nomFil)
+    : boucle_(pa_mainloop_new()), cadence_(rafaleReveils, intervalleReveils) {
+    if (boucle_ == nullptr) throw std::bad_alloc();
+    pa_mainloop_set_poll_func(boucle_, &BouclePulse::sonde, this);
+    try {
+        fil_ = std::thread([this] {
+            // Signals go to the program's other threads, as with libpulse's own loop thread.
+            sigset_t tous;
+            sigfillset(&tous);
+            pthread_sigmask(SIG_BLOCK, &tous, nullptr);
+            std::lock_guard verrou(verrou_);
+            pa_mainloop_run(boucle_, nullptr);
+        });
+    } catch (...) {
+        pa_mainloop_free(boucle_);
+        throw;
+    }
+    ::pthread_setname_np(fil_.native_handle(), nomFil);
+}
+
+BouclePulse::~BouclePulse() {
+    {
+        std::lock_guard verrou(verrou_);
+        pa_mainloop_quit(boucle_, 0);
+    }
+    fil_.join();
+    pa_mainloop_free(boucle_);
+}
+
+int BouclePulse::sonde(pollfd* descripteurs, unsigned long nombre, int delaiMs, void* utilisateur) {
+    auto& boucle = *static_cast<BouclePulse*>(utilisateur);
+    boucle.verrou_.unlock();
+    // What is ready is taken at once: libpulse reads one piece of a packet per look, and a packet waiting in
+    // the socket costs no wake-up. Only a thread about to sleep is held back while its burst is spent, so
+    // that what comes meanwhile is read in one wake-up.
+    int prets = ::poll(descripteurs, nombre, 0);
+    if (prets == 0 && delaiMs != 0) {
+        auto retenue = std::chrono::ceil<std::chrono::milliseconds>(
+            boucle.cadence_.retenue(Auralin::HorlogeContinue::now()));
+        if (delaiMs > 0) retenue = std::min(retenue, std::chrono::milliseconds(delaiMs));
+        if (retenue.count() > 0) {
+            std::this_thread::sleep_for(retenue);
+            if (delaiMs > 0) delaiMs -= static_cast<int>(retenue.count());
+        }
+        prets = ::poll(descripteurs, nombre, delaiMs);
+        boucle.cadence_.reveil(Auralin::HorlogeContinue::now());
+    }
+    // libpulse reads errno after a failed poll (EINTR is no failure).
+    const int erreur = errno;
+    boucle.verrou_.lock();
+    errno = erreur;
+    return prets;
+}
+
+} // namespace AuralinPlateforme
