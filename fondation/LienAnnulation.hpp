@@ -14,13 +14,16 @@
 #include <type_traits>
 #include <variant>
 
+#include "fondation/Continuation.hpp"
+#include "fondation/VoieRetour.hpp"
+
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/cancellation_type.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/post.hpp>
+#include <asio/async_result.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -28,12 +31,14 @@ namespace Auralin {
 
 class LienAnnulation final : public std::enable_shared_from_this<LienAnnulation> {
 public:
-    explicit LienAnnulation(asio::any_io_executor executeur) : executeur_(std::move(executeur)) {}
+    // Made where the child's executor is known to stand: the link then reaches it from any thread.
+    explicit LienAnnulation(const asio::any_io_executor& executeur) : versEnfant_(executeur) {}
 
-    // Any thread: asks the child to stop. Idempotent; the request is permanent.
+    // Any thread: asks the child to stop. Idempotent; the request is permanent. A child whose context is torn
+    // down is not reached.
     void annule() {
         demandee_.store(true);
-        asio::post(executeur_, [lien = shared_from_this()] {
+        versEnfant_.poste([lien = shared_from_this()] {
             if (lien->demarre_) lien->signal_.emit(asio::cancellation_type::terminal);
         });
     }
@@ -53,7 +58,7 @@ public:
     }
 
 private:
-    asio::any_io_executor executeur_;
+    VoieRetour versEnfant_;
     asio::cancellation_signal signal_;
     std::atomic<bool> demandee_{false};
     bool demarre_ = false; // touched only on the child's executor
@@ -88,14 +93,26 @@ asio::awaitable<void> enveloppe(asio::awaitable<T> corps, std::shared_ptr<LienAn
 
 // Runs `corps` on `executeur` as a child of the calling coroutine, cancelled through `lien` (null: never),
 // and gives back its value or exception on the caller's executor.
+//
+// The child's end comes back through a `Continuation`, not through co_spawn's own hand-over, which would
+// reach the caller's executor from the child's thread even once the caller's context is gone. The child's
+// value waits in a place of its own, not in the caller's frame: that frame goes with its context's teardown
+// while the child may still run.
 template <typename T>
 asio::awaitable<T> executeEnfant(asio::any_io_executor executeur, asio::awaitable<T> corps,
                                  std::shared_ptr<LienAnnulation> lien) {
     const auto slot = lien ? lien->slot() : asio::cancellation_slot();
-    Sortie<T> sortie;
-    co_await asio::co_spawn(executeur, enveloppe(std::move(corps), std::move(lien), &sortie),
-                            asio::bind_cancellation_slot(slot, asio::use_awaitable));
-    if constexpr (!std::is_void_v<T>) co_return std::move(*sortie);
+    auto sortie = std::make_shared<Sortie<T>>();
+    auto enfant = enveloppe(std::move(corps), std::move(lien), sortie.get());
+    auto lancement = [&](auto gestionnaire) {
+        auto fin = [suite = Continuation<std::exception_ptr, Sortie<T>>(std::move(gestionnaire)),
+                    sortie](std::exception_ptr echec) mutable { suite.reprends(echec, std::move(*sortie)); };
+        asio::co_spawn(executeur, std::move(enfant), asio::bind_cancellation_slot(slot, std::move(fin)));
+    };
+    // Named: gcc 12 destroys some temporaries of a co_await twice.
+    auto valeur = co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::exception_ptr, Sortie<T>)>(
+        lancement, asio::use_awaitable);
+    if constexpr (!std::is_void_v<T>) co_return std::move(*valeur);
 }
 
 } // namespace Auralin

@@ -3,12 +3,12 @@
 // thread and waits for it, which cannot be done on that thread itself (a std::thread joined from itself
 // throws, a pool or an event loop stopped from its own thread aborts or frees what runs it).
 //
-// Yet the last reference may go there. Work that the thread hands back to an executor which has gone (the
-// program or a test tearing its executor down while an answer is on its way) is destroyed at once by Asio,
-// on the thread that handed it: a waiting coroutine then ends on the object's own thread, with everything it
-// held. So the object is shared through this function: let go on any other thread, it is deleted there and
-// then; let go on its own thread, it is deleted on the clean-up pool, where its destructor waits for that
-// thread's current work to return.
+// Yet the last reference may go there: a callback that the thread keeps (a subscriber's) may hold it, and
+// work that the thread hands to an executor whose context is gone (the program or a test tearing it down
+// while an answer is on its way) is let go on that thread, with what it holds. So the object is shared
+// through this function: let go on any other thread, it is deleted there and then; let go on its own
+// thread, it is deleted on the clean-up pool, where its destructor waits for that thread's current work to
+// return.
 //
 //     static std::shared_ptr<BusSession> ouvre() {
 //         return Auralin::partageHorsDeSonFil(new BusSession(), &BusSession::surSonFil);

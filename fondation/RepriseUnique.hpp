@@ -33,7 +33,8 @@ namespace Auralin {
 template <typename T> class RepriseUnique final : public std::enable_shared_from_this<RepriseUnique<T>> {
 public:
     // Delivers a value: true when it is the one the waiter gets (now or when it waits), false when another
-    // value won before (this one is dropped). Never blocks on the waiter.
+    // value won before (this one is dropped) or when the waiter went with its executor's context (a program
+    // quitting, a test ending: nothing is resumed, nothing of the context touched). Never blocks on the waiter.
     bool reprend(T valeur) {
         Continuation<T> suite;
         {
@@ -52,8 +53,7 @@ public:
                 return false;
             }
         }
-        suite.reprends(std::move(valeur));
-        return true;
+        return suite.reprends(std::move(valeur));
     }
 
     // Waits for the value. Cancellation of the waiting coroutine, already asked or asked during the wait,

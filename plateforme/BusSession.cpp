@@ -6,6 +6,7 @@
 #include "fondation/Echeance.hpp"
 #include "fondation/PartageHorsDeSonFil.hpp"
 #include "fondation/RepriseUnique.hpp"
+#include "fondation/VoieRetour.hpp"
 
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -128,7 +129,7 @@ struct BusSession::Coeur {
     struct Souscription {
         Regle regle;
         std::optional<std::vector<std::string>> types;
-        asio::any_io_executor executeur;
+        Auralin::VoieRetour versAbonne;
         std::function<void(Signal)> rappel;
         std::shared_ptr<Abonnement::Etat> etat;
         std::shared_ptr<SignauxEnAttente> enAttente;
@@ -189,8 +190,8 @@ struct BusSession::Coeur {
             return; // not the shape this subscriber reads, or too big: dropped
         }
         if (!souscription.enAttente->ajoute(std::move(signal), budget.utilise())) return;
-        asio::post(souscription.executeur, [etat = souscription.etat, rappel = souscription.rappel,
-                                            enAttente = souscription.enAttente] {
+        souscription.versAbonne.poste([etat = souscription.etat, rappel = souscription.rappel,
+                                       enAttente = souscription.enAttente] {
             for (auto& signal : enAttente->prends())
                 if (etat->actif.load()) rappel(std::move(signal));
         });
@@ -396,10 +397,10 @@ BusSession::Abonnement BusSession::abonne(Regle regle, asio::any_io_executor exe
     abonnement.etat_->coeur = coeur_;
     abonnement.etat_->numero = coeur_->prochainNumero.fetch_add(1);
     asio::post(coeur_->io, [coeur = coeur_.get(), etat = abonnement.etat_, regle = std::move(regle),
-                            executeur = std::move(executeur), rappel = std::move(rappel)]() mutable {
+                            versAbonne = Auralin::VoieRetour(executeur), rappel = std::move(rappel)]() mutable {
         auto types = typesComplets(regle.signature);
         auto& souscription = coeur->souscriptions[etat->numero] =
-            Coeur::Souscription{std::move(regle), std::move(types), std::move(executeur), std::move(rappel), etat,
+            Coeur::Souscription{std::move(regle), std::move(types), std::move(versAbonne), std::move(rappel), etat,
                                 std::make_shared<SignauxEnAttente>(), {}};
         if (coeur->assureConnexion() && !souscription.emplacement) {
             try {

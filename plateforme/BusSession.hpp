@@ -115,8 +115,8 @@ public:
     // answer is the error `delaiDepasse`, as it is when the caller is cancelled.
     asio::awaitable<Reponse> appelle(Appel appel, Auralin::Duree delai);
 
-    // From any thread. `rappel` runs on `executeur` until the subscription goes, with the signals merged as
-    // above.
+    // From any thread, while `executeur`'s context stands. `rappel` runs on `executeur` until the
+    // subscription goes or that context is torn down, with the signals merged as above.
     Abonnement abonne(Regle regle, asio::any_io_executor executeur, std::function<void(Signal)> rappel);
 
 private:

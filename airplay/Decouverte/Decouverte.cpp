@@ -5,6 +5,7 @@
 #include "fondation/Acteur.hpp"
 #include "fondation/CasseASCII.hpp"
 #include "fondation/Sommeil.hpp"
+#include "fondation/VoieRetour.hpp"
 #include "plateforme/ComparaisonTextes.hpp"
 
 #include <asio/post.hpp>
@@ -42,8 +43,8 @@ Decouverte::Abonnement Decouverte::enceintes() {
     const auto id = Auralin::Uuid::aleatoire();
     // Registration and removal both go through the strand in this order, so a stream closed at once is
     // registered, then removed.
-    auto abonnement = flux_.abonne(1, [faible = weak_from_this(), serie = serie_, id] {
-        asio::post(serie, [faible, id] {
+    auto abonnement = flux_.abonne(1, [faible = weak_from_this(), versSerie = Auralin::VoieRetour(serie_), id] {
+        versSerie.poste([faible, id] {
             if (auto soi = faible.lock()) soi->desabonne(id);
         });
     });
@@ -255,9 +256,9 @@ void Decouverte::demarre() {
     for (const auto type : {TypeService::airPlay, TypeService::raop}) {
         // The browser's receiver runs on Avahi's thread: it only queues the event on the strand, where the
         // run number tells events of an ended run apart.
-        auto recepteur = [faible = weak_from_this(), serie = serie_, type,
+        auto recepteur = [faible = weak_from_this(), versSerie = Auralin::VoieRetour(serie_), type,
                           generation](AuralinPlateforme::EvenementBonjour evenement) {
-            asio::post(serie, [faible, type, generation, evenement = std::move(evenement)] {
+            versSerie.poste([faible, type, generation, evenement = std::move(evenement)] {
                 if (auto soi = faible.lock()) soi->traite(evenement, type, generation);
             });
         };

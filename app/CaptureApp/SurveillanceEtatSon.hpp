@@ -8,6 +8,7 @@
 // are drawn and compared: neither `demarre` nor `arrete` calls the sound server from the owner's executor.
 
 #include "fondation/Acteur.hpp"
+#include "fondation/VoieRetour.hpp"
 #include "plateforme/EtatSon.hpp"
 #include "plateforme/TravailleurPulse.hpp"
 #include "plateforme/VeillePulse.hpp"
@@ -35,7 +36,7 @@ public:
                         std::shared_ptr<AuralinPlateforme::SourceEtatSon> source = nullptr,
                         asio::any_io_executor bloquant = {})
         : partage_(std::make_shared<Partage>()) {
-        partage_->executeur = std::move(executeur);
+        partage_->versProprietaire = VoieRetour(executeur);
         partage_->tirage = std::move(tirage);
         partage_->surChangement = std::move(surChangement);
         partage_->source = source ? std::move(source) : AuralinPlateforme::VeillePulse::nouvelle();
@@ -88,7 +89,7 @@ public:
 
 private:
     struct Partage : std::enable_shared_from_this<Partage> {
-        asio::any_io_executor executeur;
+        VoieRetour versProprietaire;
         Tirage tirage;
         SurChangement surChangement;
         std::shared_ptr<AuralinPlateforme::SourceEtatSon> source;
@@ -112,14 +113,14 @@ private:
                 if (derniere == valeur) return;
                 derniere = valeur;
             }
-            asio::post(executeur,
-                       [partage = this->shared_from_this(), sienne, valeur = std::move(valeur)]() mutable {
-                           {
-                               std::lock_guard verrou(partage->garde);
-                               if (!partage->actif || partage->course != sienne) return;
-                           }
-                           partage->surChangement(std::move(valeur));
-                       });
+            versProprietaire.poste(
+                [partage = this->shared_from_this(), sienne, valeur = std::move(valeur)]() mutable {
+                    {
+                        std::lock_guard verrou(partage->garde);
+                        if (!partage->actif || partage->course != sienne) return;
+                    }
+                    partage->surChangement(std::move(valeur));
+                });
         }
 
         // Nothing to draw again before the run's first state.

@@ -2,7 +2,7 @@
 
 #include "app/CaptureApp/ListeProcessus.hpp"
 
-#include <asio/post.hpp>
+#include "fondation/VoieRetour.hpp"
 
 namespace Auralin {
 
@@ -13,11 +13,11 @@ asio::any_io_executor bloquantOuTravailleur(asio::any_io_executor bloquant) {
 }
 
 // The list writes from the platform's thread; the owner reads its log on its own executor.
-ListeProcessus::Journal versExecuteur(asio::any_io_executor executeur,
+ListeProcessus::Journal versExecuteur(const asio::any_io_executor& executeur,
                                       SurveillanceProcessus::Journal journal) {
     if (!journal) return {};
-    return [executeur = std::move(executeur), journal = std::move(journal)](const std::string& ligne) {
-        asio::post(executeur, [journal, ligne] { journal(ligne); });
+    return [versProprietaire = VoieRetour(executeur), journal = std::move(journal)](const std::string& ligne) {
+        versProprietaire.poste([journal, ligne] { journal(ligne); });
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Reaching the main executor from a callback that may come on any thread.
 
-#include <asio/any_io_executor.hpp>
+#include "fondation/VoieRetour.hpp"
 
 #include <functional>
 
@@ -9,7 +9,7 @@ namespace Auralin {
 
 // Runs `travail` as main-executor code: at once, before returning, when the caller is on the main thread
 // (where the program's main executor runs); otherwise posted to `principal`, where it runs after the work
-// already queued there, and this returns at once.
-void surActeurPrincipal(const asio::any_io_executor& principal, std::function<void()> travail);
+// already queued there (never, once the main executor is torn down), and this returns at once.
+void surActeurPrincipal(const VoieRetour& principal, std::function<void()> travail);
 
 } // namespace Auralin

@@ -49,11 +49,12 @@ SuiviEnEcoute::~SuiviEnEcoute() { arrete(); }
 void SuiviEnEcoute::demarre() {
     // Every handler holds the tracker weakly and moves to its executor first.
     std::weak_ptr<SuiviEnEcoute> faible = weak_from_this();
+    const VoieRetour principal(executeur_);
     if (surveilleSortieAudio_ && services_.surveilleSortie) {
         sortieAudio_ = services_.surveilleSortie();
         if (sortieAudio_)
-            sortieAudio_->demarre([faible, executeur = executeur_] {
-                surActeurPrincipal(executeur, [faible] {
+            sortieAudio_->demarre([faible, principal] {
+                surActeurPrincipal(principal, [faible] {
                     if (auto suivi = faible.lock()) suivi->sortieChangee();
                 });
             });
@@ -61,20 +62,20 @@ void SuiviEnEcoute::demarre() {
     if (services_.ecouteNotifications)
         // The receipt instant comes with the notification, taken where it arrived.
         recepteur_ =
-            services_.ecouteNotifications([faible, executeur = executeur_](InfoLecteur info, Instant recu) {
-                surActeurPrincipal(executeur, [faible, info = std::move(info), recu] {
+            services_.ecouteNotifications([faible, principal](InfoLecteur info, Instant recu) {
+                surActeurPrincipal(principal, [faible, info = std::move(info), recu] {
                     if (auto suivi = faible.lock()) suivi->recoit(info, recu);
                 });
             });
     if (services_.suisLecteurs)
         observationApps_ = services_.suisLecteurs(
-            [faible, executeur = executeur_](AppEnEcoute app, std::optional<std::int32_t> pid) {
-                surActeurPrincipal(executeur, [faible, app, pid] {
+            [faible, principal](AppEnEcoute app, std::optional<std::int32_t> pid) {
+                surActeurPrincipal(principal, [faible, app, pid] {
                     if (auto suivi = faible.lock()) suivi->notePresence(app, pid);
                 });
             },
-            [faible, executeur = executeur_] {
-                surActeurPrincipal(executeur, [faible] {
+            [faible, principal] {
+                surActeurPrincipal(principal, [faible] {
                     if (auto suivi = faible.lock()) suivi->presencePrete();
                 });
             });
@@ -248,6 +249,18 @@ void SuiviEnEcoute::arrete() {
     journauxNotifications_.clear();
     surChangementLectures = nullptr;
     flux_.termine();
+}
+
+asio::awaitable<void> SuiviEnEcoute::arreteEtAttends() {
+    const auto garde = shared_from_this();
+    std::vector<Tache<void>> taches;
+    for (const auto* suivies : {&relectures_, &chargementsPochette_})
+        for (const auto& [app, suivie] : *suivies)
+            taches.push_back(suivie.tache);
+    if (relectureApps_) taches.push_back(*relectureApps_);
+    arrete();
+    for (const auto& tache : taches)
+        co_await tache.resultat();
 }
 
 void SuiviEnEcoute::ecris(const std::string& ligne) const {

@@ -138,9 +138,13 @@ public:
     // Waits for the reads, then the artwork loads, in flight when it is called.
     asio::awaitable<void> attendsDemarrage();
 
-    // Stops for good: no task remains, streams end, later notifications and changes are ignored. Commands,
-    // consent requests, the source choice and the diagnostic keep working.
+    // Stops for good: its tasks are cancelled, streams end, later notifications and changes are ignored.
+    // Commands, consent requests, the source choice and the diagnostic keep working.
     void arrete();
+
+    // The same, then waits for the end of the tasks it cancelled, as the program's quit does: once it
+    // returns, nothing of the tracker still waits on a player or a download.
+    asio::awaitable<void> arreteEtAttends();
 
     // The key of a track without an id of its own: title, artist and album joined with U+001F.
     static std::string cleComposee(const std::optional<std::string>& titre, const std::optional<std::string>& artiste,

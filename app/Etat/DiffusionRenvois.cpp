@@ -5,13 +5,13 @@
 
 #include "airplay/Commun/NomJournal.hpp"
 
-#include <asio/post.hpp>
+#include "fondation/VoieRetour.hpp"
 
 namespace Auralin {
 
 void Diffusion::suisRenvois(Capture& capture) {
-    capture.quandRenvoi([faible = weak_from_this(), principal = principal_](const std::string& qui) {
-        asio::post(principal, [faible, qui] {
+    capture.quandRenvoi([faible = weak_from_this(), principal = VoieRetour(principal_)](const std::string& qui) {
+        principal.poste([faible, qui] {
             if (const auto diffusion = faible.lock()) diffusion->noteRenvoi(qui);
         });
     });

@@ -4,7 +4,7 @@
 #include "app/Etat/FenetreDesactivations.hpp"
 #include "app/Etat/TraitementTouche.hpp"
 
-#include <asio/post.hpp>
+#include "fondation/VoieRetour.hpp"
 
 #include <mutex>
 
@@ -14,10 +14,10 @@ namespace Auralin {
 // posted to the main executor looks again when it runs: once the listener is stopped, nothing of it reaches
 // the state, which may have made a new listener meanwhile.
 struct EcouteTouches::Partage {
-    Partage(asio::any_io_executor executeur, Rappels rappels)
-        : principal(std::move(executeur)), rappels(std::move(rappels)) {}
+    Partage(const asio::any_io_executor& executeur, Rappels rappels)
+        : principal(executeur), rappels(std::move(rappels)) {}
 
-    asio::any_io_executor principal;
+    VoieRetour principal;
     Rappels rappels;
     DrapeauxTouches drapeaux;
     // The two locks are never held together, nor on the path of a key event.
@@ -35,14 +35,14 @@ struct EcouteTouches::Partage {
 std::variant<std::unique_ptr<EcouteTouches>, RefusTouches>
 EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouches& fabrique,
                        Rappels rappels) {
-    auto partage = std::make_shared<Partage>(std::move(principal), std::move(rappels));
+    auto partage = std::make_shared<Partage>(principal, std::move(rappels));
     partage->drapeaux.bat(HorlogeContinue::now());
 
     SourceTouches::Rappels source;
     source.surEvenement = [partage](const EvenementTouche& evenement) {
         const auto verdict = traite(evenement, partage->drapeaux, HorlogeContinue::now());
         if (!verdict.appui) return;
-        asio::post(partage->principal, [partage, appui = *verdict.appui] {
+        partage->principal.poste([partage, appui = *verdict.appui] {
             if (!partage->estArretee()) partage->rappels.surAppui(appui);
         });
     };
@@ -57,14 +57,14 @@ EcouteTouches::demarre(asio::any_io_executor principal, const FabriqueSourceTouc
             abandon = partage->fenetre.note(HorlogeContinue::now());
         }
         if (partage->estArretee()) return false;
-        asio::post(partage->principal, [partage, abandon] {
+        partage->principal.poste([partage, abandon] {
             if (!partage->estArretee()) partage->rappels.surReactivation(abandon);
         });
         return !abandon;
     };
     source.surAbandon = [partage](const RefusTouches& refus) {
         if (partage->estArretee()) return;
-        asio::post(partage->principal, [partage, refus] {
+        partage->principal.poste([partage, refus] {
             if (!partage->estArretee()) partage->rappels.surAbandon(refus);
         });
     };

@@ -313,7 +313,7 @@ private:
     void noteSortieAudioEnEcoute();
     void lanceEnEcoute();
     void alignEnEcoute();
-    // Stops the now-playing tracker for good, when there is one.
+    // Stops the now-playing tracker for good, when there is one, and waits for the end of its tasks.
     asio::awaitable<void> arreteEnEcoute();
 
     // The followed apps in their order, then the extra sources.

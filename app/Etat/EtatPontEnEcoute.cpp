@@ -75,8 +75,7 @@ void Etat::alignEnEcoute() {
 }
 
 asio::awaitable<void> Etat::arreteEnEcoute() {
-    if (const auto& suivi = suiviEnEcoute()) suivi->arrete();
-    co_return;
+    if (const auto suivi = suiviEnEcoute()) co_await suivi->arreteEtAttends();
 }
 
 EtatEnEcoute Etat::enEcoute() const {

@@ -1,8 +1,7 @@
 #include "app/shell/GardeArret.hpp"
 
 #include "fondation/Sommeil.hpp"
-
-#include <asio/post.hpp>
+#include "fondation/VoieRetour.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -10,10 +9,10 @@
 namespace Auralin {
 
 struct GardeArret::Partage : std::enable_shared_from_this<Partage> {
-    Partage(asio::any_io_executor principal, Actions actions, Duree delai)
-        : principal(std::move(principal)), actions(std::move(actions)), delai(delai) {}
+    Partage(const asio::any_io_executor& principal, Actions actions, Duree delai)
+        : principal(principal), actions(std::move(actions)), delai(delai) {}
 
-    const asio::any_io_executor principal;
+    const VoieRetour principal;
     // `surSignal` only on the main thread, which empties it when the guard goes; `secours` only on the
     // guard's.
     Actions actions;
@@ -26,7 +25,7 @@ struct GardeArret::Partage : std::enable_shared_from_this<Partage> {
 
     // Asks the main thread to hand it signal `nom`, or with none only to answer.
     void demande(const char* nom) {
-        asio::post(principal, [soi = shared_from_this(), nom] {
+        principal.poste([soi = shared_from_this(), nom] {
             if (nom != nullptr && soi->actions.surSignal) soi->actions.surSignal(nom);
             soi->repond(HorlogeContinue::now());
         });
@@ -39,7 +38,7 @@ struct GardeArret::Partage : std::enable_shared_from_this<Partage> {
 GardeArret::GardeArret(asio::any_io_executor garde, asio::any_io_executor principal, Actions actions,
                        Duree delai)
     : garde_(std::move(garde)),
-      partage_(std::make_shared<Partage>(std::move(principal), std::move(actions), delai)) {}
+      partage_(std::make_shared<Partage>(principal, std::move(actions), delai)) {}
 
 GardeArret::~GardeArret() {
     if (surveillance_) surveillance_->annule();

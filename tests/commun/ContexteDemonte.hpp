@@ -1,8 +1,8 @@
 #pragma once
 // An io_context that a test tears down while it still exists, as its destruction begins (a program quitting,
-// a test ending): its timers and queued work are destroyed, and from then on work handed to one of its
-// strands is destroyed at once, on the thread that hands it, instead of running. An answer that another
-// thread hands back to a task then ends that task on that thread, with everything it holds.
+// a test ending): its timers, its queued work and the waits that other threads owe an answer are destroyed,
+// and from then on nothing handed to it runs. An answer that another thread hands back to a task then finds
+// nobody; work posted to one of its strands by other means is destroyed at once, on the thread that posts it.
 
 #include <asio/io_context.hpp>
 

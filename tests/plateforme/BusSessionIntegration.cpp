@@ -202,9 +202,9 @@ TEST(BusSession, unMessageTropVolumineuxEstRefuse) {
     EXPECT_EQ(titres, std::vector<std::string>{"sage"});
 }
 
-// A player's answer that comes once the caller's executor is gone (a program quitting, a test ending): the
-// waiting task, which held the last reference to the session, ends on the bus thread as the answer is handed
-// to it. The session must close without that thread joining itself.
+// A player's answer still owed when the caller's executor is torn down (a program quitting, a test ending):
+// the waiting task, which held the last reference to the session, goes with the executor, and the session
+// closes, its thread with it, whichever thread lets it go.
 TEST(BusSession, laDerniereReferenceLacheeSurLeFilDuBusLeLaisseFinir) {
     AuralinTests::PairMpris pair;
     auto arguments = lecteurHostile("");
@@ -233,7 +233,35 @@ TEST(BusSession, laDerniereReferenceLacheeSurLeFilDuBusLeLaisseFinir) {
     contexte.poll();
     ASSERT_EQ(lecteur->ligne(), "appel Pause");
     contexte.demonte();
-    // The player goes without answering: the bus answers for it, on the session's thread.
+    // The player goes without answering: the bus would answer for it, on the session's thread.
     lecteur.reset();
     EXPECT_TRUE(AuralinTests::filFini(filBus[0])) << "le fil du bus ne finit pas";
+}
+
+// A subscriber whose executor's context is freed while its subscription stands (a program quitting, a test
+// ending): a signal that comes then reaches nobody, and the bus thread touches nothing of the freed context.
+TEST(BusSession, unSignalVenuApresLaFinDuContexteDeLAbonneNeLeTouchePas) {
+    AuralinTests::PairMpris pair;
+    asio::io_context io;
+    auto bus = BusSession::ouvre(pair.adresse());
+    const auto identifie = [&] {
+        BusSession::Reponse reponse;
+        AuralinTests::execute(
+            io, [&]() -> asio::awaitable<void> { reponse = co_await bus->appelle(appelDuBus("GetId", {}, "s"), 10s); }());
+        ASSERT_FALSE(reponse.erreur);
+    };
+    auto parti = std::make_unique<asio::io_context>();
+    bool recu = false;
+    auto abonnement = bus->abonne({"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "NameOwnerChanged", "org.auralin.Essai", "sss"},
+                                  asio::make_strand(*parti), [&recu](BusSession::Signal) { recu = true; });
+    // The bus thread takes a call after the subscription: once it is answered, the match is in place.
+    identifie();
+    parti.reset();
+    ASSERT_EQ(std::system("dbus-send --session --dest=org.freedesktop.DBus --print-reply /org/freedesktop/DBus "
+                          "org.freedesktop.DBus.RequestName string:org.auralin.Essai uint32:4 >/dev/null"),
+              0);
+    // The bus brings the signal before the answer to a call made after it.
+    identifie();
+    EXPECT_FALSE(recu);
 }

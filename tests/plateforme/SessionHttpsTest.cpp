@@ -29,9 +29,9 @@ int accepte(const AuralinTests::EcouteLocale& ecoute) {
     return ::accept4(ecoute.descripteur(), nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-// The transfer ends once the caller's executor is gone (a program quitting): the waiting task, which held the
-// last reference to the session, is destroyed on the transfer's own thread as the outcome is handed to it.
-// The session must go without that thread joining itself.
+// A transfer still under way when the caller's executor is torn down (a program quitting): the waiting task,
+// which held the last reference to the session, goes with the executor, and the transfer's thread ends,
+// whichever thread lets the session go (on its own, the session must not join it).
 TEST(SessionHttps, laDerniereReferenceLacheeSurLeFilDUnTransfertLeLaisseFinir) {
     // The pool that the session may go on exists before the threads are counted.
     Auralin::reserveDe(Auralin::FileGlobale::utilitaire);

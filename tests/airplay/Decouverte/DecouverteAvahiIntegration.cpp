@@ -214,9 +214,10 @@ TEST_F(DecouverteAvahi, ResolutionEnIPv4) {
     EXPECT_EQ(introuvable, std::nullopt);
 }
 
-// A resolution that Avahi ends once its caller's executor is gone (a program quitting): the waiting task,
-// which held the resolution and the last reference to the client, is destroyed on the Avahi thread, where
-// neither the resolution may take Avahi's lock nor the client stop that thread.
+// A resolution still under way when its caller's executor is torn down (a program quitting): the waiting
+// task, which held the resolution and the last reference to the client, goes with the executor, and the
+// client's thread ends, whichever thread lets the client go (on the Avahi thread, neither the resolution may
+// take Avahi's lock nor the client stop that thread).
 TEST_F(DecouverteAvahi, UneResolutionFinieSurLeFilAvahiLeLaisseFinir) {
     // The pool that the client may go on exists before the threads are counted.
     Auralin::reserveDe(Auralin::FileGlobale::utilitaire);
@@ -237,7 +238,7 @@ TEST_F(DecouverteAvahi, UneResolutionFinieSurLeFilAvahiLeLaisseFinir) {
     // The resolution now holds the client alone.
     navigateur.reset();
     contexte.demonte();
-    // Without its daemon the client ends the resolution, on its thread.
+    // Without its daemon the client would end the resolution, on its thread.
     ASSERT_TRUE(avahi->arreteDemon());
     EXPECT_TRUE(AuralinTests::filFini(filAvahi[0])) << "le fil Avahi ne finit pas";
     ASSERT_TRUE(avahi->demarreDemon());

@@ -23,18 +23,19 @@ using namespace Auralin;
 namespace fs = std::filesystem;
 
 TEST(LinuxEnEcoute, surActeurPrincipalAussitotSurLeFilPrincipalSinonPoste) {
-    asio::io_context principal;
+    asio::io_context contexte;
+    const VoieRetour principal(contexte.get_executor());
     std::vector<int> ordre;
     std::vector<std::thread::id> fils;
     const auto note = [&](int numero) {
         ordre.push_back(numero);
         fils.push_back(std::this_thread::get_id());
     };
-    surActeurPrincipal(principal.get_executor(), [&] { note(1); });
+    surActeurPrincipal(principal, [&] { note(1); });
     EXPECT_EQ(ordre, std::vector<int>{1});
-    std::thread([&] { surActeurPrincipal(principal.get_executor(), [&] { note(2); }); }).join();
+    std::thread([&] { surActeurPrincipal(principal, [&] { note(2); }); }).join();
     EXPECT_EQ(ordre, std::vector<int>{1});
-    principal.run();
+    contexte.run();
     EXPECT_EQ(ordre, (std::vector<int>{1, 2}));
     EXPECT_EQ(fils.back(), std::this_thread::get_id());
 }

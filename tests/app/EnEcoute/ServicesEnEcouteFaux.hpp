@@ -140,6 +140,8 @@ public:
         attente->minuterie.cancel();
     }
     const std::vector<Lecture>& lectures() const { return partage_->lectures; }
+    // How many reads are over, answered or given up.
+    std::size_t lecturesFinies() const { return partage_->lecturesFinies; }
 
     // ---- Commands ----
 
@@ -204,6 +206,7 @@ private:
         bool retiens = false;
         std::deque<std::shared_ptr<Attente>> attentes;
         std::vector<Lecture> lectures;
+        std::size_t lecturesFinies = 0;
         std::optional<Auralin::ErreurEnEcoute> erreurCommande;
         std::optional<Auralin::ErreurEnEcoute> erreurAutorisation;
         std::vector<Commande> commandes;
@@ -250,6 +253,10 @@ private:
     static asio::awaitable<Resultat> lis(std::shared_ptr<Partage> p, std::vector<Auralin::LectureAE> lectures,
                                          Auralin::AppEnEcoute app, std::int32_t pid) {
         p->lectures.push_back({app, lectures.size() == 6, pid, p->temps->ecoule()});
+        struct Fin {
+            Partage& partage;
+            ~Fin() { ++partage.lecturesFinies; }
+        } fin{*p};
         if (p->retiens) {
             auto attente = std::make_shared<Attente>(p->temps->executeur());
             p->attentes.push_back(attente);

@@ -561,6 +561,20 @@ TEST_F(SuiviEnEcouteTest, attendreLeDemarrageAttendLesLecturesEnCours) {
     EXPECT_TRUE(fini);
 }
 
+TEST_F(SuiviEnEcouteTest, lArretQuiAttendRendLaMainUneFoisLesLecturesEnCoursFinies) {
+    faux.ouvre(spotify, 10);
+    faux.ouvre(musique, 20);
+    faux.retiens(true);
+    demarre();
+    ASSERT_EQ(faux.enAttente(), 2u);
+    std::size_t finiesAuRetour = 0;
+    temps.execute([&]() -> asio::awaitable<void> {
+        co_await suivi->arreteEtAttends();
+        finiesAuRetour = faux.lecturesFinies();
+    }());
+    EXPECT_EQ(finiesAuRetour, 2u);
+}
+
 TEST_F(SuiviEnEcouteTest, unFluxDonneLEtatCourantPuisLesChangementsEtFinitALArret) {
     faux.ouvre(musique, 20);
     demarre();
