@@ -68,8 +68,10 @@ std::vector<std::uint32_t> Capture::changeProcessus(const std::vector<std::uint3
 
 void Capture::arrete() noexcept {
     if (!entame_) return;
-    prise_->detruis();
+    // The rooms are done with the recording from here: the teardown's own wait (the apps moved back, the sink
+    // unloaded) is no stop of it.
     voie_->termine();
+    prise_->detruis();
     entame_ = false;
     tap_ = false;
 }

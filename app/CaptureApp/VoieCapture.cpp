@@ -79,6 +79,8 @@ void VoieCapture::saute(std::size_t images) noexcept {
 // The arrival is stored before the stop it ends is counted, and `compteurs` reads them the other way round:
 // a snapshot taken meanwhile misses that stop rather than count it twice (ended, and still going on).
 void VoieCapture::noteArrivee(Instant arrivee) noexcept {
+    // Past the reading's end the counts stand as they were then.
+    if (fin_.load(std::memory_order_relaxed) != aucun) return;
     const auto instant = arrivee.time_since_epoch().count();
     const auto precedente = derniereArrivee_.load(std::memory_order_relaxed);
     derniereArrivee_.store(instant, std::memory_order_release);

@@ -47,7 +47,8 @@ public:
 
     void recois(const void* donnees, std::size_t octets) noexcept override;
     void saute(std::size_t images) noexcept override;
-    // No run comes after this (the reading was stopped): a stop going on ends here.
+    // The reading ends (the capture is being stopped): a stop going on ends here, and the runs that the
+    // teardown still brings count no stop.
     void termine() noexcept;
 
     // From any thread at any time; each counter is read by itself.

@@ -200,6 +200,7 @@ TEST(VoieCapture, UnEnregistrementQuiNeVientPlusCompteLeSilenceDesPieces) {
     EXPECT_EQ(c.imagesPerdues, 60100 + 84000);
     voie.termine();
     temps.avance(5s);
+    recois(0ms); // the teardown's last run
     c = voie.compteurs(48000);
     EXPECT_EQ(c.arretsEnregistrement, 2);
     EXPECT_EQ(c.arretEnCours, Duree::zero());
