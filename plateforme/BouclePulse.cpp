@@ -11,13 +11,8 @@
 
 namespace AuralinPlateforme {
 
-namespace {
-constexpr int rafaleReveils = 32;
-constexpr auto intervalleReveils = std::chrono::milliseconds(50);
-} // namespace
-
-BouclePulse::BouclePulse(const char* nomFil)
-    : boucle_(pa_mainloop_new()), cadence_(rafaleReveils, intervalleReveils) {
+BouclePulse::BouclePulse(const char* nomFil, CadenceReveils cadence)
+    : boucle_(pa_mainloop_new()), cadence_(cadence) {
     if (boucle_ == nullptr) throw std::bad_alloc();
     pa_mainloop_set_poll_func(boucle_, &BouclePulse::sonde, this);
     try {
@@ -41,8 +36,24 @@ BouclePulse::~BouclePulse() {
         std::lock_guard verrou(verrou_);
         pa_mainloop_quit(boucle_, 0);
     }
+    // This thread waits for the loop's end: no hold-back delays it.
+    leveRetenue();
     fil_.join();
     pa_mainloop_free(boucle_);
+}
+
+void BouclePulse::attends() {
+    leveRetenue();
+    condition_.wait(verrou_);
+    attentes_.fetch_sub(1);
+}
+
+void BouclePulse::leveRetenue() {
+    attentes_.fetch_add(1);
+    // Taken and left before the notification, so that a hold-back that has just checked for waiters is
+    // already waiting when it comes.
+    { std::lock_guard retenue(retenueVerrou_); }
+    finRetenue_.notify_one();
 }
 
 int BouclePulse::sonde(pollfd* descripteurs, unsigned long nombre, int delaiMs, void* utilisateur) {
@@ -57,8 +68,14 @@ int BouclePulse::sonde(pollfd* descripteurs, unsigned long nombre, int delaiMs, 
             boucle.cadence_.retenue(Auralin::HorlogeContinue::now()));
         if (delaiMs > 0) retenue = std::min(retenue, std::chrono::milliseconds(delaiMs));
         if (retenue.count() > 0) {
-            std::this_thread::sleep_for(retenue);
-            if (delaiMs > 0) delaiMs -= static_cast<int>(retenue.count());
+            const auto debut = Auralin::HorlogeContinue::now();
+            std::unique_lock attente(boucle.retenueVerrou_);
+            boucle.finRetenue_.wait_for(attente, retenue, [&] { return boucle.attentes_.load() > 0; });
+            attente.unlock();
+            if (delaiMs > 0) {
+                const auto ecoule = std::chrono::ceil<std::chrono::milliseconds>(Auralin::HorlogeContinue::now() - debut);
+                delaiMs = std::max(0, delaiMs - static_cast<int>(ecoule.count()));
+            }
         }
         prets = ::poll(descripteurs, nombre, delaiMs);
         boucle.cadence_.reveil(Auralin::HorlogeContinue::now());
