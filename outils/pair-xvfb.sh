@@ -13,9 +13,11 @@ demarre() {
   command -v Xvfb >/dev/null 2>&1 || echec "paquet manquant : xvfb (apt-get install -y xvfb)"
   cree_dossier xvfb
   # Xvfb writes the display number to the descriptor once it accepts clients. Two servers starting at the
-  # same instant can still both try one display, and the loser gives up: it is started again.
+  # same instant can still both try one display, and the loser gives up: it is started again, a moment
+  # later each time (on a busy machine a start once failed three times in four seconds, its log empty).
   local essai i
-  for ((essai = 0; essai < 3; essai++)); do
+  for ((essai = 0; essai < 6; essai++)); do
+    ((essai == 0)) || sleep "0.$((2 * essai))"
     arrete_nommes Xvfb
     : >"$DOSSIER/affichage"
     lance Xvfb /dev/null "$DOSSIER/xvfb.log" Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 \
