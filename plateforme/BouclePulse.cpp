@@ -56,6 +56,13 @@ void BouclePulse::leveRetenue() {
     finRetenue_.notify_one();
 }
 
+std::chrono::milliseconds BouclePulse::retiens(std::chrono::milliseconds retenue) {
+    const auto debut = Auralin::HorlogeContinue::now();
+    std::unique_lock attente(retenueVerrou_);
+    finRetenue_.wait_for(attente, retenue, [this] { return attentes_.load() > 0; });
+    return std::chrono::ceil<std::chrono::milliseconds>(Auralin::HorlogeContinue::now() - debut);
+}
+
 int BouclePulse::sonde(pollfd* descripteurs, unsigned long nombre, int delaiMs, void* utilisateur) {
     auto& boucle = *static_cast<BouclePulse*>(utilisateur);
     boucle.verrou_.unlock();
@@ -68,14 +75,8 @@ int BouclePulse::sonde(pollfd* descripteurs, unsigned long nombre, int delaiMs, 
             boucle.cadence_.retenue(Auralin::HorlogeContinue::now()));
         if (delaiMs > 0) retenue = std::min(retenue, std::chrono::milliseconds(delaiMs));
         if (retenue.count() > 0) {
-            const auto debut = Auralin::HorlogeContinue::now();
-            std::unique_lock attente(boucle.retenueVerrou_);
-            boucle.finRetenue_.wait_for(attente, retenue, [&] { return boucle.attentes_.load() > 0; });
-            attente.unlock();
-            if (delaiMs > 0) {
-                const auto ecoule = std::chrono::ceil<std::chrono::milliseconds>(Auralin::HorlogeContinue::now() - debut);
-                delaiMs = std::max(0, delaiMs - static_cast<int>(ecoule.count()));
-            }
+            const auto ecoule = boucle.retiens(retenue);
+            if (delaiMs > 0) delaiMs = std::max(0, delaiMs - static_cast<int>(ecoule.count()));
         }
         prets = ::poll(descripteurs, nombre, delaiMs);
         boucle.cadence_.reveil(Auralin::HorlogeContinue::now());

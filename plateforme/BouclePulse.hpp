@@ -51,6 +51,8 @@ public:
 private:
     // Counts one more waiter and ends a hold-back under way.
     void leveRetenue();
+    // The loop thread, lock not held: waits `retenue` unless a waiter comes; how long it waited.
+    std::chrono::milliseconds retiens(std::chrono::milliseconds retenue);
     static int sonde(pollfd* descripteurs, unsigned long nombre, int delaiMs, void* utilisateur);
 
     pa_mainloop* boucle_;
