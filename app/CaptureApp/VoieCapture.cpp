@@ -48,19 +48,24 @@ void VoieCapture::recois(const void* donnees, std::size_t octets) noexcept {
     }
 
     if (ecritureOuverte_.load(std::memory_order_acquire)) {
-        if (disponibles > images) imagesPerdues_.fetch_add(disponibles - images, std::memory_order_relaxed);
+        if (disponibles > images) perds(imagesAuDelaDeLaCopie_, disponibles - images);
         if (images == 0) return;
         const auto avant = HorlogeContinue::now();
         const auto prises = envoi_->ecrit(stereo, images);
         const auto duree = std::chrono::duration_cast<std::chrono::nanoseconds>(HorlogeContinue::now() - avant);
         imagesEcrites_.fetch_add(prises, std::memory_order_relaxed);
-        if (prises < images) imagesPerdues_.fetch_add(images - prises, std::memory_order_relaxed);
+        if (prises < images) perds(imagesRefuseesParLEnvoi_, images - prises);
         if (duree.count() > nanosecondesMax_.load(std::memory_order_relaxed))
             nanosecondesMax_.store(duree.count(), std::memory_order_relaxed);
     } else {
         imagesEcartees_.fetch_add(disponibles, std::memory_order_relaxed);
     }
     if (images > 0) mesure(stereo, images);
+}
+
+void VoieCapture::perds(std::atomic<std::int64_t>& cause, std::int64_t images) noexcept {
+    cause.fetch_add(images, std::memory_order_relaxed);
+    imagesPerdues_.fetch_add(images, std::memory_order_relaxed);
 }
 
 void VoieCapture::saute(std::size_t images) noexcept {
@@ -169,6 +174,8 @@ CompteursCapture VoieCapture::compteurs(double frequence) const noexcept {
             .imagesPerdues = imagesPerdues_.load(std::memory_order_relaxed) + sansEnregistrement,
             .imagesEcartees = imagesEcartees_.load(std::memory_order_relaxed),
             .imagesSauteesParLeServeur = imagesSauteesParLeServeur_.load(std::memory_order_relaxed),
+            .imagesRefuseesParLEnvoi = imagesRefuseesParLEnvoi_.load(std::memory_order_relaxed),
+            .imagesAuDelaDeLaCopie = imagesAuDelaDeLaCopie_.load(std::memory_order_relaxed),
             .imagesSansEnregistrement = sansEnregistrement,
             .arretsEnregistrement = arrets,
             .dureeArrets = duree,

@@ -6,7 +6,8 @@
 //
 // Layouts, by the recording's channel count (4-byte samples, whole frames only): two channels are handed on
 // in place, without a copy or a frame limit; one (or none declared) is copied to both channels; three or more
-// give their first two. A copy holds at most `imagesMax` frames: the frames beyond are lost.
+// give their first two. A copy holds at most `imagesMax` frames: the frames beyond are lost. So are those the
+// sender does not take; both are counted apart too, so that the log can tell why frames were lost.
 //
 // Frames the recording skipped never reach the sender: while writing is open they are lost, and counted apart
 // too, so that music the sound server dropped before the capture is told as such; while it is closed they
@@ -68,6 +69,8 @@ private:
     };
 
     void mesure(const float* echantillons, std::int64_t images) noexcept;
+    // Counts `images` lost, and for this cause.
+    void perds(std::atomic<std::int64_t>& cause, std::int64_t images) noexcept;
     void noteArrivee(Instant arrivee) noexcept;
     Arrets lisArrets() const noexcept;
 
@@ -81,6 +84,8 @@ private:
     std::atomic<std::int64_t> imagesPerdues_ = 0;
     std::atomic<std::int64_t> imagesEcartees_ = 0;
     std::atomic<std::int64_t> imagesSauteesParLeServeur_ = 0;
+    std::atomic<std::int64_t> imagesRefuseesParLEnvoi_ = 0;
+    std::atomic<std::int64_t> imagesAuDelaDeLaCopie_ = 0;
     // The last run's arrival, the stops of the recording that ended and how long they lasted: one record that
     // the audio thread alone writes, each write between two steps of `sequence_` (odd while under way), so
     // that a reader who saw it move reads again, never a stop's duration without its count. The writer
