@@ -144,6 +144,17 @@ void ecrisSurErreurStandard(std::string_view ligne) {
     errno = errnoAppelant;
 }
 
+// "<12 octets masqués>", built by appending: GCC 12 at -O3 takes `"<" + std::string` (an insertion at the
+// front of the temporary) for an overlapping copy and warns (-Wrestrict), a known false positive of its.
+std::string remplacant(std::size_t nombre, std::string_view unite) {
+    std::string texte = "<";
+    texte += Auralin::texteEntier(static_cast<std::int64_t>(nombre));
+    texte += ' ';
+    texte += unite;
+    texte += " masqués>";
+    return texte;
+}
+
 Instant origine() {
     static const Instant premiere = HorlogeContinue::now();
     return premiere;
@@ -155,13 +166,10 @@ NiveauJournal niveau() noexcept { return niveauCourant.load(std::memory_order_re
 void regleNiveau(NiveauJournal niveau) noexcept { niveauCourant.store(niveau, std::memory_order_relaxed); }
 
 std::string masque(std::string_view texte) {
-    return "<" + Auralin::texteEntier(static_cast<std::int64_t>(Auralin::nombreDeCaracteres(texte))) +
-           " caractères masqués>";
+    return remplacant(Auralin::nombreDeCaracteres(texte), "caractères");
 }
 
-std::string masque(OctetsVue octets) {
-    return "<" + Auralin::texteEntier(static_cast<std::int64_t>(octets.size())) + " octets masqués>";
-}
+std::string masque(OctetsVue octets) { return remplacant(octets.size(), "octets"); }
 
 bool estSensible(std::string_view cle) {
     const auto minuscule = Auralin::minusculesASCII(cle);

@@ -13,7 +13,12 @@ struct CompteursCapture {
     std::int64_t imagesEcrites = 0; // frames the sender took
     std::int64_t imagesPerdues = 0; // frames lost while writing was open
     std::int64_t imagesEcartees = 0; // frames set aside while writing was closed (skipped ones included)
-    std::int64_t imagesSauteesParLeServeur = 0; // of the lost frames, those the sound server never delivered
+    // Of the lost frames: those the sound server never delivered (some of them may fall in a stop below and
+    // count there), those the sender did not take (its buffer full, or it was not sending), and those beyond
+    // what one run's copy holds (a recording of other than two channels, in runs over `VoieCapture::imagesMax`).
+    std::int64_t imagesSauteesParLeServeur = 0;
+    std::int64_t imagesRefuseesParLEnvoi = 0;
+    std::int64_t imagesAuDelaDeLaCopie = 0;
     // Of the lost frames, the time the rooms got silence because the recording stopped coming (each stop
     // beyond the quarter second the sender waits for its input), the stop going on now included.
     std::int64_t imagesSansEnregistrement = 0;

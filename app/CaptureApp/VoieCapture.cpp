@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace Auralin {
 
@@ -47,19 +48,24 @@ void VoieCapture::recois(const void* donnees, std::size_t octets) noexcept {
     }
 
     if (ecritureOuverte_.load(std::memory_order_acquire)) {
-        if (disponibles > images) imagesPerdues_.fetch_add(disponibles - images, std::memory_order_relaxed);
+        if (disponibles > images) perds(imagesAuDelaDeLaCopie_, disponibles - images);
         if (images == 0) return;
         const auto avant = HorlogeContinue::now();
         const auto prises = envoi_->ecrit(stereo, images);
         const auto duree = std::chrono::duration_cast<std::chrono::nanoseconds>(HorlogeContinue::now() - avant);
         imagesEcrites_.fetch_add(prises, std::memory_order_relaxed);
-        if (prises < images) imagesPerdues_.fetch_add(images - prises, std::memory_order_relaxed);
+        if (prises < images) perds(imagesRefuseesParLEnvoi_, images - prises);
         if (duree.count() > nanosecondesMax_.load(std::memory_order_relaxed))
             nanosecondesMax_.store(duree.count(), std::memory_order_relaxed);
     } else {
         imagesEcartees_.fetch_add(disponibles, std::memory_order_relaxed);
     }
     if (images > 0) mesure(stereo, images);
+}
+
+void VoieCapture::perds(std::atomic<std::int64_t>& cause, std::int64_t images) noexcept {
+    cause.fetch_add(images, std::memory_order_relaxed);
+    imagesPerdues_.fetch_add(images, std::memory_order_relaxed);
 }
 
 void VoieCapture::saute(std::size_t images) noexcept {
@@ -76,22 +82,47 @@ void VoieCapture::saute(std::size_t images) noexcept {
     imagesSauteesParLeServeur_.fetch_add(sautees, std::memory_order_relaxed);
 }
 
-// The arrival is stored before the stop it ends is counted, and `compteurs` reads them the other way round:
-// a snapshot taken meanwhile misses that stop rather than count it twice (ended, and still going on).
 void VoieCapture::noteArrivee(Instant arrivee) noexcept {
     // Past the reading's end the counts stand as they were then.
     if (fin_.load(std::memory_order_relaxed) != aucun) return;
     const auto instant = arrivee.time_since_epoch().count();
     const auto precedente = derniereArrivee_.load(std::memory_order_relaxed);
-    derniereArrivee_.store(instant, std::memory_order_release);
-    if (precedente == aucun || !ecritureOuverte_.load(std::memory_order_acquire)) return;
-    const auto attente = Duree(instant - precedente);
-    if (attente <= AuralinAirPlay::EnvoiAudio::arretEntree) return;
-    const auto silence = std::chrono::duration<double>(attente - AuralinAirPlay::EnvoiAudio::arretEntree);
-    silenceArret_ = std::llround(silence.count() * frequence_);
-    finArret_ = arrivee;
-    dureeArrets_.fetch_add(attente.count(), std::memory_order_release);
-    arrets_.fetch_add(1, std::memory_order_release);
+    Duree arret{};
+    if (precedente != aucun && ecritureOuverte_.load(std::memory_order_acquire)) {
+        if (const auto attente = Duree(instant - precedente); attente > AuralinAirPlay::EnvoiAudio::arretEntree) {
+            const auto silence = std::chrono::duration<double>(attente - AuralinAirPlay::EnvoiAudio::arretEntree);
+            silenceArret_ = std::llround(silence.count() * frequence_);
+            finArret_ = arrivee;
+            arret = attente;
+        }
+    }
+    const auto sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    derniereArrivee_.store(instant, std::memory_order_relaxed);
+    if (arret > Duree::zero()) {
+        arrets_.store(arrets_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        dureeArrets_.store(dureeArrets_.load(std::memory_order_relaxed) + arret.count(), std::memory_order_relaxed);
+    }
+    sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+// The clock is read inside the record's reading: an arrival written after it makes the reading start again,
+// so that a stop going on is never counted with runs that came since.
+VoieCapture::Arrets VoieCapture::lisArrets() const noexcept {
+    for (;;) {
+        const auto sequence = sequence_.load(std::memory_order_acquire);
+        if (sequence % 2 == 1) {
+            std::this_thread::yield();
+            continue;
+        }
+        const Arrets arrets{.derniereArrivee = derniereArrivee_.load(std::memory_order_relaxed),
+                            .nombre = arrets_.load(std::memory_order_relaxed),
+                            .duree = dureeArrets_.load(std::memory_order_relaxed),
+                            .maintenant = HorlogeContinue::now().time_since_epoch().count()};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence_.load(std::memory_order_relaxed) == sequence) return arrets;
+    }
 }
 
 void VoieCapture::termine() noexcept {
@@ -120,15 +151,14 @@ void VoieCapture::mesure(const float* echantillons, std::int64_t images) noexcep
 CompteursCapture VoieCapture::compteurs(double frequence) const noexcept {
     const double puissance = puissance_.load(std::memory_order_relaxed);
     const double crete = crete_.load(std::memory_order_relaxed);
-    // In the reverse order of `noteArrivee`'s writes.
-    auto arrets = arrets_.load(std::memory_order_acquire);
-    auto duree = Duree(dureeArrets_.load(std::memory_order_acquire));
-    const auto derniere = derniereArrivee_.load(std::memory_order_acquire);
+    const auto lus = lisArrets();
+    auto arrets = lus.nombre;
+    auto duree = Duree(lus.duree);
     const auto fin = fin_.load(std::memory_order_relaxed);
     Duree enCours{};
-    if (derniere != aucun && ecritureOuverte_.load(std::memory_order_relaxed)) {
-        const auto jusqua = fin != aucun ? fin : HorlogeContinue::now().time_since_epoch().count();
-        if (const auto attente = Duree(jusqua - derniere);
+    if (lus.derniereArrivee != aucun && ecritureOuverte_.load(std::memory_order_relaxed)) {
+        const auto jusqua = fin != aucun ? fin : lus.maintenant;
+        if (const auto attente = Duree(jusqua - lus.derniereArrivee);
             attente > AuralinAirPlay::EnvoiAudio::arretEntree) {
             ++arrets;
             duree += attente;
@@ -144,6 +174,8 @@ CompteursCapture VoieCapture::compteurs(double frequence) const noexcept {
             .imagesPerdues = imagesPerdues_.load(std::memory_order_relaxed) + sansEnregistrement,
             .imagesEcartees = imagesEcartees_.load(std::memory_order_relaxed),
             .imagesSauteesParLeServeur = imagesSauteesParLeServeur_.load(std::memory_order_relaxed),
+            .imagesRefuseesParLEnvoi = imagesRefuseesParLEnvoi_.load(std::memory_order_relaxed),
+            .imagesAuDelaDeLaCopie = imagesAuDelaDeLaCopie_.load(std::memory_order_relaxed),
             .imagesSansEnregistrement = sansEnregistrement,
             .arretsEnregistrement = arrets,
             .dureeArrets = duree,

@@ -6,7 +6,8 @@
 //
 // Layouts, by the recording's channel count (4-byte samples, whole frames only): two channels are handed on
 // in place, without a copy or a frame limit; one (or none declared) is copied to both channels; three or more
-// give their first two. A copy holds at most `imagesMax` frames: the frames beyond are lost.
+// give their first two. A copy holds at most `imagesMax` frames: the frames beyond are lost. So are those the
+// sender does not take; both are counted apart too, so that the log can tell why frames were lost.
 //
 // Frames the recording skipped never reach the sender: while writing is open they are lost, and counted apart
 // too, so that music the sound server dropped before the capture is told as such; while it is closed they
@@ -51,15 +52,27 @@ public:
     // teardown still brings count no stop.
     void termine() noexcept;
 
-    // From any thread at any time; each counter is read by itself.
+    // From any thread at any time. The recording's stops are read together, as one record; each other counter
+    // is read by itself.
     CompteursCapture compteurs(double frequence) const noexcept;
 
 private:
     // The instants below as counts of the clock's ticks; `aucun` for none.
     static constexpr Duree::rep aucun = std::numeric_limits<Duree::rep>::min();
 
+    // The stops of the recording as the readers see them, all of a time, with the clock read with them.
+    struct Arrets {
+        Duree::rep derniereArrivee = aucun;
+        std::int64_t nombre = 0;
+        Duree::rep duree = 0;
+        Duree::rep maintenant = 0;
+    };
+
     void mesure(const float* echantillons, std::int64_t images) noexcept;
+    // Counts `images` lost, and for this cause.
+    void perds(std::atomic<std::int64_t>& cause, std::int64_t images) noexcept;
     void noteArrivee(Instant arrivee) noexcept;
+    Arrets lisArrets() const noexcept;
 
     std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi_;
     std::unique_ptr<float[]> entrelace_;
@@ -71,11 +84,17 @@ private:
     std::atomic<std::int64_t> imagesPerdues_ = 0;
     std::atomic<std::int64_t> imagesEcartees_ = 0;
     std::atomic<std::int64_t> imagesSauteesParLeServeur_ = 0;
-    // The last run's arrival, the stops of the recording that ended and how long they lasted, and the end of
-    // the reading.
+    std::atomic<std::int64_t> imagesRefuseesParLEnvoi_ = 0;
+    std::atomic<std::int64_t> imagesAuDelaDeLaCopie_ = 0;
+    // The last run's arrival, the stops of the recording that ended and how long they lasted: one record that
+    // the audio thread alone writes, each write between two steps of `sequence_` (odd while under way), so
+    // that a reader who saw it move reads again, never a stop's duration without its count. The writer
+    // neither waits nor retries.
+    std::atomic<std::uint64_t> sequence_ = 0;
     std::atomic<Duree::rep> derniereArrivee_ = aucun;
     std::atomic<std::int64_t> arrets_ = 0;
     std::atomic<Duree::rep> dureeArrets_ = 0;
+    // The end of the reading.
     std::atomic<Duree::rep> fin_ = aucun;
     std::atomic<bool> ecritureOuverte_ = true;
     std::atomic<std::int64_t> nanosecondesMax_ = 0;

@@ -30,8 +30,9 @@ constexpr Duree intervalleRenvois = 10s;
 // connecting under the name of one of the followed app's programs, and an account lists every process
 // captured (up to the 32 kept between connections, and those connected).
 constexpr Duree intervalleChangements = 10s;
-// At most one line per interval about the recording that stopped coming: other clients can starve the sound
-// server or the capture's loop thread again and again.
+// At most one line per interval about the recording that stopped coming, and one about the frames the sender
+// refused: other clients can starve the sound server or the capture's loop thread again and again, and each
+// time the server comes back it may hand over at once more than the sender holds.
 constexpr Duree intervalleArrets = 10s;
 
 } // namespace
@@ -57,6 +58,9 @@ Diffusion::Diffusion(asio::any_io_executor principal, std::shared_ptr<AuralinAir
       }),
       arretsEnregistrement_(intervalleArrets, principal_, [journal = journal_](std::int64_t omis) {
           journal("capture : arrêts de l'enregistrement : " + LimiteurJournal::texteOmis(omis));
+      }),
+      refusEnvoi_(intervalleArrets, principal_, [journal = journal_](std::int64_t omis) {
+          journal("capture : tampon de l'envoi plein : " + LimiteurJournal::texteOmis(omis));
       }) {}
 
 Diffusion::~Diffusion() {

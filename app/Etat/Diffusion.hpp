@@ -81,7 +81,8 @@ public:
     // Logs what the running capture's recording missed since the last look, which no later line would tell
     // before the capture's release: the frames that the sound server skipped (music the rooms will not hear),
     // and the recording that stopped coming (the rooms get silence), once it is seen stopped and again when
-    // it comes back, with how long. Called at each look of the state's silence loop.
+    // it comes back, with how long; and the frames the sender refused (its buffer full), once the refusals
+    // have ended. Called at each look of the state's silence loop.
     void surveilleEnregistrement();
     // The tail of the chain: its end is the end of every job queued so far (invalid when nothing was queued).
     const Tache<void>& file() const noexcept { return file_; }
@@ -160,6 +161,7 @@ private:
     // What the running capture's recording missed, in the log.
     void noteSauts(const CompteursCapture& compteurs);
     void noteArrets(const CompteursCapture& compteurs);
+    void noteRefus(const CompteursCapture& compteurs);
 
     static asio::awaitable<std::optional<ErreurCapture>> lance(std::shared_ptr<Capture> capture, bool ecriture);
     static asio::awaitable<void> arrete(std::shared_ptr<Capture> capture);
@@ -192,20 +194,24 @@ private:
     LimiteurJournal renvois_;
     // The accounts of the running capture's changes of processes.
     LimiteurJournal changements_;
-    // The lines about the recording that stopped coming.
+    // The lines about the recording that stopped coming, and about the frames the sender refused.
     LimiteurJournal arretsEnregistrement_;
+    LimiteurJournal refusEnvoi_;
 
     bool demandeEnCours_ = false;
     Tache<void> demande_; // the permission request in flight, which the chain waits for
     std::shared_ptr<Capture> captureEnCours_;
     // What the log already said of the running capture's recording: the frames skipped, and the stops that
     // ended (told, or left out by the rate limit) with how long they lasted, and whether the stop going on
-    // was told.
+    // was told; the frames the sender refused as far as the last look, and those of the refusals going on
+    // (seen at each look since the last that saw none), not told yet.
     struct NotesEnregistrement {
         std::int64_t sauts = 0;
         std::int64_t arrets = 0;
         Duree dureeArrets{};
         bool arretDit = false;
+        std::int64_t refusees = 0;
+        std::int64_t refuseesEnCours = 0;
     };
     NotesEnregistrement notesEnregistrement_;
     Objets objetsCaptes_;

@@ -16,6 +16,11 @@ std::string libelle(const CompteursCapture& compteurs) {
                  " de silence dans les pièces faute d'enregistrement (" +
                  texteEntier(compteurs.arretsEnregistrement) + " arrêt(s), " +
                  libelle(compteurs.dureeArrets) + " sans enregistrement), ";
+    if (compteurs.imagesRefuseesParLEnvoi >= 1)
+        texte += "dont " + texteEntier(compteurs.imagesRefuseesParLEnvoi) +
+                 " refusées par l'envoi (son tampon plein, ou l'envoi arrêté), ";
+    if (compteurs.imagesAuDelaDeLaCopie >= 1)
+        texte += "dont " + texteEntier(compteurs.imagesAuDelaDeLaCopie) + " au-delà de la copie d'un cycle, ";
     if (compteurs.imagesEcartees >= 1)
         texte += texteEntier(compteurs.imagesEcartees) + " écartées pendant la bascule, ";
     texte += "plus long appel à ecrit " + texteFixe(compteurs.dureeMaxEcritMicrosecondes, 0, 1) + " µs, ";

@@ -8,9 +8,10 @@
 namespace Auralin {
 
 // "512 appels, 491520 images écrites, 0 perdues, plus long appel à ecrit 3.2 µs, niveau crête -6.0 dBFS";
-// the frames the sound server skipped, the silence the rooms got while the recording stopped coming, and the
-// frames set aside during a switch only when there are some; "niveau crête nul (que du silence)" when nothing
-// but silence came.
+// of the lost frames, why, by cause (those the sound server skipped, the silence the rooms got while the
+// recording stopped coming, those the sender refused, those beyond a run's copy), and the frames set aside
+// during a switch, each only when there are some; "niveau crête nul (que du silence)" when nothing but silence
+// came.
 std::string libelle(const CompteursCapture& compteurs);
 
 } // namespace Auralin

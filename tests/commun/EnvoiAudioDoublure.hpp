@@ -153,6 +153,9 @@ public:
 
     // Frames taken by `ecrit` while sending and not paused.
     std::int64_t imagesRecues() const noexcept { return imagesRecues_.load(); }
+    // While full, `ecrit` takes nothing but in pause, as the library's buffer when the input comes faster than
+    // the rooms play it.
+    void tamponPlein(bool plein) noexcept { plein_.store(plein); }
 
     // The contract.
     Auralin::Flux<std::vector<Enceinte>>::Abonnement enceintesVues() override {
@@ -187,7 +190,9 @@ public:
     }
     std::int64_t ecrit(const float* /*echantillons*/, std::int64_t images) noexcept override {
         if (images <= 0 || !envoie_.load()) return 0;
-        if (!enPause_.load()) imagesRecues_.fetch_add(images);
+        if (enPause_.load()) return images;
+        if (plein_.load()) return 0;
+        imagesRecues_.fetch_add(images);
         return images;
     }
     asio::awaitable<void> pause() override {
@@ -300,6 +305,7 @@ private:
     Auralin::Flux<std::vector<std::string>> airPlay1Seul_{std::vector<std::string>{}};
     std::atomic<bool> envoie_{false};
     std::atomic<bool> enPause_{false};
+    std::atomic<bool> plein_{false};
     std::atomic<std::int64_t> imagesRecues_{0};
 };
 

@@ -4,9 +4,11 @@
 #include "app/CaptureApp/Capture.hpp"
 
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
+#include "tests/commun/TempsVirtuel.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,12 @@ public:
         t = tenus;
         return note("cible", statutCible);
     }
-    void detruis() noexcept override { appels.push_back("detruis"); }
+    void detruis() noexcept override {
+        appels.push_back("detruis");
+        if (pendantDetruis) pendantDetruis();
+    }
+    // What the teardown does before it returns (the reading's last runs, as the real one delivers them).
+    std::function<void()> pendantDetruis;
 
 private:
     std::int32_t note(const char* appel, std::int32_t statut) {
@@ -93,6 +100,32 @@ TEST(Capture, PrepareLanceEtArreteDansLOrdre) {
     // The counters and the rate outlive the stop.
     EXPECT_EQ(m.capture.compteurs().frequence, 48000);
     EXPECT_EQ(m.capture.compteurs().imagesEcrites, 10);
+}
+
+// The teardown waits for the server (the apps moved back, the sink unloaded) while the reading's last runs
+// still come: that wait is no stop of the recording, neither counted when they come nor as going on later.
+TEST(Capture, LesDerniersCyclesDuDemontageNeCompteAucunArretDeLEnregistrement) {
+    using namespace std::chrono_literals;
+    AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::aucun);
+    MontageCapture m;
+    m.capture.prepare({7});
+    m.capture.lance(true);
+    std::vector<float> stereo(2 * 100, 0.1f);
+    const auto cycle = [&] { m.prise->lecteur->recois(stereo.data(), stereo.size() * 4); };
+    for (int i = 0; i < 5; ++i) {
+        cycle();
+        temps.avance(100ms);
+    }
+    m.prise->pendantDetruis = [&] {
+        temps.avance(2s);
+        cycle();
+    };
+    m.capture.arrete();
+    temps.avance(10s);
+    const auto compteurs = m.capture.compteurs();
+    EXPECT_EQ(compteurs.appels, 6);
+    EXPECT_EQ(compteurs.arretsEnregistrement, 0);
+    EXPECT_EQ(compteurs.imagesPerdues, 0);
 }
 
 TEST(Capture, ChaqueEtapeEnEchecDonneSonErreurEtLaisseLaPriseAArrete) {

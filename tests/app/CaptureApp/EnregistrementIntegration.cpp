@@ -1,20 +1,25 @@
-// The recording against the real PipeWire where frames go missing. At a change of the graph's quantum the
+// The recording against real sound servers where frames go missing. At a change of PipeWire's quantum the
 // music lost goes inside PipeWire, ahead of the sink's monitor (its sink takes a quantum of the new size from
 // a buffer the app filled for the old one and drops the rest): the recording loses nothing more and has
 // nothing to count. When the reading stalls longer than the pulse server holds, what the server drops is
-// counted exactly, and the stall as a stop of the recording.
+// counted exactly, and the stall as a stop of the recording. When PulseAudio itself stalls, it then hands over
+// at once what it held back, faster than the rooms play it: what the sender's buffer cannot hold is counted
+// as refused by it.
 
 #include "app/CaptureApp/Capture.hpp"
 
 #include "tests/commun/EnvoiAudioEnregistreur.hpp"
 #include "tests/commun/PairSon.hpp"
 #include "tests/commun/ParcoursSignal.hpp"
+#include "tests/commun/PidsPair.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <thread>
 
 using namespace Auralin;
@@ -150,6 +155,83 @@ TEST_F(EnregistrementSurPipeWire, UneLectureFigeeAuDelaDuTamponDuServeurCompteEx
     EXPECT_EQ(silenceJete % diviseurCycles, 0) << silenceJete << " images de plus que le saut dans le fichier";
     RecordProperty("imagesJeteesParLeServeur", static_cast<int>(compteurs.imagesSauteesParLeServeur));
     RecordProperty("imagesManquantesAuFichier", static_cast<int>(manquantes));
+}
+
+// A sender as the library's: a buffer of `capacite` frames that the rooms play at the rate from the first frame
+// on, silence when it runs dry; what comes faster than that, beyond the buffer, is refused. What it takes is
+// kept.
+class EnvoiAuRythme final : public EnvoiAudioEnregistreur {
+public:
+    EnvoiAuRythme(std::int64_t capacite, double frequence, std::int64_t garde)
+        : EnvoiAudioEnregistreur(garde), capacite_(capacite), frequence_(frequence) {}
+
+    std::int64_t ecrit(const float* echantillons, std::int64_t images) noexcept override {
+        const auto maintenant = HorlogeContinue::now();
+        if (dernier_) {
+            const auto jouees = std::chrono::duration<double>(maintenant - *dernier_).count() * frequence_;
+            enAttente_ = std::max<std::int64_t>(0, enAttente_ - static_cast<std::int64_t>(jouees));
+        }
+        dernier_ = maintenant;
+        const auto prises = EnvoiAudioEnregistreur::ecrit(echantillons, std::min(images, capacite_ - enAttente_));
+        enAttente_ += prises;
+        return prises;
+    }
+
+private:
+    std::int64_t capacite_;
+    double frequence_;
+    std::optional<Instant> dernier_;
+    std::int64_t enAttente_ = 0;
+};
+
+// PulseAudio stopped for 12 s (SIGSTOP, as a machine that stalls it), then let go: the null sink renders at
+// once the time it missed, mostly silence where the app could not keep up, and the recording hands it over
+// in a burst. A buffer of the library's size takes 4.35 s of it and refuses the rest, counted apart among the
+// lost frames beside the stop's silence: the causes add up to the lost frames.
+TEST(EnregistrementSurPulseAudio, UnServeurFigeRendDUnCoupCeQuIlARetenuEtLEnvoiCompteCeQuIlRefuse) {
+    PairSon serveur(ServeurSon::pulseaudio);
+    const auto frequence = serveur.frequence();
+    const auto fichier = serveur.dossier() + "/signal.wav";
+    const auto signal = ecrisSignal(fichier, frequence, 40);
+    AppMusique app(fichier, "spotify", "com.exemple.spotify");
+    const auto client = serveur.clientQuiJoue("spotify");
+    ASSERT_TRUE(client);
+    const auto envoi = std::make_shared<EnvoiAuRythme>(192000, frequence, 40 * frequence);
+    Capture capture(envoi);
+    capture.prepare({*client});
+    capture.lance(true);
+    ASSERT_TRUE(attendsQue([&] { return envoi->images() >= frequence; }, 20s));
+
+    const auto pulseaudio = pidDuPair(serveur.dossier(), "pulseaudio");
+    ASSERT_NE(pulseaudio, 0);
+    {
+        ::kill(pulseaudio, SIGSTOP);
+        const ReveilALaFin reveil{pulseaudio};
+        std::this_thread::sleep_for(12s);
+    }
+    ASSERT_TRUE(attendsQue([&] { return capture.compteurs().arretEnCours == Duree::zero(); }, 20s));
+    const auto apres = envoi->images();
+    ASSERT_TRUE(attendsQue([&] { return envoi->images() >= apres + 3 * frequence; }, 20s));
+    capture.arrete();
+
+    const auto c = capture.compteurs();
+    EXPECT_GE(c.arretsEnregistrement, 1);
+    EXPECT_GE(c.dureeArrets, 11s);
+    EXPECT_GT(c.imagesRefuseesParLEnvoi, 0);
+    EXPECT_EQ(c.imagesAuDelaDeLaCopie, 0);
+    // What the server skipped may fall in the stop and count there once.
+    const auto sauteesPerdues = c.imagesPerdues - c.imagesRefuseesParLEnvoi - c.imagesSansEnregistrement;
+    EXPECT_GE(sauteesPerdues, 0);
+    EXPECT_LE(sauteesPerdues, c.imagesSauteesParLeServeur);
+    // The music missing from what reached the sender is among the frames counted lost (the server's catch-up
+    // may cut into the app's stream by a few frames of its own, which it does not count).
+    const auto parcouru = parcours(signal, envoi->echantillons());
+    ASSERT_TRUE(parcouru.debut) << "le son capturé n'est pas le fichier joué";
+    EXPECT_LE(parcouru.manquantes(), c.imagesRefuseesParLEnvoi + c.imagesSauteesParLeServeur);
+    RecordProperty("imagesRefuseesParLEnvoi", static_cast<int>(c.imagesRefuseesParLEnvoi));
+    RecordProperty("imagesSansEnregistrement", static_cast<int>(c.imagesSansEnregistrement));
+    RecordProperty("imagesSauteesParLeServeur", static_cast<int>(c.imagesSauteesParLeServeur));
+    RecordProperty("imagesManquantesAuFichier", static_cast<int>(parcouru.manquantes()));
 }
 
 } // namespace

@@ -52,6 +52,9 @@ TEST_P(Dispositions, LivreLesDeuxPremiersCanauxEtCompte) {
     EXPECT_EQ(envoi->images(), cas.vers);
     EXPECT_EQ(compteurs.imagesEcrites, cas.vers);
     EXPECT_EQ(compteurs.imagesPerdues, cas.perdues);
+    // The sender takes all it is given here: every loss is beyond the copy.
+    EXPECT_EQ(compteurs.imagesAuDelaDeLaCopie, cas.perdues);
+    EXPECT_EQ(compteurs.imagesRefuseesParLEnvoi, 0);
     EXPECT_EQ(compteurs.imagesEcartees, cas.ecartees);
     EXPECT_EQ(envoi->appels(), cas.vers > 0 ? 1 : 0);
     const auto recu = envoi->echantillons();
@@ -106,6 +109,7 @@ TEST(VoieCapture, CeQueLeDestinataireRefuseOuQueLeServeurSauteEstPerduEtLOuvertu
     EXPECT_EQ(compteurs.imagesEcrites, 100);
     EXPECT_EQ(envoi->images(), 100);
     EXPECT_EQ(compteurs.imagesPerdues, 412 + 1024);
+    EXPECT_EQ(compteurs.imagesRefuseesParLEnvoi, 412);
     EXPECT_EQ(compteurs.imagesSauteesParLeServeur, 1024);
     EXPECT_GE(compteurs.dureeMaxEcritMicrosecondes, 0);
 }

@@ -226,6 +226,49 @@ TEST_F(Diffusion, unEnregistrementQuiNeVientPlusEstDitAvecSaDureeEtCompteAuBilan
               "dont 223200 perdues avant l'arrêt");
 }
 
+// The sender's buffer fills (the recording comes faster than the rooms play it, as when a sound server that
+// stalled hands over at once what it held back): the frames it refuses are told once the refusals end, as one
+// line for all the looks that saw them, at most one line per 10 s (the total says those left out), and the
+// account counts them apart.
+TEST_F(Diffusion, lesImagesRefuseesParLEnvoiSontDitesUneFoisParEpisodeEtCompteesAuBilan) {
+    auto diffusion = captureActive();
+    auto& prise = *prises[0];
+    // Runs of 100 ms every 100 ms, looked at every 500 ms; the buffer full for the runs of `plein`.
+    const auto joue = [&](Auralin::Duree duree, Auralin::Duree plein = 0ms) {
+        for (auto t = 0ms; t < duree; t += 100ms) {
+            envoi->tamponPlein(t < plein);
+            prise.cycle(4800);
+            temps.avance(100ms);
+            if (t % 500ms == 400ms) diffusion->surveilleEnregistrement();
+        }
+    };
+    joue(1s, 800ms);
+    EXPECT_TRUE(nouvellesLignes().empty()) << "still refused at the last look";
+    joue(500ms);
+    EXPECT_EQ(nouvellesLignes(),
+              (Lignes{"capture : le tampon de l'envoi était plein : 38400 images de l'enregistrement perdues (800.0 ms "
+                      "que les pièces n'entendront pas), venues plus vite que les pièces ne les jouent, 38400 refusées "
+                      "depuis le début de la capture"}));
+
+    // A second episode within 10 s of the first: counted, said at the interval's end; a third after it.
+    joue(2s, 100ms);
+    EXPECT_TRUE(nouvellesLignes().empty());
+    joue(8s);
+    EXPECT_EQ(nouvellesLignes(), (Lignes{"capture : tampon de l'envoi plein : 1 précédente(s) non journalisée(s)"}));
+    joue(1s, 200ms);
+    EXPECT_EQ(nouvellesLignes(),
+              (Lignes{"capture : le tampon de l'envoi était plein : 9600 images de l'enregistrement perdues (200.0 ms "
+                      "que les pièces n'entendront pas), venues plus vite que les pièces ne les jouent, 52800 refusées "
+                      "depuis le début de la capture"}));
+
+    besoin = Auralin::BesoinDiffusion::rien();
+    reconcilie(*diffusion);
+    EXPECT_EQ(nouvellesLignes().back(),
+              "capture de « com.spotify.client » arrêtée (aucune source), son rendu à l'ordinateur : 126 appels, "
+              "547210 images écrites, 52800 perdues, dont 52800 refusées par l'envoi (son tampon plein, ou l'envoi "
+              "arrêté), plus long appel à ecrit 0.0 µs, niveau crête -6.0 dBFS, dont 52800 perdues avant l'arrêt");
+}
+
 TEST_F(Diffusion, lesDecisionsSelonLeBesoin) {
     // Only a speaker connecting: the sound comes back here, the sender goes on.
     auto diffusion = captureActive();

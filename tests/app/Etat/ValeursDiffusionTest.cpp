@@ -33,11 +33,15 @@ TEST_F(ValeursDiffusion, lesCompteursEtLesDureesSEcriventAvecUnPointQuelleQueSoi
     EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, plus long appel à ecrit 3.2 µs, "
                                   "niveau crête -6.0 dBFS");
     compteurs.imagesEcartees = 1;
+    compteurs.imagesPerdues = 10;
     compteurs.imagesSauteesParLeServeur = 2;
+    compteurs.imagesRefuseesParLEnvoi = 5;
+    compteurs.imagesAuDelaDeLaCopie = 3;
     compteurs.crete = 0;
-    EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 3 perdues, dont 2 sautées par le serveur de son, "
-                                  "1 écartées pendant la bascule, plus long appel à ecrit 3.2 µs, niveau crête nul "
-                                  "(que du silence)");
+    EXPECT_EQ(libelle(compteurs), "512 appels, 491520 images écrites, 10 perdues, dont 2 sautées par le serveur de son, "
+                                  "dont 5 refusées par l'envoi (son tampon plein, ou l'envoi arrêté), dont 3 au-delà "
+                                  "de la copie d'un cycle, 1 écartées pendant la bascule, plus long appel à ecrit "
+                                  "3.2 µs, niveau crête nul (que du silence)");
 
     EXPECT_EQ(libelle(15s), "15.00 s");
     EXPECT_EQ(libelle(1234567us), "1.23 s");
