@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -29,6 +30,17 @@ inline std::vector<pid_t> filsNesDepuis(const std::set<pid_t>& avant) {
     return nes;
 }
 
+// The threads named `nom` (as `pthread_setname_np` gave it).
+inline std::vector<pid_t> filsNommes(const std::string& nom) {
+    std::vector<pid_t> nommes;
+    for (const auto fil : filsDuProcessus()) {
+        std::string sonNom;
+        std::getline(std::ifstream("/proc/self/task/" + std::to_string(fil) + "/comm"), sonNom);
+        if (sonNom == nom) nommes.push_back(fil);
+    }
+    return nommes;
+}
+
 // Whether thread `fil` has ended within `delai`.
 inline bool filFini(pid_t fil, std::chrono::seconds delai = std::chrono::seconds(10)) {
     const auto fin = std::chrono::steady_clock::now() + delai;
@@ -37,6 +49,15 @@ inline bool filFini(pid_t fil, std::chrono::seconds delai = std::chrono::seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// How often thread `fil` has given its processor up of itself: once per sleep (a wait, a poll that waited).
+inline long commutationsVolontaires(pid_t fil) {
+    std::ifstream etat("/proc/self/task/" + std::to_string(fil) + "/status");
+    const std::string cle = "voluntary_ctxt_switches:";
+    for (std::string ligne; std::getline(etat, ligne);)
+        if (ligne.starts_with(cle)) return std::stol(ligne.substr(cle.size()));
+    return -1;
 }
 
 } // namespace AuralinTests
