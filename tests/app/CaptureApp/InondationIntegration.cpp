@@ -212,15 +212,22 @@ TEST_P(CaptureInondee, LEnregistrementVientEntierEtLesRequetesRestentBornees) {
     RecordProperty("imagesSansEnregistrement", std::to_string(compteurs.imagesSansEnregistrement));
     // From a fifth of a second after the move (PipeWire loses a few milliseconds around it) to the other
     // stream's start, the frames are the file's, in order. PipeWire's graph, when late on a busy machine, plays
-    // silence in place of a stretch of the app's stream: such breaks are counted apart, and PulseAudio must have
-    // none.
+    // silence in place of a stretch of the app's stream, the first one included: such breaks are counted apart,
+    // and PulseAudio must have none.
     const auto recu = envoi->echantillons();
     const auto fin = recu.begin() + 2 * imagesAvantAutre;
     const auto premier = std::find_if(recu.begin(), fin, [](float x) { return x != 0; }) - recu.begin();
     const auto debut = recu.begin() + premier - premier % 2 + 2 * frequence / 5;
     ASSERT_LT(debut, fin);
     const auto suivi = parcours(signal, std::vector<float>(debut, fin));
-    ASSERT_EQ(suivi.debut, 0u) << "le son capturé n'est pas le fichier joué";
+    ASSERT_TRUE(suivi.debut) << "le son capturé n'est pas le fichier joué";
+    // Before the file is found, nothing but such silence.
+    const auto avantLeFichier = debut + 2 * static_cast<std::ptrdiff_t>(*suivi.debut);
+    EXPECT_TRUE(std::all_of(debut, avantLeFichier, [](float x) { return x == 0; }))
+        << "le son capturé n'est pas le fichier joué";
+    if (!pipewire) {
+        EXPECT_EQ(suivi.debut, 0u);
+    }
     EXPECT_EQ(suivi.etrangeres, 0u);
     EXPECT_EQ(suivi.manquantes(), 0);
     for (const auto& rupture : suivi.ruptures) {
