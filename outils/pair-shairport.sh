@@ -17,6 +17,11 @@
 #                             announces "_raop._tcp" only, which Auralin does not list alone); waits until seen
 #   pair-shairport.sh retire DOSSIER NOM
 #                             withdraws that announcement and waits until it is gone
+#   pair-shairport.sh interromps DOSSIER
+#                             stops the receivers and waits until their "_raop._tcp" announcements are gone
+#   pair-shairport.sh reprends DOSSIER
+#                             starts them again with the same settings and waits until they listen; their
+#                             announcements come about a second later, once avahi has probed their names
 #   pair-shairport.sh stop DOSSIER
 #                             stops what `start` started there, by pid, removes the namespace and the folder;
 #                             does nothing when it is already stopped
@@ -35,14 +40,11 @@ ecoute() { ip netns exec "$(cat "$DOSSIER/netns")" bash -c "exec 3<>/dev/tcp/127
 # added to what `start` prints as PORTk=…  SORTIEk=…  JOURNALk=….
 RECEPTEURS_ANNONCES=""
 demarre_recepteur() { # k volume-fixe mot-de-passe interruption
-  local k=$1 VOLUME_FIXE=$2 MOT_DE_PASSE=$3 INTERRUPTION=$4 suffixe="" nom="Auralin Test"
-  if [ "$k" -gt 1 ]; then
-    suffixe=$k
-    nom="Auralin Test $k"
-  fi
-  local port=$((PORT + k - 1)) config="$DOSSIER/shairport-sync$suffixe.conf"
-  local sortie="$DOSSIER/sortie$suffixe.pcm" journal="$DOSSIER/shairport$suffixe.log"
-  cat >"$config" <<FIN
+  local k=$1 VOLUME_FIXE=$2 MOT_DE_PASSE=$3 INTERRUPTION=$4 suffixe nom="Auralin Test"
+  suffixe=$(suffixe_recepteur "$k")
+  [ -z "$suffixe" ] || nom="Auralin Test $k"
+  local port=$((PORT + k - 1))
+  cat >"$DOSSIER/shairport-sync$suffixe.conf" <<FIN
 general = {
   name = "$nom";
   output_backend = "stdout";
@@ -58,9 +60,42 @@ sessioncontrol = { session_timeout = 20; allow_session_interruption = "$INTERRUP
 metadata = { enabled = "no"; pipe_name = "$DOSSIER/metadata$suffixe"; };
 diagnostics = { log_verbosity = 2; log_output_to = "stderr"; };
 FIN
-  lance shairport-sync "$sortie" "$journal" shairport-sync -c "$config" -u
-  attends 100 ecoute "$port" || echec_journal "shairport-sync n'écoute pas sur le port $port" "$journal"
-  RECEPTEURS_ANNONCES+="PORT$suffixe=$port"$'\n'"SORTIE$suffixe=$sortie"$'\n'"JOURNAL$suffixe=$journal"$'\n'
+  lance_recepteur "$k"
+  RECEPTEURS_ANNONCES+="PORT$suffixe=$port"$'\n'"SORTIE$suffixe=$DOSSIER/sortie$suffixe.pcm"$'\n'
+  RECEPTEURS_ANNONCES+="JOURNAL$suffixe=$DOSSIER/shairport$suffixe.log"$'\n'
+}
+
+# What the Kth receiver's files are suffixed with: nothing for the first.
+suffixe_recepteur() { # k
+  if [ "$1" -gt 1 ]; then echo "$1"; fi
+}
+
+# Starts the Kth receiver from its settings file and waits until it listens (each start writes a new output
+# and log). Its announcement comes later: avahi first probes its name.
+lance_recepteur() { # k
+  local suffixe port=$((PORT + $1 - 1))
+  suffixe=$(suffixe_recepteur "$1")
+  lance shairport-sync "$DOSSIER/sortie$suffixe.pcm" "$DOSSIER/shairport$suffixe.log" \
+    shairport-sync -c "$DOSSIER/shairport-sync$suffixe.conf" -u
+  attends 100 ecoute "$port" ||
+    echec_journal "shairport-sync n'écoute pas sur le port $port" "$DOSSIER/shairport$suffixe.log"
+}
+
+aucun_raop() {
+  ! ip netns exec "$(cat "$DOSSIER/netns")" avahi-browse -pt _raop._tcp 2>/dev/null | grep -q '^+'
+}
+
+interromps() {
+  arrete_nommes shairport-sync
+  attends 100 aucun_raop || echec "une annonce _raop._tcp reste après l'arrêt des récepteurs"
+}
+
+reprends() {
+  local k=1
+  while [ -f "$DOSSIER/shairport-sync$(suffixe_recepteur "$k").conf" ]; do
+    lance_recepteur "$k"
+    k=$((k + 1))
+  done
 }
 
 demarre() {
@@ -102,5 +137,8 @@ case "${1:-}" in
   stop) arrete_dossier "${2:?"usage : $0 stop DOSSIER"}" ;;
   annonce) dossier_existant "${2:-}" annonce && annonce_airplay "${3:?}" "${4:?}" "${5:?}" ;;
   retire) dossier_existant "${2:-}" retire && retire_annonce "${3:?}" ;;
-  *) echo "usage : $0 start | stop DOSSIER | annonce DOSSIER NOM PORT DEVICEID | retire DOSSIER NOM" >&2; exit 2 ;;
+  interromps) dossier_existant "${2:-}" interromps && interromps ;;
+  reprends) dossier_existant "${2:-}" reprends && reprends ;;
+  *) echo "usage : $0 start | stop DOSSIER | annonce DOSSIER NOM PORT DEVICEID | retire DOSSIER NOM |" \
+       "interromps DOSSIER | reprends DOSSIER" >&2; exit 2 ;;
 esac

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace AuralinPlateforme {
 
@@ -55,6 +56,7 @@ LecturesFlux::Lectures LecturesFlux::demande(std::uint32_t flux, Auralin::Instan
 void LecturesFlux::lu(std::uint32_t flux, Auralin::Instant maintenant, Etat etat) {
     auto& suivi = suivis_[flux];
     suivi.enCours = false;
+    suivi.liste = Liste::sans;
     if (guets_ && etat.puits == PA_INVALID_INDEX && suivi.vu != etat) {
         // A watch of the whole while goes on as it was.
         if (!suivi.entier) {
@@ -68,7 +70,21 @@ void LecturesFlux::lu(std::uint32_t flux, Auralin::Instant maintenant, Etat etat
     classe(flux, suivi, maintenant);
 }
 
-void LecturesFlux::listeLue() { listeEnCours_ = false; }
+void LecturesFlux::listeLue() {
+    listeEnCours_ = false;
+    // A stream it was to read and did not is no longer being read. If it was asked before the stream fell
+    // due, the stream was made since: read again at once (due since the listing was asked). If after, it
+    // failed or the stream is going: the watch goes on, and a failing listing is not asked again at once.
+    for (const auto flux : std::exchange(attendentLaListe_, {})) {
+        const auto trouve = suivis_.find(flux);
+        if (trouve == suivis_.end() || trouve->second.liste == Liste::sans) continue;
+        auto& suivi = trouve->second;
+        suivi.enCours = false;
+        if (suivi.liste == Liste::avant) suivi.enAttente = true;
+        suivi.liste = Liste::sans;
+        classe(flux, suivi, *derniereListe_);
+    }
+}
 
 void LecturesFlux::guetteEntier(std::uint32_t flux, Auralin::Instant maintenant) {
     if (!guets_) return;
@@ -89,6 +105,7 @@ void LecturesFlux::oublie(std::uint32_t flux) {
 void LecturesFlux::vide() {
     suivis_.clear();
     echeances_.clear();
+    attendentLaListe_.clear();
     listeEnCours_ = false;
     derniereListe_.reset();
     listeVoulue_ = false;
@@ -116,7 +133,13 @@ LecturesFlux::Lectures LecturesFlux::dues(Auralin::Instant maintenant) {
     // Many streams at once (a program that opened hundreds, each watched): one listing answers them all, the
     // one on its way if there is one.
     const bool nombreux = lectures.flux.size() >= fluxParListe;
-    if (nombreux || listeDue) lectures.flux.clear();
+    if (nombreux || listeDue) {
+        const auto quand = nombreux && listeEnCours_ ? Liste::avant : Liste::apres;
+        for (const auto flux : lectures.flux)
+            suivis_.at(flux).liste = quand;
+        attendentLaListe_.insert(attendentLaListe_.end(), lectures.flux.begin(), lectures.flux.end());
+        lectures.flux.clear();
+    }
     if ((nombreux && !listeEnCours_) || listeDue) {
         listeEnCours_ = true;
         listeVoulue_ = false;

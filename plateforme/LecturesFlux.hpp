@@ -17,7 +17,10 @@
 // streams that are never linked, whose properties change every second) is read at its events alone. Past the
 // first, a watch's readings fall on a grid of half their delay, shared by every stream watched at the time,
 // and when eight streams or more fall due at once (a program that opened hundreds), one listing reads them
-// all. PulseAudio tells every move of a stream in an event about it: on its server nothing is watched.
+// all: the one on its way if there is one, else one sent then. The one on its way was asked before they fell
+// due, and a stream made since is not in its answer: that one is read again as it ends. A listing that ends
+// without a stream it was sent for (it failed, or the stream is going) leaves it to its watch's next reading.
+// PulseAudio tells every move of a stream in an event about it: on its server nothing is watched.
 //
 // Instants are given by the caller; nothing here reads a clock.
 
@@ -72,11 +75,14 @@ public:
     static constexpr auto espacementListes = std::chrono::seconds(1);
 
 private:
+    enum class Liste : std::uint8_t { sans, avant, apres };
     struct Suivi {
         std::optional<Etat> vu;
         // A reading of it by itself is awaited; events that concerned the capture came since it was sent.
         bool enCours = false;
         bool enAttente = false;
+        // Its reading is the listing on its way, asked before it fell due or after.
+        Liste liste = Liste::sans;
         // The watch: from when, the readings of it made so far, and whether for its whole while.
         std::optional<Auralin::Instant> guet;
         std::size_t pas = 0;
@@ -97,6 +103,8 @@ private:
     bool listeEnCours_ = false;
     std::optional<Auralin::Instant> derniereListe_;
     bool listeVoulue_ = false;
+    // The streams whose reading is the listing on its way.
+    std::vector<std::uint32_t> attendentLaListe_;
 };
 
 } // namespace AuralinPlateforme

@@ -25,6 +25,10 @@ ErreurAirPlay decrit(const std::string& description) {
     return ErreurAirPlay::reseau("Bonjour en échec : " + description);
 }
 
+std::string secondes(Auralin::Duree duree) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duree).count()) + " s";
+}
+
 std::string texteAdresse(const std::optional<AdresseEnceinte>& adresse) {
     return adresse ? adresse->hote + ":" + std::to_string(adresse->port) : "adresse IPv4 introuvable";
 }
@@ -133,7 +137,7 @@ DecouverteReleve Decouverte::constateReleve() const {
         releve.ecartes.push_back(ecarte);
     for (const auto& [cle, suivi] : suivis_) {
         const auto& nom = suivi.annonce.point.nom;
-        if (suivi.enCours || suivi.preparations <= 0) {
+        if (suivi.enCours || suivi.preparations <= 0 || attendSonAnnonceRaop(cle, suivi)) {
             releve.enAttente.push_back(nom);
         } else if (!suivi.joignable) {
             const auto modele = suivi.annonce.txt.find("model");
@@ -184,7 +188,7 @@ void Decouverte::examine(const Auralin::Uuid& id) {
     std::optional<ErreurAirPlay> erreur;
     for (const auto& cle : clesConcernees(recherche->second.critere)) {
         const auto& suivi = suivis_.at(cle);
-        if (suivi.enCours || suivi.preparations <= 0) return;
+        if (suivi.enCours || suivi.preparations <= 0 || attendSonAnnonceRaop(cle, suivi)) return;
         if (!erreur) erreur = suivi.derniereErreur;
     }
     if (const auto* enceinte = publiee(vise->id()))
@@ -279,8 +283,8 @@ void Decouverte::arrete() {
     annoncesRaop_.clear();
     clesAirPlay_.clear();
     ecartes_.clear();
-    if (constatAirPlay1_.valide()) constatAirPlay1_.annule();
-    constatAirPlay1_ = {};
+    if (reveil_.valide()) reveil_.annule();
+    reveil_ = {};
     raopSeules_.clear();
     publieAirPlay1Seul({});
     pannes_.clear();
@@ -363,6 +367,7 @@ void Decouverte::metsAJourAirPlay(std::vector<Annonce> annonces) {
         Suivi suivi;
         suivi.annonce = std::move(annonce);
         suivi.numero = ++compteurSuivis_;
+        suivi.vu = Auralin::HorlogeContinue::now();
         suivis_.emplace(cle, std::move(suivi));
         lancePreparation(cle, std::nullopt);
     }
@@ -389,26 +394,13 @@ void Decouverte::examineAirPlay1Seul() {
     for (const auto& [cle, annonce] : annoncesRaop_)
         if (!clesAirPlay_.contains(cle)) raopSeules_.try_emplace(cle, Seule{Auralin::HorlogeContinue::now()});
     if (change) constateAirPlay1Seul();
-    if (constatAirPlay1_.valide()) return;
-    // One wake-up at a time, when the oldest announcement still waiting has waited enough.
-    std::optional<Auralin::Instant> premiere;
-    for (const auto& [cle, seule] : raopSeules_)
-        if (!seule.constatee && (!premiere || seule.depuis < *premiere)) premiere = seule.depuis;
-    if (!premiere) return;
-    constatAirPlay1_ = Auralin::lance(serie_, [soi = shared_from_this(),
-                                               echeance = *premiere + delaiAirPlay1Seul]() -> asio::awaitable<void> {
-        if (!co_await Auralin::dorsJusqua(echeance)) co_return;
-        soi->constatAirPlay1_ = {};
-        soi->constateAirPlay1Seul();
-        soi->examineAirPlay1Seul();
-    });
 }
 
 void Decouverte::constateAirPlay1Seul() {
     const auto maintenant = Auralin::HorlogeContinue::now();
     std::vector<std::string> noms;
     for (auto& [cle, seule] : raopSeules_) {
-        if (!seule.constatee && maintenant - seule.depuis < delaiAirPlay1Seul) continue;
+        if (!seule.constatee && maintenant - seule.depuis < delaiAutreAnnonce) continue;
         seule.constatee = true;
         // The AirPlay 1 service name is "<device id>@<name>": the user knows the name.
         const auto& nomService = annoncesRaop_.at(cle).point.nom;
@@ -422,6 +414,33 @@ void Decouverte::constateAirPlay1Seul() {
     std::sort(noms.begin(), noms.end());
     noms.erase(std::unique(noms.begin(), noms.end()), noms.end());
     publieAirPlay1Seul(std::move(noms));
+}
+
+bool Decouverte::attendSonAnnonceRaop(const std::string& cle, const Suivi& suivi) const {
+    return suivi.joignable && suivi.adresse && !annoncesRaop_.contains(cle) &&
+           Auralin::HorlogeContinue::now() - suivi.vu < delaiAutreAnnonce && !appareil(cle, suivi).airPlay2();
+}
+
+void Decouverte::programmeReveil() {
+    if (reveil_.valide()) return;
+    // Every wait lasts as long and starts when its announcement is seen: none due before the one pending.
+    std::optional<Auralin::Instant> premier;
+    const auto retiens = [&premier](Auralin::Instant debut) {
+        if (!premier || debut < *premier) premier = debut;
+    };
+    for (const auto& [cle, seule] : raopSeules_)
+        if (!seule.constatee) retiens(seule.depuis);
+    for (const auto& [cle, suivi] : suivis_)
+        if (attendSonAnnonceRaop(cle, suivi)) retiens(suivi.vu);
+    if (!premier) return;
+    reveil_ = Auralin::lance(
+        serie_,
+        [soi = shared_from_this(), echeance = *premier + delaiAutreAnnonce]() -> asio::awaitable<void> {
+            if (!co_await Auralin::dorsJusqua(echeance)) co_return;
+            soi->reveil_ = {};
+            soi->constateAirPlay1Seul();
+            soi->publie();
+        });
 }
 
 void Decouverte::publieAirPlay1Seul(std::vector<std::string> noms) {
@@ -494,6 +513,10 @@ void Decouverte::termine(const std::string& cle, const std::optional<AdresseEnce
                 : "« " + nom + " » injoignable (" + adresseTexte + ") : " + erreur.description();
         programmeRelance(suivi, cle, constat);
     }
+    if (attendSonAnnonceRaop(cle, suivi))
+        Journal::detail(categorie, "« " + nom + " » n'annonce pas AirPlay 2 : pas listé avant son annonce " +
+                                       "AirPlay 1 (" + std::string(typeRaop) + "), attendue " +
+                                       secondes(delaiAutreAnnonce) + " au plus");
     publie();
 }
 
@@ -509,9 +532,7 @@ void Decouverte::programmeRelance(Suivi& suivi, const std::string& cle, const st
         });
     Journal::info(categorie,
                   constat + " ; nouvel essai " + std::to_string(suivi.relances) + "/" +
-                      std::to_string(relancesAutomatiques) + " dans " +
-                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(delaiRelance).count()) +
-                      " s");
+                      std::to_string(relancesAutomatiques) + " dans " + secondes(delaiRelance));
 }
 
 void Decouverte::relance(const std::string& cle, std::int64_t numero) {
@@ -526,22 +547,26 @@ Decouverte::Suivi* Decouverte::suiviActuel(const std::string& cle, std::int64_t 
     return trouve != suivis_.end() && trouve->second.numero == numero ? &trouve->second : nullptr;
 }
 
-std::vector<DecouverteAppareil> Decouverte::appareils(bool joignablesSeulement) const {
+DecouverteAppareil Decouverte::appareil(const std::string& cle, const Suivi& suivi) const {
+    const auto& annonce = suivi.annonce;
+    const auto raop = annoncesRaop_.find(cle);
+    return {
+        .identifiant = identifiantDe(annonce),
+        .nomService = annonce.point.nom,
+        .adresse = suivi.adresse.value_or(AdresseEnceinte{}),
+        .txtAirPlay = annonce.txt,
+        .txtRaop = raop != annoncesRaop_.end() ? raop->second.txt : TexteTXT{},
+        .info = suivi.info,
+        .portRaop = raop != annoncesRaop_.end() ? std::optional(raop->second.port) : std::nullopt,
+    };
+}
+
+std::vector<DecouverteAppareil> Decouverte::appareils(bool offertsSeulement) const {
     std::vector<DecouverteAppareil> appareils;
     for (const auto& [cle, suivi] : suivis_) {
-        if (joignablesSeulement && !(suivi.joignable && suivi.adresse)) continue;
-        const auto& annonce = suivi.annonce;
-        const auto raop = annoncesRaop_.find(cle);
-        DecouverteAppareil appareil{
-            .identifiant = identifiantDe(annonce),
-            .nomService = annonce.point.nom,
-            .adresse = suivi.adresse.value_or(AdresseEnceinte{}),
-            .txtAirPlay = annonce.txt,
-            .txtRaop = raop != annoncesRaop_.end() ? raop->second.txt : TexteTXT{},
-            .info = suivi.info,
-            .portRaop = raop != annoncesRaop_.end() ? std::optional(raop->second.port) : std::nullopt,
-        };
-        appareils.push_back(std::move(appareil));
+        if (offertsSeulement && (!(suivi.joignable && suivi.adresse) || attendSonAnnonceRaop(cle, suivi)))
+            continue;
+        appareils.push_back(appareil(cle, suivi));
     }
     return appareils;
 }
@@ -558,6 +583,7 @@ void Decouverte::publie() {
         enAttente.push_back(id);
     for (const auto& id : enAttente)
         examine(id);
+    programmeReveil();
 }
 
 IdentifiantEnceinte Decouverte::identifiantDe(const Annonce& annonce) {

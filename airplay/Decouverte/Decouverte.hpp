@@ -8,8 +8,12 @@
 // is then forgotten. Devices announced only as
 // AirPlay 1 ("_raop._tcp") are not tracked: their AirPlay 1 TXT only completes a device announced as AirPlay.
 // Such a receiver is still told about, so that the user learns why it is not listed: once it has been seen
-// alone for `delaiAirPlay1Seul` (the two announcements of one device do not arrive together), its name is
-// logged once and published in `recepteursAirPlay1Seul()`.
+// alone for `delaiAutreAnnonce` (the two announcements of one device do not arrive together), its name is
+// logged once and published in `recepteursAirPlay1Seul()`. The other way round, a device whose AirPlay
+// announcement does not show AirPlay 2 is not offered before its AirPlay 1 announcement (which decides
+// whether it is fed over AirPlay 1) has come, or `delaiAutreAnnonce` has passed since it was first seen: a
+// search for it waits meanwhile, so that a speaker turned on the instant it is seen is not opened as
+// AirPlay 2 for want of a TXT that was on its way.
 //
 //     auto decouverte = Decouverte::cree(executeur);
 //     auto abonnement = decouverte->enceintes();
@@ -53,8 +57,9 @@ public:
     static constexpr Auralin::Duree delaiResolution = std::chrono::seconds(3);
     static constexpr int essaisResolution = 3;
     static constexpr Auralin::Duree delaiInfo = std::chrono::seconds(3);
-    // How long an AirPlay 1 announcement waits for the AirPlay one of its device before it counts as alone.
-    static constexpr Auralin::Duree delaiAirPlay1Seul = std::chrono::seconds(3);
+    // How long one of a device's two announcements waits for the other: an AirPlay 1 one before it counts as
+    // alone, an AirPlay one that does not show AirPlay 2 before its device is offered without AirPlay 1.
+    static constexpr Auralin::Duree delaiAutreAnnonce = std::chrono::seconds(3);
 
     using Abonnement = Auralin::Flux<std::vector<DecouverteEnceinte>>::Abonnement;
 
@@ -106,6 +111,8 @@ private:
     struct Suivi {
         Annonce annonce;
         std::int64_t numero = 0;
+        // When its AirPlay announcement was first seen.
+        Auralin::Instant vu;
         std::optional<AdresseEnceinte> adresse;
         std::optional<DecouverteInfo> info;
         bool joignable = false;
@@ -141,6 +148,11 @@ private:
     // Follows the AirPlay 1 announcements without an AirPlay one: counts them alone after the delay.
     void examineAirPlay1Seul();
     void constateAirPlay1Seul();
+    // A reachable device that is not offered yet: its AirPlay announcement does not show AirPlay 2 and its
+    // AirPlay 1 one, on which its protocol depends, may still come.
+    bool attendSonAnnonceRaop(const std::string& cle, const Suivi& suivi) const;
+    // One wake-up at a time, at the first instant when a wait for a device's other announcement ends.
+    void programmeReveil();
     void publieAirPlay1Seul(std::vector<std::string> noms);
     void lancePreparation(const std::string& cle, const std::optional<std::string>& motif);
     asio::awaitable<void> prepare(std::string cle, std::int64_t numero, Annonce annonce);
@@ -148,7 +160,9 @@ private:
                  const DecouverteLecture& lecture);
     void programmeRelance(Suivi& suivi, const std::string& cle, const std::string& constat);
     void relance(const std::string& cle, std::int64_t numero);
-    std::vector<DecouverteAppareil> appareils(bool joignablesSeulement) const;
+    DecouverteAppareil appareil(const std::string& cle, const Suivi& suivi) const;
+    // Those offered only: reachable, and not waiting for their AirPlay 1 announcement.
+    std::vector<DecouverteAppareil> appareils(bool offertsSeulement) const;
     void publie();
     asio::awaitable<DecouverteEnceinte> chercheIci(DecouverteCritere critere, Auralin::Duree delai,
                                                    bool relire);
@@ -183,7 +197,7 @@ private:
         bool constatee = false;
     };
     std::map<std::string, Seule> raopSeules_;
-    Auralin::Tache<> constatAirPlay1_;
+    Auralin::Tache<> reveil_;
     // Names already logged as AirPlay 1 only: each once in the object's life.
     std::set<std::string> airPlay1Signales_;
     std::vector<std::string> airPlay1Publies_;

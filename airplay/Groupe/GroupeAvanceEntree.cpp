@@ -19,25 +19,23 @@ std::int64_t images(Auralin::Duree duree, double frequence) noexcept {
 GroupeAvanceEntree::GroupeAvanceEntree(double frequence, std::int64_t tailleBloc,
                                        std::int64_t seuilRetard) noexcept
     : frequence_(frequence), tailleBloc_(tailleBloc), avanceMax_(images(avanceMax, frequence)),
-      plafond_(seuilRetard * 4 / 5), suivi_(frequence) {}
+      plafond_(seuilRetard * 4 / 5), runEntree_(images(EnvoiAudio::runEntree, frequence)), suivi_(frequence) {}
 
-std::int64_t GroupeAvanceEntree::besoin() const noexcept { return plusLongRun_ + 2 * tailleBloc_; }
+std::int64_t GroupeAvanceEntree::besoin() const noexcept {
+    // Before any run came, nothing tells that the server hands them evenly.
+    const bool inegaux = !premierRun_ || *premierRun_ < runEntree_;
+    return std::max(plusLongRun_, inegaux ? runEntree_ * 3 / 2 : 0) + 2 * tailleBloc_;
+}
 
-std::int64_t GroupeAvanceEntree::observe(std::int64_t run) noexcept {
-    if (run <= plusLongRun_ || run + 2 * tailleBloc_ > avanceMax_) return 0;
-    plusLongRun_ = run;
-    if (avance_ == 0 || besoin() <= avance_) return 0; // not set yet: the setting will allow for it
-    if (Auralin::HorlogeContinue::now() - reglage_ > debutEcoute) return 0;
-    // Silence moves the timeline on without input: each block of it puts the input one block further back.
-    const auto blocs = (besoin() - avance_ + tailleBloc_ - 1) / tailleBloc_;
-    avance_ += blocs * tailleBloc_;
-    return blocs;
+void GroupeAvanceEntree::observe(std::int64_t run) noexcept {
+    if (run <= 0) return;
+    if (!premierRun_) premierRun_ = run;
+    if (run > plusLongRun_ && run + 2 * tailleBloc_ <= avanceMax_) plusLongRun_ = run;
 }
 
 Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t chargees) {
     const auto minimum = images(margeMin, frequence_);
     const auto marge = std::max(minimum, besoin() - nonLues);
-    avance_ = marge + nonLues;
     reglage_ = Auralin::HorlogeContinue::now();
     const auto duree = std::chrono::duration_cast<Auralin::Duree>(
         std::chrono::duration<double>(static_cast<double>(marge) / frequence_));

@@ -8,10 +8,16 @@
 // counts towards that. Runs that would need more than `avanceMax` are bursts after a stall, not the capture's
 // pace: they are not followed, and the backlog cut deals with them.
 //
-// Standing further behind takes blocks of silence, a gap in what the speakers play: it is done only in the
-// first moments after a setting of the timeline (a new recording's first cycle is shorter than the next
-// ones), when the listener hears the music start. Later, a longer run only counts for the next setting: a
-// block whose input is late leaves late, which the receivers' latency absorbs, rather than cut the music.
+// Standing further behind would take blocks of silence, and the music plays from the first run on: once set,
+// the timeline never stands further behind but by the pace following. A run longer than any before counts for
+// the next setting; until then a block whose input is late leaves late, which the receivers' latency absorbs.
+// So the setting allows from the start for what the runs will need. A capture hands runs of
+// `EnvoiAudio::runEntree`, and some servers hand them unevenly: PulseAudio hands a recording's first fragment
+// partly, then for the first seconds a fragment's frames up to half a fragment late (in bursts of 0.6 to 1.5
+// fragments, 100 ms apart), and now and then later on. A first run shorter than a capture's runs tells such a
+// server, and every setting then stands a run and a half of the capture's and two blocks behind the input:
+// measured on PulseAudio, the least lead then stayed above 10 ms from the first second on, where a run and
+// two blocks left blocks waiting up to 50 ms for the first three seconds.
 //
 // Between two settings the input does not keep the timeline's pace: a sound server's clock drifts from ours,
 // and PipeWire may go on delivering the recording later for good, by up to a cycle of its graph (43 ms at its
@@ -51,10 +57,11 @@ class GroupeAvanceEntree {
 public:
     // The least margin of a setting of the timeline, which runs of up to about 10 ms need.
     static constexpr Auralin::Duree margeMin = std::chrono::milliseconds(20);
-    // The greatest lead followed: half the backlog cut, so that what the timeline holds back stays below it.
+    // The greatest lead a run is followed with: half the backlog cut, so that what the timeline holds back
+    // stays below it (runs handed unevenly call for 166 ms at most, still a third of the cut below it).
     static constexpr Auralin::Duree avanceMax = std::chrono::milliseconds(125);
-    // How long after a setting of the timeline silence may still go in to stand it further behind; the lead
-    // is measured only after it.
+    // How long after a setting of the timeline the lead is first measured: a new recording's first moments
+    // tell nothing of its pace.
     static constexpr Auralin::Duree debutEcoute = std::chrono::seconds(1);
     // The span over which each least and greatest lead is taken.
     static constexpr Auralin::Duree fenetre = std::chrono::seconds(1);
@@ -62,10 +69,9 @@ public:
     // `seuilRetard`: the unread input beyond which the pump cuts its backlog.
     GroupeAvanceEntree(double frequence, std::int64_t tailleBloc, std::int64_t seuilRetard) noexcept;
 
-    // Takes the size of the last run written; gives how many blocks of silence must go in before the next
-    // input so that the timeline stands far enough behind a run longer than any before (none once the
-    // start of the listening is past).
-    std::int64_t observe(std::int64_t run) noexcept;
+    // Takes the size of the last run written, from the setting on: the first tells whether the server hands
+    // its runs unevenly, the longest what the next setting needs.
+    void observe(std::int64_t run) noexcept;
 
     // For a setting of the timeline with `nonLues` frames unread and `chargees` frames loaded into the
     // producers so far (input, silence and added frames, less the removed ones): how far ahead of now it
@@ -115,10 +121,11 @@ private:
     std::int64_t avanceMax_;
     // The greatest lead held before the following starts: a fifth of the backlog cut away from it.
     std::int64_t plafond_;
+    // A capture's run, in frames.
+    std::int64_t runEntree_;
+    // The first run written and the longest; none before a run came.
+    std::optional<std::int64_t> premierRun_;
     std::int64_t plusLongRun_ = 0;
-    // The frames of input the timeline holds ahead of the next block to send, as the last setting and the
-    // silences since left it.
-    std::int64_t avance_ = 0;
     Auralin::Instant reglage_{};
     // Where the last setting put the timeline: the send instant of the first frame loaded after it.
     Auralin::Instant origine_{};

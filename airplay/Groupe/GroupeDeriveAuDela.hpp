@@ -7,11 +7,12 @@
 //
 // A drift beyond the bound moves the arrival away from the timeline faster than the following reads at the
 // bound, every second. A stall does not: input late, then in one burst, lowers one second's least arrival
-// alone; a cycle of the sound server lost, or gone later, moves the whole arrival once, which a comparison
-// with the arrival `decalage` seconds earlier sees for that many seconds at most. So the drift is beyond the
-// bound once, `suite` seconds in a row, both the least and the greatest arrival stood further away than
-// `decalage` seconds earlier by more than the bound covers in that time: an input 0.3 % off is told at the
-// tenth measure of its following, 10 s after it started; stalls of 50 to 300 ms, one or several, never are.
+// alone; a cycle of the sound server lost, or gone later, moves the whole arrival once, at one instant. So the
+// drift is beyond the bound once, `suite` seconds in a row, both the least and the greatest arrival stood
+// further away than `decalage` seconds earlier by more than the bound covers in that time, and in each half
+// of that time too: an input 0.3 % off is told at the tenth measure of its following, 10 s after it started;
+// stalls of 50 to 300 ms, one or several, never are, nor are PipeWire's steps of a graph cycle (another
+// program starting or ending, every few seconds), each of which moves the arrival within one half alone.
 //
 // Counts are seconds of input. Used from the engine's strand only, forgotten as each following starts.
 

@@ -154,7 +154,7 @@ private:
     asio::awaitable<void> pompeEnBoucle();
     asio::awaitable<void> arretePompe();
     std::optional<Auralin::Instant> chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
-                                               std::int64_t& recul, GroupeAvanceEntree& avance,
+                                               GroupeAvanceEntree& avance,
                                                GroupeReechantillonneur& reechantillonneur);
     EchecAudio chargeEntree(GroupePompe& pompe, std::int64_t images, GroupeAvanceEntree& avance,
                             GroupeReechantillonneur& reechantillonneur);

@@ -46,8 +46,6 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     bool calee = false;
     GroupeAvanceEntree avance(frequence, tailleBloc, seuilRetard);
     GroupeReechantillonneur reechantillonneur(format_->canaux, tailleBloc);
-    // Blocks of silence still to go in before the input, to stand the timeline further behind it.
-    std::int64_t recul = 0;
     // Every wait of the loop on one timer: it sleeps about once per block.
     Auralin::Minuterie minuterie(co_await asio::this_coro::executor);
 
@@ -72,7 +70,6 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             avance.observe(tampon_->derniereEcriture());
             // The unread input stays and is sent first.
             pompe.cale(avance.marge(tampon_->disponibles(), imagesChargees()));
-            recul = 0;
             calee = true;
         }
         if (aCaler_) {
@@ -80,13 +77,11 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             tampon_->saute(tampon_->disponibles());
             abandonneReserve(reechantillonneur);
             pompe.cale(avance.marge(0, imagesChargees()));
-            recul = 0;
         }
         const auto ecart = maintenant() - horloge_->instantEnvoi(pompe.producteur().prochainHorodatage());
         if (ecart > fenetre || ecart < -fenetre) {
             abandonneReserve(reechantillonneur);
             recale(pompe, ecart, avance.marge(0, imagesChargees()));
-            recul = 0;
             continue;
         }
         if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard) {
@@ -95,9 +90,9 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             compteurs_.imagesSautees += sautees;
             avance.rupture();
         }
-        recul += avance.observe(tampon_->derniereEcriture());
+        avance.observe(tampon_->derniereEcriture());
         avance.releve(imagesChargees(), tampon_->disponibles(), tampon_->imagesEcrites());
-        if (const auto reveil = chargeBloc(pompe, tailleBloc, recul, avance, reechantillonneur)) {
+        if (const auto reveil = chargeBloc(pompe, tailleBloc, avance, reechantillonneur)) {
             co_await Auralin::dorsJusqua(minuterie, *reveil);
             continue;
         }
@@ -106,10 +101,10 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
     }
 }
 
-// One block of input, or of silence when the input is late or the timeline must stand further behind it;
-// else the instant at which to look again.
+// One block of input, or of silence in place of input that stopped coming or comes too late; else the instant
+// at which to look again.
 std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
-                                                         std::int64_t& recul, GroupeAvanceEntree& avance,
+                                                         GroupeAvanceEntree& avance,
                                                          GroupeReechantillonneur& reechantillonneur) {
     EchecAudio echec;
     const auto present = maintenant();
@@ -117,14 +112,7 @@ std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std
     // At the ratio that follows the input's pace, if the pump follows it.
     const auto possibles =
         reechantillonneur.imagesPossibles(tailleBloc, tampon_->disponibles(), avance.ecartAllure());
-    if (recul > 0) {
-        echec = pompe.chargeSilence(tailleBloc);
-        if (!echec) {
-            --recul;
-            ++compteurs_.blocsDeSilence;
-            compteurs_.imagesDeSilence += tailleBloc;
-        }
-    } else if (possibles == tailleBloc || (possibles > 0 && present >= envoi)) {
+    if (possibles == tailleBloc || (possibles > 0 && present >= envoi)) {
         // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
         echec = chargeEntree(pompe, possibles, avance, reechantillonneur);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The threads of this process by their kernel ids, as /proc lists them: a test sees the thread that an object
-// made for itself start, and end once the object has let it go.
+// made for itself start, and end once the object has let it go, and what that thread is doing: the system
+// call it sleeps in, and how often it has slept.
 
 #include <sys/types.h>
 
@@ -49,6 +50,15 @@ inline bool filFini(pid_t fil, std::chrono::seconds delai = std::chrono::seconds
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The system call thread `fil` is in while it sleeps (or waits for a processor within it), or -1 while it
+// runs or runs its own code.
+inline long appelEnCours(pid_t fil) {
+    std::ifstream appel("/proc/self/task/" + std::to_string(fil) + "/syscall");
+    std::string numero;
+    appel >> numero;
+    return numero.empty() || numero == "running" ? -1 : std::stol(numero);
 }
 
 // How often thread `fil` has given its processor up of itself: once per sleep (a wait, a poll that waited).

@@ -36,6 +36,11 @@ public:
     std::uint16_t port(int k = 1) const {
         return static_cast<std::uint16_t>(std::stoi(duRecepteur("PORT", k)));
     }
+    // Stops the receivers, once their AirPlay 1 announcements are gone; `reprends` starts them again with the
+    // same settings, once they listen: their announcements come a moment later, when avahi has probed their
+    // names, as when a receiver starts. False when that fails.
+    bool interromps() const { return commande("interromps"); }
+    bool reprends() const { return commande("reprends"); }
     // Its stderr at log verbosity 2: every RTSP request and response it handled.
     std::string journal() const { return valeur("JOURNAL"); }
     std::string texteJournal() const {

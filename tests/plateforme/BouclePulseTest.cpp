@@ -1,19 +1,30 @@
+// The pulse loop's thread, driven by a pipe as the server's events drive it: how often it wakes under a flood
+// of them, and that nothing waits for its hold-back while another thread waits for an answer or the loop
+// ends. Its thread is watched through /proc: the system call it sleeps in, and how often it has slept.
+
 #include "plateforme/BouclePulse.hpp"
+#include "tests/commun/FilsDuProcessus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 #include <thread>
 
 using namespace AuralinPlateforme;
+using namespace std::chrono_literals;
 
 namespace {
 
-// A pipe whose bytes wake the loop, one wake-up each, as a server's events do.
+// A pipe whose bytes wake the loop as a server's events do: each wake-up reads all that came.
 struct Reveils {
     int tube[2] = {-1, -1};
     std::atomic<int> lus = 0;
@@ -23,6 +34,7 @@ struct Reveils {
         ::close(tube[0]);
         ::close(tube[1]);
     }
+    void ecris() { EXPECT_EQ(::write(tube[1], "x", 1), 1); }
     static void lis(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* utilisateur) {
         char octet;
         while (::read(fd, &octet, 1) == 1)
@@ -30,24 +42,41 @@ struct Reveils {
     }
 };
 
-} // namespace
-
-// Once its burst is spent, the loop holds its next wake-up back, here for an hour: a thread that waits for an
-// answer meanwhile must not wait for that hour (the test would hang until its time-out), nor must the loop's
-// end.
-TEST(BouclePulse, uneAttenteDUneReponseLeveLaRetenue) {
-    BouclePulse boucle("essai-boucle", CadenceReveils(1, std::chrono::hours(1)));
+// A loop (with the program's cadence unless told another) that watches the pipe, and its thread.
+struct BoucleEssai {
     Reveils reveils;
-    pa_io_event* lecture = nullptr;
-    {
-        std::lock_guard verrou(boucle);
-        lecture = boucle.api()->io_new(boucle.api(), reveils.tube[0], PA_IO_EVENT_INPUT, &Reveils::lis, &reveils);
+    std::unique_ptr<BouclePulse> boucle;
+    pid_t fil = 0;
+
+    explicit BoucleEssai(std::optional<CadenceReveils> cadence = std::nullopt) {
+        const auto avant = AuralinTests::filsDuProcessus();
+        boucle = cadence ? std::make_unique<BouclePulse>("essai-boucle", *cadence)
+                         : std::make_unique<BouclePulse>("essai-boucle");
+        const auto nes = AuralinTests::filsNesDepuis(avant);
+        EXPECT_EQ(nes.size(), 1u);
+        if (!nes.empty()) fil = nes.front();
+        std::lock_guard verrou(*boucle);
+        boucle->api()->io_new(boucle->api(), reveils.tube[0], PA_IO_EVENT_INPUT, &Reveils::lis, &reveils);
     }
-    ASSERT_EQ(::write(reveils.tube[1], "x", 1), 1);
-    while (reveils.lus.load() == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The loop is now held back; a request from this thread, answered on the loop thread, must come through.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    // Wakes the loop until it holds back. Held back, its thread sleeps on a futex, in the hold-back's wait
+    // (no one else holds a lock it takes meanwhile); otherwise it sleeps in poll. Whether it did within 30 s.
+    bool retenue() {
+        const auto fin = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < fin) {
+            const auto appel = AuralinTests::appelEnCours(fil);
+            if (appel == SYS_futex) return true;
+            // Asleep in poll: an event wakes it, one more wake-up of its burst.
+            if (appel >= 0) reveils.ecris();
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+};
+
+// A request from another thread: answered on the loop thread, as libpulse answers one, while that thread
+// waits.
+void demande(BouclePulse& boucle) {
     struct Reponse {
         BouclePulse* boucle;
         bool venue = false;
@@ -64,5 +93,61 @@ TEST(BouclePulse, uneAttenteDUneReponseLeveLaRetenue) {
         &reponse);
     while (!reponse.venue)
         boucle.attends();
-    boucle.api()->io_free(lecture);
 }
+
+// Once its burst of one wake-up is spent, the loop holds its next one back for a minute: a request from
+// another thread, and the loop's end, come while it is seen held back and must not wait for it. Either takes
+// far less than the 30 s allowed; waiting for the hold-back fails here, well before ctest's time-out.
+TEST(BouclePulse, NiUneDemandeNiLaFinNAttendentLaRetenue) {
+    const struct {
+        const char* quoi;
+        std::function<void(BoucleEssai&)> fait;
+    } cas[] = {
+        {"une demande", [](BoucleEssai& essai) { demande(*essai.boucle); }},
+        {"la fin de la boucle", [](BoucleEssai& essai) { essai.boucle.reset(); }},
+    };
+    for (const auto& [quoi, fait] : cas) {
+        SCOPED_TRACE(quoi);
+        BoucleEssai essai(CadenceReveils(1, 60s));
+        ASSERT_TRUE(essai.retenue()) << "la boucle ne se retient jamais";
+        auto fini = std::async(std::launch::async, fait, std::ref(essai));
+        EXPECT_TRUE(fini.wait_for(30s) == std::future_status::ready)
+            << quoi << " attend la fin de la retenue";
+    }
+}
+
+// Under a flood of events the loop wakes a burst of 32 times at once, then at most 20 times a second. Each
+// wake-up follows at most two sleeps (its hold-back, then a poll that waits) and nothing else puts the thread
+// to sleep, so its sleeps bound its wake-ups; a loaded machine only makes it find more at each.
+TEST(BouclePulse, SousUneAverseDEvenementsLaBoucleSeReveilleTrenteDeuxFoisPuisVingtFoisParSeconde) {
+    constexpr int rafale = 32;
+    constexpr auto intervalle = 50ms;
+    constexpr int evenements = 2000;
+    BoucleEssai essai;
+    // Asleep before the flood.
+    for (const auto fin = std::chrono::steady_clock::now() + 30s;
+         AuralinTests::appelEnCours(essai.fil) < 0 && std::chrono::steady_clock::now() < fin;)
+        std::this_thread::sleep_for(1ms);
+    const auto debut = std::chrono::steady_clock::now();
+    const auto sommeilsAvant = AuralinTests::commutationsVolontaires(essai.fil);
+    // Without a limit, one wake-up each.
+    for (int evenement = 0; evenement < evenements; ++evenement) {
+        essai.reveils.ecris();
+        std::this_thread::sleep_for(500us);
+    }
+    const auto lus = [&] {
+        while (essai.reveils.lus.load() < evenements && std::chrono::steady_clock::now() - debut < 60s)
+            std::this_thread::sleep_for(1ms);
+        return essai.reveils.lus.load();
+    }();
+    ASSERT_EQ(lus, evenements);
+    const auto sommeils = AuralinTests::commutationsVolontaires(essai.fil) - sommeilsAvant;
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    // Two more for the sleep it starts once the flood is over.
+    const long permis = 2 * (rafale + duree / intervalle + 1) + 2;
+    EXPECT_LE(sommeils, permis) << "en "
+                                << std::chrono::duration_cast<std::chrono::milliseconds>(duree).count()
+                                << " ms";
+}
+
+} // namespace

@@ -120,6 +120,40 @@ TEST(LecturesFlux, DenombreuxFluxDusEnsembleSontLusParUneListe) {
     EXPECT_TRUE(dues.flux.empty());
     // Until that listing answers, no other is asked.
     EXPECT_FALSE(plan.prochaine());
+    // It ends without one of them (it left it out, or failed): that one goes on with its watch, no longer
+    // counted as being read, and its next event is read at once.
+    for (std::uint32_t flux = 10; flux < 19; ++flux)
+        plan.lu(flux, debut + 11ms, sansSortie);
+    plan.listeLue();
+    EXPECT_EQ(plan.prochaine(), debut + 20ms);
+    EXPECT_EQ(plan.demande(19, debut + 12ms, true).flux, std::vector<std::uint32_t>{19});
+}
+
+// A listing on its way when many streams fall due reads them, but it was asked before: a stream made since is
+// not in its answer, and is read again once it ends.
+TEST(LecturesFlux, DenombreuxFluxDusPendantUneListeSontLusParElleOuApresElle) {
+    LecturesFlux plan;
+    ASSERT_TRUE(plan.demande(1, debut, false).liste);
+    for (std::uint32_t flux = 10; flux < 19; ++flux) {
+        plan.demande(flux, debut + 1ms, true);
+        plan.lu(flux, debut + 1ms, sansSortie);
+    }
+    const auto pendant = plan.dues(debut + 11ms);
+    EXPECT_TRUE(pendant.flux.empty());
+    EXPECT_FALSE(pendant.liste);
+    EXPECT_FALSE(plan.prochaine());
+    // Its answer: streams 10 to 13, which were there when it was asked.
+    plan.lu(1, debut + 12ms, surLaSortie);
+    for (std::uint32_t flux = 10; flux < 14; ++flux)
+        plan.lu(flux, debut + 12ms, sansSortie);
+    plan.listeLue();
+    const auto apres = plan.dues(debut + 12ms);
+    EXPECT_EQ(apres.flux, (std::vector<std::uint32_t>{14, 15, 16, 17, 18}));
+    EXPECT_FALSE(apres.liste);
+    for (const auto flux : apres.flux)
+        plan.lu(flux, debut + 13ms, sansSortie);
+    // All read, their watch goes on: the next reading on the grid of 10 ms past 20 ms.
+    EXPECT_EQ(plan.prochaine(), debut + 30ms);
 }
 
 TEST(LecturesFlux, SurUnServeurQuiAnnonceChaqueDeplacementRienNEstGuette) {

@@ -22,6 +22,7 @@ using AuralinPlateforme::EvenementBonjour;
 using AuralinPlateforme::ServiceBonjour;
 using AuralinTests::CaptureJournal;
 using AuralinTests::FauxBonjour;
+using AuralinTests::featuresAirPlay2;
 using AuralinTests::service;
 
 namespace {
@@ -249,7 +250,7 @@ TEST_F(DecouverteActeur, UnRecepteurAirPlay1SeulEstSignaleUneFoisSansEtreListe) 
     temps.avance(2s);
     faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
     EXPECT_EQ(suivante(abonnement).size(), 1u);
-    temps.avance(Decouverte::delaiAirPlay1Seul - 2s - 1ms);
+    temps.avance(Decouverte::delaiAutreAnnonce - 2s - 1ms);
     EXPECT_EQ(seuls, std::vector<std::string>{});
     temps.avance(1ms);
     EXPECT_EQ(seuls, std::vector<std::string>{"Cuisine"});
@@ -274,6 +275,70 @@ TEST_F(DecouverteActeur, UnRecepteurAirPlay1SeulEstSignaleUneFoisSansEtreListe) 
     EXPECT_EQ(suivante(abonnement).size(), 2u);
     EXPECT_EQ(seuls, std::vector<std::string>{});
     EXPECT_EQ(journal.texte().find("112233445566"), std::string::npos) << "no hardware address in the log";
+    lecteur.annule();
+}
+
+// A device whose AirPlay announcement does not show AirPlay 2 (shairport-sync 3.3.8 announced as users are
+// told: its device id alone) is fed over AirPlay 1 only if its AirPlay 1 TXT says so, and that announcement
+// comes on its own: the device is not offered, and a search for it (as a speaker turned on the instant it is
+// seen makes) does not end, before it has come or the wait for it is over. One announcing AirPlay 2 is
+// offered at once.
+TEST_F(DecouverteActeur, UnAppareilSansAirPlay2AttendSonAnnonceAirPlay1AvantDEtreOffert) {
+    CaptureJournal journal;
+    for (const auto* nom : {"Cuisine", "Grenier", "Salon"})
+        faux.adresses.emplace(nom, AdresseEnceinte{"192.168.1.20", 5000});
+    faux.lectures.emplace("Cuisine", DecouverteLecture::muette(ErreurAirPlay::reponseInattendue(400, "GET")));
+    faux.lectures.emplace("Grenier", DecouverteLecture::muette(ErreurAirPlay::reponseInattendue(400, "GET")));
+    std::vector<std::pair<Auralin::Instant, std::vector<DecouverteEnceinte>>> publiees;
+    auto lecteur = Auralin::lance(
+        temps.executeur(), [&, abonnement = decouverte->enceintes()]() mutable -> asio::awaitable<void> {
+            while (auto liste = co_await abonnement.prochain())
+                publiees.emplace_back(Auralin::HorlogeContinue::now(), *liste);
+        });
+    temps.avance(0s);
+    const auto cuisine = lanceRecherche(
+        temps, decouverte, DecouverteCritere::identifiant(IdentifiantEnceinte("11:22:33:44:55:66")),
+        Decouverte::delaiRechercheParDefaut, true);
+    const auto grenier = lanceRecherche(temps, decouverte, DecouverteCritere::nom("Grenier"),
+                                        Decouverte::delaiRechercheParDefaut, true);
+    temps.avance(0s);
+    faux.annonce("_airplay._tcp", {service("Cuisine", {{"deviceid", "11:22:33:44:55:66"}}),
+                                   service("Grenier", {{"deviceid", "22:22:22:22:22:22"}}),
+                                   service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}, featuresAirPlay2})});
+    std::optional<DecouverteReleve> pendantLAttente;
+    temps.execute([&]() -> asio::awaitable<void> { pendantLAttente = co_await decouverte->releve(1s); }());
+    faux.annonce("_raop._tcp",
+                 {service("112233445566@Cuisine", {{"et", "0,1"}, {"cn", "0,1"}}, "_raop._tcp")});
+    temps.avance(1min);
+
+    ASSERT_TRUE(cuisine->valeur.has_value())
+        << cuisine->echec.value_or(ErreurAirPlay::annulee()).description();
+    EXPECT_EQ(cuisine->fin, temps.debut() + 1s) << "found once its AirPlay 1 announcement came";
+    EXPECT_TRUE(cuisine->valeur->chef().raopEnClair());
+    ASSERT_TRUE(grenier->valeur.has_value());
+    EXPECT_EQ(grenier->fin, temps.debut() + Decouverte::delaiAutreAnnonce)
+        << "without one, at the end of the wait";
+
+    ASSERT_TRUE(pendantLAttente.has_value());
+    EXPECT_EQ(pendantLAttente->enAttente, (std::vector<std::string>{"Cuisine", "Grenier"}));
+    ASSERT_EQ(pendantLAttente->enceintes.size(), 1u);
+    EXPECT_EQ(pendantLAttente->enceintes[0].chef().nomService, "Salon")
+        << "announcing AirPlay 2: offered at once";
+    // When each device was first offered, and the protocol it was offered with.
+    std::map<std::string, std::pair<Auralin::Duree, std::string>> offerts;
+    for (const auto& [instant, liste] : publiees)
+        for (const auto& enceinte : liste)
+            offerts.try_emplace(enceinte.chef().nomService, instant - temps.debut(),
+                                enceinte.chef().protocoleEnvoi());
+    const std::map<std::string, std::pair<Auralin::Duree, std::string>> attendus{
+        {"Salon", {0s, "AirPlay 2"}},
+        {"Cuisine", {1s, "ancien protocole en clair (RAOP, ALAC)"}},
+        {"Grenier", {Decouverte::delaiAutreAnnonce, "AirPlay 2"}}};
+    EXPECT_EQ(offerts, attendus);
+    EXPECT_EQ(occurrences(journal.texte(), "n'annonce pas AirPlay 2 : pas listé avant son annonce AirPlay 1 "
+                                           "(_raop._tcp), attendue 3 s au plus"),
+              2u)
+        << journal.texte();
     lecteur.annule();
 }
 
@@ -331,7 +396,7 @@ TEST_F(DecouverteActeur, RechercheTrouveeParUnePublicationUlterieure) {
         temps, decouverte, DecouverteCritere::identifiant(IdentifiantEnceinte("aabbccddeeff")));
     temps.avance(2s);
     ASSERT_EQ(faux.recepteurs.size(), 2u) << "a search browses by itself";
-    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}, featuresAirPlay2})});
     temps.avance(0s);
     ASSERT_TRUE(recherche->valeur.has_value());
     EXPECT_EQ(recherche->valeur->chef().nomService, "Salon");
@@ -374,7 +439,7 @@ TEST_F(DecouverteActeur, RelectureDemandeeAvantDeRendreOuALEcheance) {
     faux.adresses.emplace("Salon", AdresseEnceinte{"192.168.1.20", 7000});
     auto abonnement = decouverte->enceintes();
     suivante(abonnement);
-    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}})});
+    faux.annonce("_airplay._tcp", {service("Salon", {{"deviceid", "aa:bb:cc:dd:ee:ff"}, featuresAirPlay2})});
     EXPECT_EQ(suivante(abonnement).size(), 1u);
     const auto salon = DecouverteCritere::nom("Salon");
 
@@ -417,8 +482,8 @@ TEST_F(DecouverteActeur, ReleveDeCeQuiAEteVu) {
     temps.avance(0s);
     ASSERT_EQ(faux.recepteurs.size(), 2u) << "a snapshot browses by itself";
     faux.annonce("_airplay._tcp",
-                 {service("Salon", {{"deviceid", "aa:00:00:00:00:01"}}),
-                  service("Cave", {{"deviceid", "aa:00:00:00:00:02"}}),
+                 {service("Salon", {{"deviceid", "aa:00:00:00:00:01"}, featuresAirPlay2}),
+                  service("Cave", {{"deviceid", "aa:00:00:00:00:02"}, featuresAirPlay2}),
                   // Filed first by its key, listed after Atelier by its name.
                   service("Cuisine", {{"deviceid", "11:00:00:00:00:01"}, {"model", "Enceinte1,1"}}),
                   service("Atelier", {{"deviceid", "22:00:00:00:00:01"}}),

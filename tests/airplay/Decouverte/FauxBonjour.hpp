@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace AuralinTests {
@@ -68,6 +69,10 @@ struct FauxBonjour {
         recepteurs.at(type)(EvenementBonjour{EvenementBonjour::Resultats{std::move(services)}});
     }
 };
+
+// The TXT item of an AirPlay announcement that shows AirPlay 2: its device is offered without waiting for its
+// AirPlay 1 announcement.
+inline const std::pair<std::string, std::string> featuresAirPlay2{"features", "0x405FCA00,0x1C340"};
 
 // An announcement on port 7000.
 inline AuralinPlateforme::ServiceBonjour service(std::string nom, AuralinPlateforme::EntreesTXT txt,

@@ -52,6 +52,12 @@ struct CadenceEntree {
     // timeline from the start.
     std::int64_t avanceDepart = 0;
     Auralin::Duree duree = std::chrono::seconds(60);
+    // Arrivals recorded from a sound server, in place of the runs above: each write, from the first.
+    struct Ecriture {
+        std::chrono::microseconds instant;
+        std::int64_t images;
+    };
+    std::vector<Ecriture> ecritures{};
 
     static constexpr auto instantDecale = std::chrono::seconds(10);
 
@@ -78,16 +84,16 @@ inline int changementsPasses(const CadenceEntree& cadence, Auralin::Duree instan
     return static_cast<int>(std::min<std::int64_t>(depuis + 1, cadence.changements));
 }
 
-inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool gardeLeSon) {
-    using namespace std::chrono_literals;
-    MoteurFactice banc;
-    auto salon = banc.sortie("G");
-    salon->gardeLeSon = gardeLeSon;
-    banc.allume("salon", {salon});
-    banc.lanceCommande(banc.moteur->demarre(FormatEntree{.frequence = cadence.frequence, .canaux = 2}));
-    SignalEssai signal(genre);
-    CaptureJournal journal;
-    const auto debut = banc.temps.maintenant();
+// Writes the input into the ring as the cadence has it come, on virtual time from `debut`.
+inline void ecrisEntree(MoteurFactice& banc, SignalEssai& signal, const CadenceEntree& cadence,
+                        Auralin::Instant debut) {
+    if (!cadence.ecritures.empty()) {
+        for (const auto& ecriture : cadence.ecritures) {
+            banc.temps.avanceJusqua(debut + ecriture.instant);
+            signal.ecris(*banc.tampon, ecriture.images);
+        }
+        return;
+    }
     const auto run = std::llround(cadence.frequence / 10);
     const auto imagesEnDuree = [&](double images) {
         return std::chrono::duration_cast<Auralin::Duree>(
@@ -111,6 +117,19 @@ inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool 
         banc.temps.avanceJusqua(std::max(debut + arrivee, banc.temps.maintenant()));
         signal.ecris(*banc.tampon, run);
     }
+}
+
+inline Ecoute joue(const CadenceEntree& cadence, SignalEssai::Genre genre, bool gardeLeSon) {
+    using namespace std::chrono_literals;
+    MoteurFactice banc;
+    auto salon = banc.sortie("G");
+    salon->gardeLeSon = gardeLeSon;
+    banc.allume("salon", {salon});
+    banc.lanceCommande(banc.moteur->demarre(FormatEntree{.frequence = cadence.frequence, .canaux = 2}));
+    SignalEssai signal(genre);
+    CaptureJournal journal;
+    const auto debut = banc.temps.maintenant();
+    ecrisEntree(banc, signal, cadence, debut);
     Ecoute ecoute;
     ecoute.compteurs = banc.lanceAppel(banc.moteur->compteursPompe())->valeur();
     ecoute.journal = journal.texte();

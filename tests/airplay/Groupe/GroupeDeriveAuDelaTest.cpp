@@ -31,7 +31,7 @@ struct Cas {
 
 } // namespace
 
-TEST(GroupeDeriveAuDela, UneDeriveAuDelaDeLaBorneSeDitUneMarcheOuDesArretsJamais) {
+TEST(GroupeDeriveAuDela, UneDeriveAuDelaDeLaBorneSeDitDesMarchesOuDesArretsJamais) {
     const auto fixe = [](int) { return 0.1; };
     const Cas cas[] = {
         {"0,3 % plus vite", borne, [](int s) { return 0.003 * s; }, nullptr, 9},
@@ -40,6 +40,8 @@ TEST(GroupeDeriveAuDela, UneDeriveAuDelaDeLaBorneSeDitUneMarcheOuDesArretsJamais
         {"0,09 % plus vite, dans la borne", borne, [](int s) { return 0.0009 * s; }},
         // A cycle of the sound server lost while the following reads at the bound the same way.
         {"une marche de 43 ms", -borne, [](int s) { return s < 12 ? 0 : -0.043; }},
+        // Another program started and stopped again and again on PipeWire: a graph cycle later every 3 s.
+        {"des marches de 43 ms toutes les 3 s", -borne, [](int s) { return -0.043 * (s / 3); }},
         // Input 300 ms late then in one burst: the least arrival of that second alone.
         {"un arrêt de 300 ms", -borne, [](int s) { return s == 12 ? -0.3 : 0; }, fixe},
         // Stalls longer each second, for twelve seconds.

@@ -1,4 +1,5 @@
 #include "tests/airplay/Groupe/AnalyseFrequences.hpp"
+#include "tests/airplay/Groupe/ArriveesPulseAudio.hpp"
 #include "tests/airplay/Groupe/EcouteAllure.hpp"
 
 #include <gtest/gtest.h>
@@ -300,6 +301,7 @@ TEST(AllureEntree, DesChangementsDuGrapheEnRafaleNeLaissentPasDeTrou) {
     EXPECT_EQ(c.imagesSautees, 0);
     EXPECT_EQ(c.recalages, 0);
     EXPECT_EQ(occurrences(e.journal, debutSuivi), 1) << e.journal;
+    EXPECT_EQ(occurrences(e.journal, auDelaSuivi), 0) << e.journal;
     for (std::size_t i = 1; i < e.horodatages.size(); ++i)
         ASSERT_EQ(e.horodatages[i] - e.horodatages[i - 1], 352U) << i;
 
@@ -321,6 +323,25 @@ TEST(AllureEntree, DesChangementsDuGrapheEnRafaleNeLaissentPasDeTrou) {
         ASSERT_GE(dessousAuDela(spectres[0], 10000), 70) << instant;
         ASSERT_GE(dessousAuDela(spectres[1], 10000), 70) << instant;
     }
+}
+
+// A capture's start as PulseAudio hands it: a partial first fragment, then fragments in uneven bursts whose
+// frames come up to 140 ms behind the first one's pace for the first seconds. That lateness is the server's
+// way, not a drift: the timeline allows for it from its first block on, so that no block waits for its input,
+// no following starts, no silence goes in, and the room plays the input bit for bit from its first frame.
+TEST(AllureEntree, LeDebutDUneCaptureSurPulseAudioPartBitPourBit) {
+    const auto e = joue({.ecritures = demarragePulseAudio()}, SignalEssai::Genre::balayageEtBruit, true);
+    const auto& c = e.compteurs;
+    EXPECT_EQ(occurrences(e.journal, debutSuivi), 0) << e.journal;
+    EXPECT_EQ(c.blocsDeSilence, 0);
+    EXPECT_EQ(c.imagesSautees, 0);
+    EXPECT_EQ(c.blocsEnRetard, 0);
+    const SignalEssai signal(SignalEssai::Genre::balayageEtBruit);
+    const auto images = static_cast<std::int64_t>(e.son.size() / 2);
+    ASSERT_GT(images, static_cast<std::int64_t>(HorlogeCommune::frequence * 14));
+    const auto decalage = decalageA(e, signal, 0);
+    ASSERT_TRUE(decalage);
+    EXPECT_EQ(memeSon(e, signal, 0, *decalage, 1), images);
 }
 
 } // namespace

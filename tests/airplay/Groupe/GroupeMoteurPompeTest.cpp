@@ -45,7 +45,8 @@ TEST(GroupeMoteurPompe, SansEntreeAttendPuisComblePasDeSilence) {
     EXPECT_TRUE(banc.salon->blocs.empty());
     banc.temps.avance(1s);
     const auto c = banc.compteurs();
-    EXPECT_GT(c.blocsDeSilence, 100);
+    // A second of blocks, less the lead of a timeline set before any run came (166 ms).
+    EXPECT_GT(c.blocsDeSilence, 90);
     EXPECT_EQ(c.imagesDeSilence, c.blocsDeSilence * 352);
     EXPECT_EQ(c.blocsEnRetard, c.blocsDeSilence); // silence stands in only for blocks already 60 ms overdue
     EXPECT_EQ(c.imagesLues, 0);
@@ -54,19 +55,20 @@ TEST(GroupeMoteurPompe, SansEntreeAttendPuisComblePasDeSilence) {
 }
 
 TEST(GroupeMoteurPompe, PremierAudioTardifPuisPauseEtReprise) {
+    constexpr std::int64_t run = 352 * 13; // a capture's run (100 ms) and a little more
     Pompe banc;
     banc.temps.avance(100ms);
-    banc.ecrit(352 * 10);
+    banc.ecrit(run);
     banc.temps.avance(4ms); // the next check sets the timeline: the frames written stay and are sent
     banc.temps.avance(200ms);
     // The input ran out, but a run came less than a quarter of a second ago: its next one is waited for.
     auto c = banc.compteurs();
-    EXPECT_EQ(c.imagesLues, 352 * 10);
+    EXPECT_EQ(c.imagesLues, run);
     EXPECT_EQ(c.blocsDeSilence, 0);
     banc.temps.avance(100ms);
     c = banc.compteurs();
     EXPECT_GT(c.blocsDeSilence, 0); // once no run came for that long
-    EXPECT_EQ(static_cast<std::int64_t>(banc.salon->blocs.size()), 10 + c.blocsDeSilence);
+    EXPECT_EQ(static_cast<std::int64_t>(banc.salon->blocs.size()), 13 + c.blocsDeSilence);
     attendConsecutifs(banc.salon->blocs);
 
     banc.lanceCommande(banc.moteur->pause());
@@ -80,28 +82,28 @@ TEST(GroupeMoteurPompe, PremierAudioTardifPuisPauseEtReprise) {
     EXPECT_EQ(banc.salon->blocs.size(), blocsAvantPause);
 
     // The resume drops what is unread and starts the timeline again; input written after it is sent. The
-    // timeline then stands a run (the 80 ms written at once) and two blocks behind the input: its first block
-    // leaves 96 ms after the resume.
+    // timeline then stands a run (the 104 ms written at once) and two blocks behind the input: its first block
+    // leaves 120 ms after the resume.
     banc.lanceCommande(banc.moteur->reprend());
     banc.temps.avance(4ms);
     banc.ecrit(352 * 3);
-    banc.temps.avance(90ms);
-    EXPECT_EQ(banc.compteurs().imagesLues, 352 * 10);
+    banc.temps.avance(110ms);
+    EXPECT_EQ(banc.compteurs().imagesLues, run);
     banc.temps.avance(20ms);
     c = banc.compteurs();
-    EXPECT_EQ(c.imagesLues, 352 * 13);
+    EXPECT_EQ(c.imagesLues, run + 352 * 3);
     EXPECT_EQ(c.recalages, 0);
 }
 
 TEST(GroupeMoteurPompe, ArreteFigeLesCompteurs) {
     Pompe banc;
     banc.ecrit(352 * 4);
-    banc.temps.avance(100ms);
+    banc.temps.avance(200ms);
     banc.lanceCommande(banc.moteur->arrete());
     const auto c = banc.compteurs();
     EXPECT_FALSE(banc.lanceAppel(banc.moteur->pompeEnMarche())->valeur());
     EXPECT_EQ(c.blocsRemis, 4);
-    EXPECT_EQ(c.depuisDemarre, 100ms);
+    EXPECT_EQ(c.depuisDemarre, 200ms);
     EXPECT_EQ(c.producteurs, 1);
 }
 
@@ -131,7 +133,7 @@ TEST(GroupeMoteurPompe, DeriveAuDelaDeLaLatenceRecale) {
     for (const auto& [saut, recale] : {std::pair{1400ms, false}, std::pair{1600ms, true}}) {
         SCOPED_TRACE(saut.count());
         Pompe banc;
-        banc.ecrit(352 * 10);
+        banc.ecrit(352 * 13);
         banc.temps.avance(30ms);
         CaptureJournal journal;
         banc.temps.saute(saut);
@@ -144,7 +146,7 @@ TEST(GroupeMoteurPompe, DeriveAuDelaDeLaLatenceRecale) {
         if (recale) {
             // The input still unread is dropped, not sent late; the gap is the jump less the block's head start.
             EXPECT_GT(c.imagesSautees, 0);
-            EXPECT_EQ(c.imagesLues + c.imagesSautees, 352 * 10);
+            EXPECT_EQ(c.imagesLues + c.imagesSautees, 352 * 13);
             const auto ms = std::stoi(texte.substr(ligne + std::string_view("pompe : prochain bloc en retard de ").size()));
             EXPECT_GE(ms, 1580);
             EXPECT_LE(ms, 1600);
@@ -153,7 +155,7 @@ TEST(GroupeMoteurPompe, DeriveAuDelaDeLaLatenceRecale) {
                       std::string::npos);
         } else {
             EXPECT_EQ(c.imagesSautees, 0);
-            EXPECT_EQ(c.imagesLues, 352 * 10); // sent late, then silence fills the gap
+            EXPECT_EQ(c.imagesLues, 352 * 13); // sent late, then silence fills the gap
             EXPECT_GT(c.blocsDeSilence, 100);
         }
     }
@@ -165,7 +167,7 @@ TEST(GroupeMoteurPompe, DeriveALaLatenceExacteNeRecalePas) {
     for (const auto& [auDela, recale] : {std::pair{Auralin::Duree::zero(), false}, std::pair{Auralin::Duree(1), true}}) {
         SCOPED_TRACE(auDela.count());
         Pompe banc;
-        banc.ecrit(352 * 10);
+        banc.ecrit(352 * 13);
         banc.temps.avance(30ms);
         ASSERT_EQ(banc.salon->blocs.size(), 2U); // the third waits for its instant, the fourth is checked next
         const auto& horloge = *banc.moteur->horloge();
@@ -260,36 +262,41 @@ TEST(GroupeMoteurPompe, UnProducteurEnEchecPerdSonBlocEtLaPompeContinue) {
 
 namespace {
 
-// The capture delivers its input in runs of 40 ms, and the timeline stands far enough behind them that every
+// The capture delivers its input in runs of 100 ms, and the timeline stands far enough behind them that every
 // block's input has come by its send instant: each block leaves at its own instant, and the pump wakes once per
 // block instead of polling every 2 ms for input already late. A resume drops the unread input right after a
-// run came, so that the next comes 40 ms later: the new timeline allows for it. A first run shorter than the
-// others sets the timeline too close: the first full run moves it back with a few blocks of silence.
-TEST(GroupeMoteurPompe, EntreeEnRunsDe40msChaqueBlocPartASonInstant) {
-    constexpr std::int64_t run = 1764; // 40 ms at 44.1 kHz
+// run came, so that the next comes 100 ms later: the new timeline allows for it. A first run shorter than a
+// capture's tells a server that hands its runs unevenly, as PulseAudio does for the first seconds of a
+// recording (0.6 and 1.4 of a run in turn here): the timeline allows for that from its first block on, and no
+// silence goes in to stand it further behind once the music plays.
+TEST(GroupeMoteurPompe, EntreeEnRunsChaqueBlocPartASonInstant) {
+    constexpr std::int64_t run = 4410; // 100 ms at 44.1 kHz
     struct Cas {
         const char* nom;
         std::int64_t premierRun;
         bool reprise;
-        std::int64_t silences;
+        bool inegaux;
     };
-    for (const auto& cas : {Cas{"reprise juste après un run", run, true, 0}, Cas{"premier run de 10 ms", 441, false, 4}}) {
+    for (const auto& cas : {Cas{"reprise juste après un run", run, true, false},
+                            Cas{"premier run de 10 ms", 441, false, false},
+                            Cas{"runs inégaux après un premier de 20 ms", 882, false, true}}) {
         SCOPED_TRACE(cas.nom);
         Pompe banc;
-        const auto joue = [&banc](Auralin::Duree duree) {
-            for (auto t = 0ms; t < duree; t += 40ms) {
-                banc.ecrit(run);
-                banc.temps.avance(40ms);
+        std::int64_t numero = 0;
+        const auto joue = [&](Auralin::Duree duree) {
+            for (auto t = 0ms; t < duree; t += 100ms) {
+                banc.ecrit(!cas.inegaux ? run : numero++ % 2 == 0 ? run * 6 / 10 : run * 14 / 10);
+                banc.temps.avance(100ms);
             }
         };
         banc.ecrit(cas.premierRun);
-        banc.temps.avance(40ms);
-        joue(400ms);
+        banc.temps.avance(100ms);
+        joue(1s);
         if (cas.reprise) {
             banc.ecrit(run);
             banc.lanceCommande(banc.moteur->pause());
             banc.lanceCommande(banc.moteur->reprend());
-            banc.temps.avance(40ms);
+            banc.temps.avance(100ms);
         }
         const auto premier = banc.salon->blocs.size();
         const auto reveilsAvant = banc.temps.reveils();
@@ -305,7 +312,7 @@ TEST(GroupeMoteurPompe, EntreeEnRunsDe40msChaqueBlocPartASonInstant) {
         EXPECT_LE(banc.temps.reveils() - reveilsAvant, static_cast<std::int64_t>(blocs.size() - premier) + 1);
         const auto c = banc.compteurs();
         EXPECT_EQ(c.blocsEnRetard, 0);
-        EXPECT_EQ(c.blocsDeSilence, cas.silences);
+        EXPECT_EQ(c.blocsDeSilence, 0);
         attendConsecutifs({blocs.begin() + static_cast<std::ptrdiff_t>(premier), blocs.end()});
     }
 }

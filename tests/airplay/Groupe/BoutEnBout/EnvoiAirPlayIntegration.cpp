@@ -6,7 +6,10 @@
 
 #include "airplay/Audio/AudioDecodeurALAC.hpp"
 #include "airplay/Audio/AudioProducteurBlocs.hpp"
+#include "airplay/Decouverte/Decouverte.hpp"
 #include "airplay/Groupe/EnvoiAirPlay.hpp"
+#include "airplay/Groupe/GroupeSorties.hpp"
+#include "fondation/Delai.hpp"
 #include "fondation/Sommeil.hpp"
 #include "tests/airplay/Groupe/BoutEnBout/CaptureAudioRTP.hpp"
 #include "tests/airplay/Groupe/DossierTemporaire.hpp"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +205,52 @@ TEST(EnvoiAirPlayBoutEnBout, DeuxPiecesAnnonceesJouentLeMemeSignal) {
                                     << differents.front();
     EXPECT_GE(communs, sonores2.size() * 9 / 10) << communs << " blocs communs sur " << sonores2.size();
     EXPECT_EQ(retenues, (std::vector{IdentifiantEnceinte(idShairport), IdentifiantEnceinte(idRecepteur2)}));
+}
+
+// shairport-sync 3.3.8 announced as users are told (an AirPlay record of its device id beside its own AirPlay
+// 1 announcement), as it starts: the AirPlay record is there already and its AirPlay 1 announcement comes
+// about a second later, once avahi has probed its name. Turned on the instant it is listed, the room opens
+// over AirPlay 1, as its whole record says. Taken from its AirPlay record alone, it was opened as AirPlay 2,
+// the receiver refused that opening ("GET /info" answered 400) and the room did not turn on.
+TEST(EnvoiAirPlayBoutEnBout, UnRecepteurAirPlay1QuiDemarreSAllumeEnAirPlay1DesQuIlEstListe) {
+    AuralinTests::PairShairport shairport;
+    AuralinTests::BusSystemePrive bus(shairport.valeur("BUS"));
+    const auto prefixe = AuralinTests::prefixeRaop();
+    ASSERT_EQ(prefixe.size(), 12u) << "shairport-sync's AirPlay 1 service not seen";
+    const IdentifiantEnceinte id(avecDeuxPoints(prefixe));
+    ASSERT_TRUE(shairport.interromps());
+    const AuralinTests::AnnonceAirPlay annonce(shairport, "Cuisine", shairport.port(), id.valeurBrute());
+    Tests::DossierTemporaire etat;
+    ASSERT_TRUE(shairport.reprends());
+
+    bool listee = false;
+    std::optional<ErreurAirPlay> echec;
+    asio::io_context io;
+    AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
+        EnvoiAirPlay envoi(io.get_executor(),
+                           EnvoiAirPlayServices::depuis(Decouverte::cree(io.get_executor()), &groupeSorties),
+                           AudioEncodage::pcm, etat.chemin() / "dernieres-enceintes.json");
+        auto attente = [](Auralin::Flux<std::vector<Enceinte>>::Abonnement vues,
+                          IdentifiantEnceinte id) -> asio::awaitable<bool> {
+            while (auto liste = co_await vues.prochain())
+                if (std::ranges::any_of(*liste, [&](const Enceinte& enceinte) { return enceinte.id == id; }))
+                    co_return true;
+            co_return false;
+        }(envoi.enceintesVues(), id);
+        listee = (co_await Auralin::avecDelai(30s, std::move(attente))).value_or(false);
+        if (!listee) co_return;
+        auto allumage = AuralinTests::echecDe(envoi.allume(id));
+        echec = co_await std::move(allumage);
+        co_await envoi.arrete();
+    }());
+    AuralinTests::execute(io, []() -> asio::awaitable<void> { co_await Auralin::dors(500ms); }());
+
+    ASSERT_TRUE(listee) << "the room was not listed";
+    EXPECT_EQ(echec, std::nullopt) << "the room did not turn on";
+    const auto journal = shairport.texteJournal();
+    for (const char* methode : {"ANNOUNCE", "RECORD"})
+        EXPECT_NE(journal.find(methode), std::string::npos) << methode;
+    EXPECT_EQ(AuralinTests::prefixeRaop(), prefixe) << "started again, it announces the same id";
 }
 
 } // namespace
