@@ -25,14 +25,6 @@ namespace AuralinPlateforme {
 
 namespace {
 
-// Recording fragments of 100 ms. The sound server's null sink renders at the pace its monitor's reader asks
-// for, and every fragment costs it several wake-ups (its sink thread, its main thread, our release of the
-// shared block): at 40 ms PulseAudio worked about 15 ms/s more for the capture, at 100 ms 7; PipeWire's
-// graph, whose quantum tops out at 2048 frames, ran twice as often for a fragment below that and not at
-// all more for one above it. The sender's ring holds seconds, but its pump cuts a backlog beyond a quarter
-// of a second: a fragment well under that leaves room for a late one.
-constexpr std::uint32_t fragmentsParSeconde = 10;
-
 // A sink made by the pulse server of PipeWire can be announced after the answer to its loading; both servers
 // answer an unloading before they stop listing the sink (PipeWire's still listed 13 of 50 at the next
 // request). The sinks are looked at every 10 ms for up to 2 s; a removed sink left the list within 1 ms at
@@ -145,14 +137,6 @@ struct RelaisPrisePulse {
         const auto& renvoi = *static_cast<PrisePulse::Renvoi*>(utilisateur);
         renvoi.prise->surRenvoi(renvoi.flux, succes != 0);
     }
-    static void lecture(pa_stream*, std::size_t, void* utilisateur) {
-        static_cast<PrisePulse*>(utilisateur)->surLecture();
-    }
-    static void temps(pa_stream*, void* utilisateur) { static_cast<PrisePulse*>(utilisateur)->surTemps(); }
-    static void etatFlux(pa_stream*, void* utilisateur) {
-        static_cast<ConnexionPulse*>(utilisateur)->signale();
-    }
-    static void succes(pa_stream*, int, void* utilisateur) { static_cast<ConnexionPulse*>(utilisateur)->signale(); }
 };
 
 std::shared_ptr<PrisePulse> PrisePulse::nouvelle() { return std::shared_ptr<PrisePulse>(new PrisePulse()); }
@@ -290,53 +274,13 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
         puits = RequetesPulse::puits(*connexion_, nomPuits_);
         if (!puits) return connexion_->erreur();
     }
-    connexionLecture_ = std::make_unique<ConnexionPulse>("Auralin", false);
-    auto& connexion = *connexionLecture_;
-    ConnexionPulse::Verrou verrou(connexion);
-    if (const int erreur = connexion.attendsPret(); erreur != 0) return erreur;
-    const pa_sample_spec voulu{PA_SAMPLE_FLOAT32NE, puits->frequence, 2};
-    lecture_ = pa_stream_new(connexion.contexte(), "Auralin", &voulu, nullptr);
-    if (lecture_ == nullptr) return connexion.erreur();
-    pa_stream_set_state_callback(lecture_, &RelaisPrisePulse::etatFlux, &connexion);
-    const auto octetsParSeconde = static_cast<std::uint32_t>(pa_bytes_per_second(&voulu));
-    const pa_buffer_attr attributs{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                   static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                   octetsParSeconde / fragmentsParSeconde};
-    const auto source = nomPuits_ + ".monitor";
-    // ADJUST_LATENCY makes the fragment the monitor's latency, hence the sink's render period: without it the
-    // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. No peak detection: the
-    // level is measured on the samples themselves. The timing updates (every 1.5 s once settled) carry the
-    // read index that tells the frames the server dropped.
-    const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
-                                                         PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_record(lecture_, source.c_str(), &attributs, drapeaux) < 0) return connexion.erreur();
-    for (;;) {
-        const auto etat = pa_stream_get_state(lecture_);
-        if (etat == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(etat)) return connexion.erreur();
-        connexion.attendsSignal();
-    }
-    const pa_sample_spec* recu = pa_stream_get_sample_spec(lecture_);
-    comptage_ = ComptageLecture(pa_frame_size(recu));
-    format = {true, recu->format == PA_SAMPLE_FLOAT32NE,
-              static_cast<std::uint32_t>(pa_sample_size(recu) * 8), recu->channels, static_cast<double>(recu->rate),
-              true};
-    return 0;
+    enregistrement_ = std::make_unique<EnregistrementPulse>();
+    return enregistrement_->ouvre(nomPuits_ + ".monitor", puits->frequence, format);
 }
 
 std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {
-    if (!connexionLecture_ || lecture_ == nullptr) return PA_ERR_BADSTATE;
-    auto& connexion = *connexionLecture_;
-    ConnexionPulse::Verrou verrou(connexion);
-    lecteur_.store(&lecteur);
-    pa_stream_set_read_callback(lecture_, &RelaisPrisePulse::lecture, this);
-    pa_stream_set_latency_update_callback(lecture_, &RelaisPrisePulse::temps, this);
-    connexion.attends(pa_stream_cork(lecture_, 0, &RelaisPrisePulse::succes, &connexion));
-    if (!connexion.pret() || pa_stream_get_state(lecture_) != PA_STREAM_READY) return connexion.erreur();
-    // A fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is attached.
-    RequetesPulse::suspend(connexion, puits_, true);
-    RequetesPulse::suspend(connexion, puits_, false);
-    return 0;
+    if (!enregistrement_) return PA_ERR_BADSTATE;
+    return enregistrement_->demarre(lecteur, puits_);
 }
 
 std::int32_t PrisePulse::saisis() {
@@ -456,22 +400,7 @@ std::int32_t PrisePulse::cible(const std::vector<std::uint32_t>& programmes, std
 
 void PrisePulse::detruis() noexcept {
     std::lock_guard operation(operations_);
-    if (connexionLecture_) {
-        {
-            ConnexionPulse::Verrou verrou(*connexionLecture_);
-            // Once unlocked, the recording's loop never enters the reading again.
-            if (lecture_ != nullptr) {
-                pa_stream_set_read_callback(lecture_, nullptr, nullptr);
-                pa_stream_set_latency_update_callback(lecture_, nullptr, nullptr);
-                pa_stream_set_state_callback(lecture_, nullptr, nullptr);
-                pa_stream_disconnect(lecture_);
-                pa_stream_unref(lecture_);
-                lecture_ = nullptr;
-            }
-            lecteur_.store(nullptr);
-        }
-        connexionLecture_.reset();
-    }
+    enregistrement_.reset();
     if (!connexion_) return;
     {
         ConnexionPulse::Verrou verrou(*connexion_);
@@ -516,27 +445,6 @@ void PrisePulse::detruis() noexcept {
     renvois_.clear();
     module_ = PA_INVALID_INDEX;
     puits_ = PA_INVALID_INDEX;
-}
-
-void PrisePulse::surLecture() {
-    LecteurPrise* lecteur = lecteur_.load(std::memory_order_relaxed);
-    const void* donnees = nullptr;
-    std::size_t octets = 0;
-    // Peeks until nothing is left: every call into libpulse makes system calls (its checks for a fork), and
-    // asking for the readable size around the peeks would add a call per wake-up.
-    for (;;) {
-        if (pa_stream_peek(lecture_, &donnees, &octets) < 0 || octets == 0) return;
-        comptage_.prends(donnees, octets, lecteur);
-        pa_stream_drop(lecture_);
-    }
-}
-
-// The overflow and underflow notifications concern playback streams only: what a recording misses shows in
-// its read index alone.
-void PrisePulse::surTemps() {
-    const pa_timing_info* temps = pa_stream_get_timing_info(lecture_);
-    if (temps != nullptr && temps->read_index_corrupt == 0)
-        comptage_.recale(temps->read_index, lecteur_.load(std::memory_order_relaxed));
 }
 
 void PrisePulse::surEvenement(pa_context* contexte, pa_subscription_event_type_t type, std::uint32_t index) {

@@ -32,23 +32,22 @@
 // At the end, the memory's entries that still name the sink are cleared.
 //
 // The loop thread's work is libpulse's own asynchronous requests and their answers; the blocking requests run
-// on `travailleurPulse()`. The recording has a connection and a loop thread of its own: whatever other
-// clients make the server say about their streams, and whatever that costs the capture's loop thread, the
-// recording's fragments are taken as they come. The object is shared so that a late piece of work on the
-// worker finds it gone rather than freed.
+// on `travailleurPulse()`. The recording has a connection and a loop thread of its own (`EnregistrementPulse`):
+// whatever other clients make the server say about their streams, and whatever that costs the capture's loop
+// thread, the recording's fragments are taken as they come. Past the interface's `ouvreLecture`, which opens
+// the recording, a "reading" here is always one of a stream's description (`LecturesFlux`). The object is
+// shared so that a late piece of work on the worker finds it gone rather than freed.
 
 #include "plateforme/CarteRestauration.hpp"
-#include "plateforme/ComptageLecture.hpp"
 #include "plateforme/ConnexionPulse.hpp"
+#include "plateforme/EnregistrementPulse.hpp"
 #include "plateforme/LecturesFlux.hpp"
 #include "plateforme/MemoireFlux.hpp"
 #include "plateforme/PriseSon.hpp"
 #include "plateforme/RequetesPulse.hpp"
 
-#include <pulse/stream.h>
 #include <pulse/subscribe.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -111,8 +110,6 @@ private:
     // Sends another program's stream on the sink back to the default output.
     void renvoie(pa_context* contexte, const pa_sink_input_info& info, const FluxPulse& flux);
     void surRenvoi(std::uint32_t flux, bool reussi);
-    void surLecture();
-    void surTemps();
     // On `travailleurPulse()`: names the sink a stream moved at its `new` event came from, and saves the map.
     void noteOrigine(std::uint32_t flux, std::uint32_t puits);
     // Lock held: loads a sink under the first free name and keeps it when no other sink has that name. 0
@@ -135,12 +132,8 @@ private:
     std::uint32_t client_;
     std::uint32_t module_;
     std::uint32_t puits_;
-    // The recording's, from `ouvreLecture` on.
-    std::unique_ptr<ConnexionPulse> connexionLecture_;
-    pa_stream* lecture_ = nullptr;
-    std::atomic<LecteurPrise*> lecteur_ = nullptr;
-    // The recording's loop thread's own once the reading runs.
-    ComptageLecture comptage_;
+    // From `ouvreLecture` on.
+    std::unique_ptr<EnregistrementPulse> enregistrement_;
 
     // Under the loop's lock.
     std::set<std::uint32_t> programmes_;

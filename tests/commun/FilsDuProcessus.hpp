@@ -31,6 +31,17 @@ inline std::vector<pid_t> filsNesDepuis(const std::set<pid_t>& avant) {
     return nes;
 }
 
+// The threads named `nom` (as `pthread_setname_np` gave it).
+inline std::vector<pid_t> filsNommes(const std::string& nom) {
+    std::vector<pid_t> nommes;
+    for (const auto fil : filsDuProcessus()) {
+        std::string sonNom;
+        std::getline(std::ifstream("/proc/self/task/" + std::to_string(fil) + "/comm"), sonNom);
+        if (sonNom == nom) nommes.push_back(fil);
+    }
+    return nommes;
+}
+
 // Whether thread `fil` has ended within `delai`.
 inline bool filFini(pid_t fil, std::chrono::seconds delai = std::chrono::seconds(10)) {
     const auto fin = std::chrono::steady_clock::now() + delai;

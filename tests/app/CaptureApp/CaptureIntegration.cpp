@@ -467,11 +467,43 @@ TEST_P(CaptureSurBureau, UnLecteurQuUnInterpreteurFaitTournerEstCaptePourSonNomD
         << testing::PrintToString(qui);
 }
 
+// What only PipeWire does.
+class CaptureSurPipeWire : public CaptureSurServeur {};
+
+// PipeWire's pulse server says nothing when PipeWire links a stream to a sink: a native player's stream showed
+// no sink at its last event and was linked a few milliseconds later. Only the capture's watch of a stream seen
+// without a sink finds it on the capture's sink then. Here a native stream that nobody links (tests/pairs/
+// inondation) is linked there by hand (`pw-link`, as a patchbay does) once the server holds it: the capture
+// sees it there, and tells that it sent it back. (Such a link outlasts the move: PipeWire's session manager
+// leaves alone a stream that asks not to be linked.)
+TEST_P(CaptureSurPipeWire, UnFluxRelieSansAnnonceALaSortieDeCaptureEstRenvoye) {
+    std::unique_ptr<AppMusique> app;
+    const auto client = lanceApp(app, "spotify");
+    Capture capture(std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence()));
+    const Renvois renvois(capture);
+    capture.prepare({client});
+    capture.lance(true);
+    ASSERT_TRUE(surCapture(client));
+    const auto notre = *serveur().puitsDuClient(client);
+
+    const auto pipewire = "PIPEWIRE_RUNTIME_DIR=" + serveur().dossier() + "/run";
+    Processus natif({"env", pipewire, AURALIN_INONDATION_PIPEWIRE, "1"});
+    ASSERT_EQ(natif.ligne(), "pret 1");
+    for (const std::string canal : {"FL", "FR"}) {
+        std::string sortie;
+        ASSERT_TRUE(executeShell("env " + pipewire + " pw-link inondation-0:output_" + canal + " " + notre +
+                                     ":playback_" + canal + " 2>&1",
+                                 sortie))
+            << sortie;
+    }
+    EXPECT_TRUE(attendsQue([&] { return !renvois.qui().empty(); }));
+    EXPECT_EQ(serveur().puitsDuClient(client), notre);
+    capture.arrete();
+}
+
 // WirePlumber stores each sink's volume under its name (four lines): from one capture to the next, its state
 // keeps the same lines.
-class EtatWirePlumber : public CaptureSurServeur {};
-
-TEST_P(EtatWirePlumber, NeGranditPasDUneCaptureALAutre) {
+TEST_P(CaptureSurPipeWire, NeGranditPasDUneCaptureALAutre) {
     std::unique_ptr<AppMusique> app;
     const auto client = lanceApp(app, "spotify");
     const auto fichier = serveur().dossier() + "/state/wireplumber/restore-stream";
@@ -510,7 +542,7 @@ TEST_P(EtatWirePlumber, NeGranditPasDUneCaptureALAutre) {
               4);
 }
 
-INSTANTIATE_TEST_SUITE_P(PipeWire, EtatWirePlumber, testing::Values(ServeurSon::pipewire),
+INSTANTIATE_TEST_SUITE_P(PipeWire, CaptureSurPipeWire, testing::Values(ServeurSon::pipewire),
                          [](const auto& info) { return nomServeur(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Serveurs, CaptureSurBureau, testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),

@@ -1,0 +1,53 @@
+#pragma once
+// The recording of a capture's sink: its monitor, read over a connection and a loop thread of its own
+// ("Auralin (enregistrement)"), so that whatever other clients make the server say about their streams, and
+// whatever that costs the capture's own loop thread, the recording's fragments are taken as they come. Each run
+// of frames goes to the reader as the server's queue gives it, counted on the way (`ComptageLecture`), on the
+// recording's loop thread.
+//
+// Opened corked: nothing reaches a reader before `demarre`. Destroyed off the loop thread, lock not held; once
+// the destructor has taken the lock, no run reaches the reader any more.
+
+#include "plateforme/ComptageLecture.hpp"
+#include "plateforme/ConnexionPulse.hpp"
+#include "plateforme/PriseSon.hpp"
+
+#include <pulse/stream.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace AuralinPlateforme {
+
+class EnregistrementPulse {
+public:
+    // Connects (the server named by PULSE_SERVER, or the user's own).
+    EnregistrementPulse();
+    ~EnregistrementPulse();
+    EnregistrementPulse(const EnregistrementPulse&) = delete;
+    EnregistrementPulse& operator=(const EnregistrementPulse&) = delete;
+
+    // Opens the recording of source `moniteur` as float32 stereo at `frequence`, corked, and gives the format
+    // the server delivers. 0, or libpulse's error number.
+    std::int32_t ouvre(const std::string& moniteur, std::uint32_t frequence, FormatPrise& format);
+    // Delivers every run to `lecteur` from now on, which must outlive this object, then wakes sink `puits` (the
+    // monitor's): a fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is
+    // attached. 0, or libpulse's error number.
+    std::int32_t demarre(LecteurPrise& lecteur, std::uint32_t puits);
+
+private:
+    friend struct RelaisEnregistrementPulse;
+    // On the loop thread.
+    void surDonnees();
+    void surTemps();
+
+    ConnexionPulse connexion_;
+    pa_stream* flux_ = nullptr;
+    std::atomic<LecteurPrise*> lecteur_ = nullptr;
+    // The loop thread's own once the recording runs.
+    ComptageLecture comptage_;
+};
+
+} // namespace AuralinPlateforme
