@@ -4,19 +4,10 @@
 
 #include <pulse/error.h>
 
+#include <chrono>
+#include <cmath>
+
 namespace AuralinPlateforme {
-
-namespace {
-
-// Recording fragments of 100 ms. The sound server's null sink renders at the pace its monitor's reader asks
-// for, and every fragment costs it several wake-ups (its sink thread, its main thread, our release of the
-// shared block): at 40 ms PulseAudio worked about 15 ms/s more for the capture, at 100 ms 7; PipeWire's
-// graph, whose quantum tops out at 2048 frames, ran twice as often for a fragment below that and not at
-// all more for one above it. The sender's ring holds seconds, but its pump cuts a backlog beyond a quarter
-// of a second: a fragment well under that leaves room for a late one.
-constexpr std::uint32_t fragmentsParSeconde = 10;
-
-} // namespace
 
 struct RelaisEnregistrementPulse {
     static void donnees(pa_stream*, std::size_t, void* utilisateur) {
@@ -43,17 +34,22 @@ EnregistrementPulse::~EnregistrementPulse() {
     lecteur_.store(nullptr);
 }
 
-std::int32_t EnregistrementPulse::ouvre(const std::string& moniteur, std::uint32_t frequence, FormatPrise& format) {
+std::int32_t EnregistrementPulse::ouvre(const std::string& moniteur, std::uint32_t frequence, Auralin::Duree fragment,
+                                       FormatPrise& format) {
     ConnexionPulse::Verrou verrou(connexion_);
     if (const int erreur = connexion_.attendsPret(); erreur != 0) return erreur;
     const pa_sample_spec voulu{PA_SAMPLE_FLOAT32NE, frequence, 2};
     flux_ = pa_stream_new(connexion_.contexte(), "Auralin", &voulu, nullptr);
     if (flux_ == nullptr) return connexion_.erreur();
     pa_stream_set_state_callback(flux_, &RelaisEnregistrementPulse::etat, &connexion_);
-    const auto octetsParSeconde = static_cast<std::uint32_t>(pa_bytes_per_second(&voulu));
+    // Each fragment costs the server several wake-ups (its sink thread, its main thread, our release of the
+    // shared block): at 40 ms PulseAudio worked about 15 ms/s more for the capture, at 100 ms 7; PipeWire's
+    // graph, whose quantum tops out at 2048 frames, ran twice as often for a fragment below that and not at
+    // all more for one above it.
+    const auto images = std::llround(frequence * std::chrono::duration<double>(fragment).count());
     const pa_buffer_attr attributs{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                    static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                   octetsParSeconde / fragmentsParSeconde};
+                                   static_cast<std::uint32_t>(images * pa_frame_size(&voulu))};
     // ADJUST_LATENCY makes the fragment the monitor's latency, hence the sink's render period: without it the
     // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. No peak detection: the
     // level is measured on the samples themselves. The timing updates (every 1.5 s once settled) carry the

@@ -12,6 +12,8 @@
 #include "plateforme/ConnexionPulse.hpp"
 #include "plateforme/PriseSon.hpp"
 
+#include "fondation/HorlogeContinue.hpp"
+
 #include <pulse/stream.h>
 
 #include <atomic>
@@ -29,9 +31,10 @@ public:
     EnregistrementPulse(const EnregistrementPulse&) = delete;
     EnregistrementPulse& operator=(const EnregistrementPulse&) = delete;
 
-    // Opens the recording of source `moniteur` as float32 stereo at `frequence`, corked, and gives the format
-    // the server delivers. 0, or libpulse's error number.
-    std::int32_t ouvre(const std::string& moniteur, std::uint32_t frequence, FormatPrise& format);
+    // Opens the recording of source `moniteur` as float32 stereo at `frequence`, in fragments of about
+    // `fragment`, corked, and gives the format the server delivers. 0, or libpulse's error number.
+    std::int32_t ouvre(const std::string& moniteur, std::uint32_t frequence, Auralin::Duree fragment,
+                       FormatPrise& format);
     // Delivers every run to `lecteur` from now on, which must outlive this object, then wakes sink `puits` (the
     // monitor's): a fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is
     // attached. 0, or libpulse's error number.

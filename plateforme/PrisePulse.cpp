@@ -139,11 +139,13 @@ struct RelaisPrisePulse {
     }
 };
 
-std::shared_ptr<PrisePulse> PrisePulse::nouvelle() { return std::shared_ptr<PrisePulse>(new PrisePulse()); }
+std::shared_ptr<PrisePulse> PrisePulse::nouvelle(Auralin::Duree fragment) {
+    return std::shared_ptr<PrisePulse>(new PrisePulse(fragment));
+}
 
-PrisePulse::PrisePulse()
+PrisePulse::PrisePulse(Auralin::Duree fragment)
     : etiquette_(std::to_string(::getpid()) + "-" + texteEnMinuscules(Auralin::Uuid::aleatoire().texte())),
-      client_(PA_INVALID_INDEX), module_(PA_INVALID_INDEX), puits_(PA_INVALID_INDEX) {}
+      fragment_(fragment), client_(PA_INVALID_INDEX), module_(PA_INVALID_INDEX), puits_(PA_INVALID_INDEX) {}
 
 PrisePulse::~PrisePulse() { detruis(); }
 
@@ -275,7 +277,7 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
         if (!puits) return connexion_->erreur();
     }
     enregistrement_ = std::make_unique<EnregistrementPulse>();
-    return enregistrement_->ouvre(nomPuits_ + ".monitor", puits->frequence, format);
+    return enregistrement_->ouvre(nomPuits_ + ".monitor", puits->frequence, fragment_, format);
 }
 
 std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {

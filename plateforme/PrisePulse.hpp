@@ -61,7 +61,8 @@ namespace AuralinPlateforme {
 
 class PrisePulse final : public PriseSon, public std::enable_shared_from_this<PrisePulse> {
 public:
-    static std::shared_ptr<PrisePulse> nouvelle();
+    // The recording comes in fragments of about `fragment`.
+    static std::shared_ptr<PrisePulse> nouvelle(Auralin::Duree fragment);
     ~PrisePulse() override;
 
     void quandRenvoi(SurRenvoi surRenvoi) override { surRenvoi_ = std::move(surRenvoi); }
@@ -91,7 +92,7 @@ public:
     static std::optional<RestesNettoyes> nettoieLesNotres(int& erreur);
 
 private:
-    PrisePulse();
+    explicit PrisePulse(Auralin::Duree fragment);
     friend struct RelaisPrisePulse;
 
     // On the loop thread (or with its lock held).
@@ -125,6 +126,7 @@ private:
     std::int32_t ecrisCarte();
 
     std::string etiquette_;
+    Auralin::Duree fragment_;
     std::string nomPuits_;
     SurRenvoi surRenvoi_;
     std::unique_ptr<ConnexionPulse> connexion_;

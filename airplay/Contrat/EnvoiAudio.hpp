@@ -72,10 +72,11 @@ public:
     // Input of which nothing came for this long has stopped coming: once what came before has played, the
     // speakers get silence in its place until it comes again. Input that still comes, late, is waited for.
     static constexpr Auralin::Duree arretEntree = std::chrono::milliseconds(250);
-    // A capture hands its input in runs of this long (a sound server's recording fragments), and the timeline
-    // stands behind them by what they need. A first run shorter than that is a server that hands its runs
-    // unevenly: the timeline then allows for that from its first block on, since standing further behind once
-    // the music plays would be a gap in it.
+    // A capture hands its input in runs of this long, a sound server's recording fragments: shorter ones would
+    // cost the server more wake-ups, longer ones would near the backlog the sender cuts (a quarter of a
+    // second). The timeline stands behind the runs by what they need. A first run shorter than this is a server
+    // that hands its runs unevenly: the timeline then allows for that from its first block on, since standing
+    // further behind once the music plays would be a gap in it.
     static constexpr Auralin::Duree runEntree = std::chrono::milliseconds(100);
 
     // Pauses every speaker that is on; input is dropped until reprend. Speakers stay on. Never fails.

@@ -26,7 +26,8 @@ ErreurCapture refus(const AuralinPlateforme::FormatPrise& format) {
 
 Capture::Capture(std::shared_ptr<AuralinAirPlay::EnvoiAudio> envoi,
                  std::shared_ptr<AuralinPlateforme::PriseSon> prise)
-    : prise_(prise ? std::move(prise) : AuralinPlateforme::PrisePulse::nouvelle()),
+    : prise_(prise ? std::move(prise)
+                   : AuralinPlateforme::PrisePulse::nouvelle(AuralinAirPlay::EnvoiAudio::runEntree)),
       voie_(std::make_shared<VoieCapture>(std::move(envoi))) {}
 
 Capture::~Capture() {
