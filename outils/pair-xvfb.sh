@@ -17,12 +17,18 @@ demarre() {
   cree_dossier xvfb
   # Xvfb writes the display number to the descriptor once it accepts clients. It takes the first number free
   # in its network namespace: another server's socket there sends it on to the next (its log then says
-  # "server already running" for each one taken), so servers started side by side each get their own, and
-  # one that ends without a number does so for a fault of its own, said in its log.
-  lance Xvfb /dev/null "$DOSSIER/xvfb.log" Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 \
-    3>"$DOSSIER/affichage"
-  attends 300 donne_ou_fini || echec_journal "Xvfb ne donne pas d'affichage en 30 s" "$DOSSIER/xvfb.log"
-  affichage_donne || echec_journal "Xvfb s'arrête sans donner d'affichage" "$DOSSIER/xvfb.log"
+  # "server already running" for each one taken), so servers started side by side each get their own. Two
+  # that took one number at the very same instant have been seen to end the loser with that line alone: such
+  # a start is made again; one that ends without a number for any other reason is a fault, said in its log.
+  local essai
+  for essai in 1 2 3; do
+    : >"$DOSSIER/affichage"
+    lance Xvfb /dev/null "$DOSSIER/xvfb.log" Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 \
+      3>"$DOSSIER/affichage"
+    attends 300 donne_ou_fini || echec_journal "Xvfb ne donne pas d'affichage en 30 s" "$DOSSIER/xvfb.log"
+    affichage_donne || ! grep -q "already running" "$DOSSIER/xvfb.log" && break
+  done
+  affichage_donne || echec_journal "Xvfb s'arrête sans donner d'affichage (essai $essai)" "$DOSSIER/xvfb.log"
   trap - EXIT
   echo "AFFICHAGE=:$(cat "$DOSSIER/affichage")"
   echo "DOSSIER=$DOSSIER"
