@@ -29,15 +29,28 @@ attends() {
   return 1
 }
 
-# The process runs (a zombie counts as gone) and is still the one we started: the kernel keeps 15 characters
-# of a program's name. Read without a command, since waits ask it again and again.
-en_vie() { # pid name
-  local etat nom
+# A process's state letter and name, in its caller's `etat` and `nom`; fails when it is gone. Read without a
+# command, since waits ask it again and again.
+lis_processus() { # pid
   { read -r etat <"/proc/$1/stat" && read -r nom <"/proc/$1/comm"; } 2>/dev/null || return 1
   etat=${etat##*) }
-  [ "${etat%% *}" != Z ] && [ "$nom" = "${2:0:15}" ]
+  etat=${etat%% *}
+}
+
+# The process runs (a zombie counts as gone) and is still the one we started: the kernel keeps 15 characters
+# of a program's name.
+en_vie() { # pid name
+  local etat nom
+  lis_processus "$1" && [ "$etat" != Z ] && [ "$nom" = "${2:0:15}" ]
 }
 disparu() { ! en_vie "$@"; }
+
+# The process runs as that program, or has ended: until it has exec'd the program, its name is still that of
+# the shell that forked it, or of setsid, env or ip on the way.
+devenu_ou_fini() { # pid name
+  local etat nom
+  ! lis_processus "$1" || [ "$etat" = Z ] || [ "$nom" = "${2:0:15}" ]
+}
 
 # A new folder for a peer of that kind, in DOSSIER. A test's mark goes in before anything is started. Whatever
 # fails from here on leaves nothing behind, until the script says `trap - EXIT` once all is started.
@@ -55,13 +68,16 @@ cree_dossier() { # kind
 
 # Starts a daemon in its own session, with none of our standard descriptors, inside the folder's namespace
 # when it has one, and records its pid (a background job of a script is no group leader, so setsid execs
-# in place and $! is the daemon).
+# in place and $! is the daemon). It returns once the daemon runs as its program or has ended, so that a
+# check by name from then on tells whether it is still there (30 s at most, for a machine at a crawl).
 lance() { # name stdout stderr command...
-  local nom=$1 sortie=$2 journal=$3 espace=()
+  local nom=$1 sortie=$2 journal=$3 espace=() pid fin=$((SECONDS + 30))
   shift 3
   [ -f "$DOSSIER/netns" ] && espace=(ip netns exec "$(cat "$DOSSIER/netns")")
   setsid "${espace[@]}" "$@" </dev/null >"$sortie" 2>"$journal" &
-  echo "$! $nom" >>"$DOSSIER/pids"
+  pid=$!
+  echo "$pid $nom" >>"$DOSSIER/pids"
+  until devenu_ou_fini "$pid" "$nom" || ((SECONDS > fin)); do sleep 0.01; done
 }
 
 # The pid of the last daemon of that name started in the folder; empty when none.

@@ -66,27 +66,35 @@ tous_disparus() { # "pid name"...
   done
 }
 
-# The test never writes: this ends with its process.
-while read -r _; do :; done
+# The wait and what follows it, in one function that the last line calls: bash reads a script as it runs
+# it, and this file rewritten in place while a test runs (an editor, a copy over it) would otherwise be read
+# on from the middle by the reapers still waiting.
+fauche() {
+  local pids reste dossier
+  # The test never writes: this ends with its process.
+  while read -r _; do :; done
 
-# A peer script still running may start one more daemon between a look and the signals: looked again.
-for _ in 1 2 3; do
-  restes
-  [ ${#RESTES[@]} -eq 0 ] && break
-  pids=()
-  for reste in "${RESTES[@]}"; do
-    dit "${reste#* } (${reste%% *}) laissé par le test $MARQUE, arrêté"
-    pids+=("${reste%% *}")
+  # A peer script still running may start one more daemon between a look and the signals: looked again.
+  for _ in 1 2 3; do
+    restes
+    [ ${#RESTES[@]} -eq 0 ] && break
+    pids=()
+    for reste in "${RESTES[@]}"; do
+      dit "${reste#* } (${reste%% *}) laissé par le test $MARQUE, arrêté"
+      pids+=("${reste%% *}")
+    done
+    kill -TERM "${pids[@]}" 2>/dev/null
+    kill -CONT "${pids[@]}" 2>/dev/null
+    attends 50 tous_disparus "${RESTES[@]}" && continue
+    kill -KILL "${pids[@]}" 2>/dev/null
+    attends 20 tous_disparus "${RESTES[@]}"
   done
-  kill -TERM "${pids[@]}" 2>/dev/null
-  kill -CONT "${pids[@]}" 2>/dev/null
-  attends 50 tous_disparus "${RESTES[@]}" && continue
-  kill -KILL "${pids[@]}" 2>/dev/null
-  attends 20 tous_disparus "${RESTES[@]}"
-done
 
-dossiers_marques
-for dossier in "${DOSSIERS[@]}"; do
-  dit "dossier $dossier laissé par le test $MARQUE, retiré"
-  arrete_dossier "$dossier"
-done
+  dossiers_marques
+  for dossier in "${DOSSIERS[@]}"; do
+    dit "dossier $dossier laissé par le test $MARQUE, retiré"
+    arrete_dossier "$dossier"
+  done
+}
+
+fauche; exit

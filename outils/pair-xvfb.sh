@@ -9,28 +9,26 @@ set -euo pipefail
 # shellcheck source=outils/dossier-pair.sh
 source "$(dirname "$0")/dossier-pair.sh"
 
+affichage_donne() { grep -q '^[0-9][0-9]*$' "$DOSSIER/affichage" 2>/dev/null; }
+donne_ou_fini() { affichage_donne || disparu "$(pid_de Xvfb)" Xvfb; }
+
 demarre() {
   command -v Xvfb >/dev/null 2>&1 || echec "paquet manquant : xvfb (apt-get install -y xvfb)"
   cree_dossier xvfb
-  # Xvfb writes the display number to the descriptor once it accepts clients. Two servers starting at the
-  # same instant can still both try one display, and the loser gives up: it is started again, a moment
-  # later each time (on a busy machine a start once failed three times in four seconds, its log empty).
-  local essai i
-  for ((essai = 0; essai < 6; essai++)); do
-    ((essai == 0)) || sleep "0.$((2 * essai))"
-    arrete_nommes Xvfb
+  # Xvfb writes the display number to the descriptor once it accepts clients. It takes the first number free
+  # in its network namespace: another server's socket there sends it on to the next (its log then says
+  # "server already running" for each one taken), so servers started side by side each get their own. Two
+  # that took one number at the very same instant have been seen to end the loser with that line alone: such
+  # a start is made again; one that ends without a number for any other reason is a fault, said in its log.
+  local essai
+  for essai in 1 2 3; do
     : >"$DOSSIER/affichage"
     lance Xvfb /dev/null "$DOSSIER/xvfb.log" Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 \
       3>"$DOSSIER/affichage"
-    for ((i = 0; i < 100; i++)); do
-      grep -q '^[0-9][0-9]*$' "$DOSSIER/affichage" 2>/dev/null && break 2
-      en_vie "$(pid_de Xvfb)" Xvfb || break
-      sleep 0.1
-    done
-    en_vie "$(pid_de Xvfb)" Xvfb && break
+    attends 300 donne_ou_fini || echec_journal "Xvfb ne donne pas d'affichage en 30 s" "$DOSSIER/xvfb.log"
+    affichage_donne || ! grep -q "already running" "$DOSSIER/xvfb.log" && break
   done
-  grep -q '^[0-9][0-9]*$' "$DOSSIER/affichage" 2>/dev/null ||
-    echec "Xvfb ne démarre pas : $(tail -n 5 "$DOSSIER/xvfb.log" | tr '\n' ' ')"
+  affichage_donne || echec_journal "Xvfb s'arrête sans donner d'affichage (essai $essai)" "$DOSSIER/xvfb.log"
   trap - EXIT
   echo "AFFICHAGE=:$(cat "$DOSSIER/affichage")"
   echo "DOSSIER=$DOSSIER"

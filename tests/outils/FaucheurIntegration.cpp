@@ -155,10 +155,18 @@ TEST_P(FaucheurIntegration, RienNeResteDUnTestMort) {
         while (!ligne.empty() && ligne != "pret")
             ligne = test.ligne();
         ASSERT_EQ(ligne, "pret");
+        // `timeout` forks `cat` in its own time, maybe after "pret": looked at again until it is there.
+        const auto absent = [&]() -> const char* {
+            for (const auto* nom : {"dbus-daemon", "avahi-daemon", "shairport-sync", "pulseaudio", "mpv",
+                                    "Xvfb", "sleep", "timeout", "cat"})
+                if (!avant.contient(nom)) return nom;
+            return nullptr;
+        };
         avant = traces(marque);
-        for (const auto* nom : {"dbus-daemon", "avahi-daemon", "shairport-sync", "pulseaudio", "mpv", "Xvfb",
-                                "sleep", "timeout", "cat"})
-            EXPECT_TRUE(avant.contient(nom)) << nom << " absent de " << decrit(avant);
+        for (const auto fin = std::chrono::steady_clock::now() + 60s;
+             absent() && std::chrono::steady_clock::now() < fin; avant = traces(marque))
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(absent(), nullptr) << absent() << " absent de " << decrit(avant);
     } else {
         // Killed while its script starts the receiver: its bus runs, and the receiver not yet.
         const auto fin = std::chrono::steady_clock::now() + 60s;

@@ -1,10 +1,10 @@
 // A test's process that dies with its peers running, as a test killed by ctest's timeout or aborting does.
 // It marks its descendants as every test program does and says the mark ("marque X"), then:
 //   pairs       starts real peers through the tests' fixtures (shairport-sync with its avahi-daemon and bus
-//   in
-//               a namespace, PulseAudio, mpv on a private session bus, Xvfb) and programs of its own (one
-//               inside the namespace behind `timeout`), says "pret", and aborts at the line "abandonne" on
-//               its standard input; or it is killed;
+//               in a namespace, PulseAudio, mpv on a private session bus, Xvfb) and programs of its own
+//               (`sleep` outside the namespace, which only the mark in its environment tells as the test's,
+//               and `cat` inside it behind `timeout`), says "pret", and aborts at the line "abandonne" on its
+//               standard input; or it is killed;
 //   demarrage   starts shairport-sync's peer and is killed while its script still starts it.
 
 #include "tests/commun/Faucheur.hpp"
@@ -32,12 +32,13 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (mode != "pairs") return 2;
+        // Started before the receiver's fixture moves this thread into its namespace.
+        Processus horsDeLEspace({"sleep", "600"});
         PairShairport shairport;
         PairSon son(ServeurSon::pulseaudio);
         PairMpris mpris;
         if (!mpris.demarreMpv()) throw std::runtime_error("mpv ne démarre pas");
         PairXvfb xvfb;
-        Processus enfant({"sleep", "600"});
         Processus dansLEspace({"timeout", "600", "cat"});
         std::printf("pret\n");
         std::fflush(stdout);
