@@ -16,8 +16,8 @@
 // partly, then for the first seconds a fragment's frames up to half a fragment late (in bursts of 0.6 to 1.5
 // fragments, 100 ms apart), and now and then later on. A first run shorter than a capture's runs tells such a
 // server, and every setting then stands a run and a half of the capture's and two blocks behind the input:
-// measured on PulseAudio, the least lead then stayed above 10 ms from the first second on, where a run and
-// two blocks left blocks waiting up to 50 ms for the first three seconds.
+// on PulseAudio a run and two blocks left blocks waiting up to 50 ms for their input in the first seconds of
+// a start, this leaves them none but a loaded machine's stalls.
 //
 // Between two settings the input does not keep the timeline's pace: a sound server's clock drifts from ours,
 // and PipeWire may go on delivering the recording later for good, by up to a cycle of its graph (43 ms at its
