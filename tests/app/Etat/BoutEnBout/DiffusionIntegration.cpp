@@ -134,8 +134,11 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
     // starts at the first sample of some size, the signal being at a quarter of full scale.
     const auto premier =
         std::find_if(joue.begin(), joue.end(), [](std::int16_t x) { return x >= 256 || x <= -256; }) - joue.begin();
-    // Well inside the sound: a second after its start, two seconds compared.
-    const auto debut = static_cast<std::size_t>(premier) + 2 * serveur.frequence();
+    // Past the app's move onto the capture's sink (its first fraction of a second), two seconds compared: they
+    // left the sender within 2.5 s of its first block, before its pace following could start (it measures the
+    // input from a second after that block, over two seconds at least), which a machine loaded enough to hold
+    // the sound server's first fragments back for seconds may make it do.
+    const auto debut = static_cast<std::size_t>(premier) + 2 * serveur.frequence() * 3 / 10;
     const auto longueur = 2 * 2 * static_cast<std::size_t>(serveur.frequence());
     ASSERT_LT(debut + longueur, joue.size()) << joue.size() << " échantillons joués par shairport-sync";
     const auto ou = position(signal, joue, debut);
