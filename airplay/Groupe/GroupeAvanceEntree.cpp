@@ -33,17 +33,33 @@ void GroupeAvanceEntree::observe(std::int64_t run) noexcept {
     if (run > plusLongRun_ && run + 2 * tailleBloc_ <= avanceMax_) plusLongRun_ = run;
 }
 
-Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t chargees) {
-    const auto minimum = images(margeMin, frequence_);
-    const auto marge = std::max(minimum, besoin() - nonLues);
-    reglage_ = Auralin::HorlogeContinue::now();
-    const auto duree = std::chrono::duration_cast<Auralin::Duree>(
+Auralin::Duree GroupeAvanceEntree::margeVoulue(std::int64_t nonLues) const noexcept {
+    const auto marge = std::max(images(margeMin, frequence_), besoin() - nonLues);
+    return std::chrono::duration_cast<Auralin::Duree>(
         std::chrono::duration<double>(static_cast<double>(marge) / frequence_));
-    origine_ = reglage_ + duree;
+}
+
+Auralin::Duree GroupeAvanceEntree::marge(std::int64_t nonLues, std::int64_t chargees) {
+    const auto duree = margeVoulue(nonLues);
+    regle(Auralin::HorlogeContinue::now() + duree, chargees);
+    return duree;
+}
+
+std::optional<Auralin::Instant> GroupeAvanceEntree::reprise(std::int64_t nonLues) {
+    if (!reprise_ && nonLues > 0) reprise_ = Auralin::HorlogeContinue::now() + margeVoulue(nonLues);
+    return reprise_;
+}
+
+void GroupeAvanceEntree::reprend(Auralin::Instant envoi, std::int64_t chargees) { regle(envoi, chargees); }
+
+void GroupeAvanceEntree::regle(Auralin::Instant origine, std::int64_t chargees) {
+    reglage_ = Auralin::HorlogeContinue::now();
+    origine_ = origine;
     chargeesAuReglage_ = chargees;
+    repriseAttendue_ = false;
+    reprise_.reset();
     suivi_.interromps();
     oublieMesures();
-    return duree;
 }
 
 void GroupeAvanceEntree::oublieMesures() noexcept {
@@ -53,6 +69,11 @@ void GroupeAvanceEntree::oublieMesures() noexcept {
 }
 
 void GroupeAvanceEntree::rupture() noexcept { oublieMesures(); }
+
+void GroupeAvanceEntree::silence() noexcept {
+    repriseAttendue_ = true;
+    oublieMesures();
+}
 
 void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites) {
     const auto present = Auralin::HorlogeContinue::now();

@@ -19,6 +19,11 @@
 // on PulseAudio a run and two blocks left blocks waiting up to 50 ms for their input in the first seconds of
 // a start, this leaves them none but a loaded machine's stalls.
 //
+// Input that stops coming leaves silence in its place, and when it comes again (the app quit and started again
+// while the rooms stayed on) it is a start like the first: silence goes on, each block at its instant, until
+// the timeline stands behind its first run as at a setting, and the input then goes out from the block that
+// follows, bit for bit, where sending it at once would have left it late and taken that for a drift.
+//
 // Between two settings the input does not keep the timeline's pace: a sound server's clock drifts from ours,
 // and PipeWire may go on delivering the recording later for good, by up to a cycle of its graph (43 ms at its
 // largest quantum), after its quantum changed for a moment or on a loaded machine. So the lead is measured at
@@ -87,9 +92,22 @@ public:
     bool entreeVient() const noexcept;
     // When the next run should come at the input's pace: the longest run's length after the last one came.
     Auralin::Instant runAttendue() const noexcept;
-    // Silence stood in for missing input, a backlog was cut or a block of input was lost: what was measured
+    // A backlog was cut, a block of input was lost, or silence stood in for input too late: what was measured
     // since the last span no longer tells the input's pace. A following goes on at its ratio.
     void rupture() noexcept;
+    // Silence stood in for input that stopped coming: a break, and the input that comes again is a new start,
+    // which the timeline stands behind as it did at the first.
+    void silence() noexcept;
+    // From a silence until the input's start again: meanwhile more silence goes out, each block at its
+    // instant. Sent as it came, the input would leave late from its first block on a server that hands a
+    // start unevenly, and that lateness would be followed as a drift; silence before it is no gap in the music.
+    bool attendLaReprise() const noexcept { return repriseAttendue_; }
+    // When the input that comes again starts going out: a setting's lead behind its first run, as at a start;
+    // none before that run came (`nonLues` 0).
+    std::optional<Auralin::Instant> reprise(std::int64_t nonLues);
+    // The timeline's next block, sent at `envoi`, is the first of the input that came again. As `marge`, with
+    // the frames loaded so far.
+    void reprend(Auralin::Instant envoi, std::int64_t chargees);
 
     // The unread input a backlog cut keeps: the lead a setting of the timeline wants right after a run.
     std::int64_t gardeesALaCoupe() const noexcept { return besoin(); }
@@ -113,6 +131,8 @@ private:
     static constexpr std::size_t fenetresGardees = 5;
 
     std::int64_t besoin() const noexcept;
+    Auralin::Duree margeVoulue(std::int64_t nonLues) const noexcept;
+    void regle(Auralin::Instant origine, std::int64_t chargees);
     void oublieMesures() noexcept;
     void decide();
 
@@ -127,6 +147,8 @@ private:
     std::optional<std::int64_t> premierRun_;
     std::int64_t plusLongRun_ = 0;
     Auralin::Instant reglage_{};
+    bool repriseAttendue_ = false;
+    std::optional<Auralin::Instant> reprise_;
     // Where the last setting put the timeline: the send instant of the first frame loaded after it.
     Auralin::Instant origine_{};
     std::int64_t chargeesAuReglage_ = 0;

@@ -158,6 +158,9 @@ private:
                                                GroupeReechantillonneur& reechantillonneur);
     EchecAudio chargeEntree(GroupePompe& pompe, std::int64_t images, GroupeAvanceEntree& avance,
                             GroupeReechantillonneur& reechantillonneur);
+    std::optional<Auralin::Instant> chargeSilence(GroupePompe& pompe, std::int64_t tailleBloc,
+                                                  GroupeAvanceEntree& avance);
+    std::optional<Auralin::Instant> apresChargement(const EchecAudio& echec, GroupeAvanceEntree& avance);
     std::int64_t imagesChargees() const noexcept;
     void abandonneReserve(GroupeReechantillonneur& reechantillonneur) noexcept;
     void recale(GroupePompe& pompe, Auralin::Duree ecart, Auralin::Duree marge);

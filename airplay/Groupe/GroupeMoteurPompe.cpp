@@ -106,37 +106,59 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
 std::optional<Auralin::Instant> GroupeMoteur::chargeBloc(GroupePompe& pompe, std::int64_t tailleBloc,
                                                          GroupeAvanceEntree& avance,
                                                          GroupeReechantillonneur& reechantillonneur) {
-    EchecAudio echec;
     const auto present = maintenant();
     const auto envoi = horloge_->instantEnvoi(pompe.producteur().prochainHorodatage(), present);
+    if (avance.attendLaReprise()) {
+        // Input that had stopped starts again as at a start: silence goes on at its instants until the
+        // timeline stands behind the input's first run.
+        const auto reprise = avance.reprise(tampon_->disponibles());
+        if (!reprise || envoi < *reprise)
+            return present < envoi ? std::optional(envoi) : chargeSilence(pompe, tailleBloc, avance);
+        avance.reprend(envoi, imagesChargees());
+    }
     // At the ratio that follows the input's pace, if the pump follows it.
     const auto possibles =
         reechantillonneur.imagesPossibles(tailleBloc, tampon_->disponibles(), avance.ecartAllure());
-    if (possibles == tailleBloc || (possibles > 0 && present >= envoi)) {
-        // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
-        echec = chargeEntree(pompe, possibles, avance, reechantillonneur);
-    } else {
-        // The capture's runs match no block, so the input of the next one is often not whole right after the
-        // last left. Looking again only when that block is due keeps the thread to about one wake-up per
-        // block; past its instant the input is late and is looked for every 2 ms.
-        if (present < envoi) return envoi;
-        if (present <= envoi + retardSilence) return present + attenteEntree;
-        // Input that still comes, later than the timeline (PipeWire drops a graph cycle of what the capture
-        // sink plays whenever its graph's quantum changes, and the runs then come that much later for good),
-        // is waited for rather than replaced with silence: a block sent late still plays at its instant, as
-        // long as it reaches the receivers well within their latency, while silence is a gap in the music.
-        // The following of the input's pace then stands the timeline back behind it. The next run is looked
-        // for when it should come, then every 10 ms: the block is late anyway, and each look is a wake-up.
-        if (avance.entreeVient() && present <= envoi + HorlogeCommune::duree(horloge_->latence()) / 2)
+    // Once the block is due, what input there is goes in at once: it may be all that the block lacks.
+    if (possibles == tailleBloc || (possibles > 0 && present >= envoi))
+        return apresChargement(chargeEntree(pompe, possibles, avance, reechantillonneur), avance);
+    // The capture's runs match no block, so the input of the next one is often not whole right after the last
+    // left. Looking again only when that block is due keeps the thread to about one wake-up per block; past
+    // its instant the input is late and is looked for every 2 ms.
+    if (present < envoi) return envoi;
+    if (present <= envoi + retardSilence) return present + attenteEntree;
+    // Input that still comes, later than the timeline (PipeWire drops a graph cycle of what the capture sink
+    // plays whenever its graph's quantum changes, and the runs then come that much later for good), is waited
+    // for rather than replaced with silence: a block sent late still plays at its instant, as long as it
+    // reaches the receivers well within their latency, while silence is a gap in the music. The following of
+    // the input's pace then stands the timeline back behind it. The next run is looked for when it should
+    // come, then every 10 ms: the block is late anyway, and each look is a wake-up.
+    if (avance.entreeVient()) {
+        if (present <= envoi + HorlogeCommune::duree(horloge_->latence()) / 2)
             return std::max(avance.runAttendue(), present + attenteEnRetard);
-        // The ring is not touched: the silence only moves the producers' timestamps on.
-        echec = pompe.chargeSilence(tailleBloc);
-        if (!echec) {
-            ++compteurs_.blocsDeSilence;
-            compteurs_.imagesDeSilence += tailleBloc;
-        }
+        // Still on its way, but so late that the block would not reach the receivers in time: one block of
+        // silence in its place, the input going on after it as it comes.
         avance.rupture();
+    } else {
+        avance.silence();
     }
+    return chargeSilence(pompe, tailleBloc, avance);
+}
+
+// A block of silence in place of input; the ring is not touched: the silence only moves the producers'
+// timestamps on.
+std::optional<Auralin::Instant> GroupeMoteur::chargeSilence(GroupePompe& pompe, std::int64_t tailleBloc,
+                                                            GroupeAvanceEntree& avance) {
+    const auto echec = pompe.chargeSilence(tailleBloc);
+    if (!echec) {
+        ++compteurs_.blocsDeSilence;
+        compteurs_.imagesDeSilence += tailleBloc;
+    }
+    return apresChargement(echec, avance);
+}
+
+// Nothing to wait for once a block was loaded; after a producer's failure, a look again a little later.
+std::optional<Auralin::Instant> GroupeMoteur::apresChargement(const EchecAudio& echec, GroupeAvanceEntree& avance) {
     if (!echec) return std::nullopt;
     ++compteurs_.erreurs;
     compteurs_.derniereErreur = *echec;

@@ -60,6 +60,18 @@ std::int64_t memeSon(const Ecoute& e, const SignalEssai& signal, std::int64_t k,
     return n;
 }
 
+// Where the output's last sound starts: past its last stretch of a block or more of silence, 0 without one.
+std::int64_t debutDuDernierSon(const Ecoute& e) {
+    const auto images = static_cast<std::int64_t>(e.son.size() / 2);
+    std::int64_t debut = 0, silencieuses = 0;
+    for (std::int64_t j = 0; j < images; ++j) {
+        const bool silence = e.son[2 * j] == 0 && e.son[2 * j + 1] == 0;
+        if (!silence && silencieuses >= 352) debut = j;
+        silencieuses = silence ? silencieuses + 1 : 0;
+    }
+    return debut;
+}
+
 void PrintTo(const Allure& allure, std::ostream* flux) {
     *flux << allure.nom;
 }
@@ -329,19 +341,49 @@ TEST(AllureEntree, DesChangementsDuGrapheEnRafaleNeLaissentPasDeTrou) {
 // frames come up to 140 ms behind the first one's pace for the first seconds. That lateness is the server's
 // way, not a drift: the timeline allows for it from its first block on, so that no block waits for its input,
 // no following starts, no silence goes in, and the room plays the input bit for bit from its first frame.
+// The same when the input comes again so after it had stopped for a while (the app quit and was started
+// again while the room stayed on): silence stood in for it meanwhile, and the timeline stands behind the input
+// that comes again as it did at the start, rather than send it late and follow the lateness as a drift.
 TEST(AllureEntree, LeDebutDUneCaptureSurPulseAudioPartBitPourBit) {
-    const auto e = joue({.ecritures = demarragePulseAudio()}, SignalEssai::Genre::balayageEtBruit, true);
-    const auto& c = e.compteurs;
-    EXPECT_EQ(occurrences(e.journal, debutSuivi), 0) << e.journal;
-    EXPECT_EQ(c.blocsDeSilence, 0);
-    EXPECT_EQ(c.imagesSautees, 0);
-    EXPECT_EQ(c.blocsEnRetard, 0);
-    const SignalEssai signal(SignalEssai::Genre::balayageEtBruit);
-    const auto images = static_cast<std::int64_t>(e.son.size() / 2);
-    ASSERT_GT(images, static_cast<std::int64_t>(HorlogeCommune::frequence * 14));
-    const auto decalage = decalageA(e, signal, 0);
-    ASSERT_TRUE(decalage);
-    EXPECT_EQ(memeSon(e, signal, 0, *decalage, 1), images);
+    struct Cas {
+        const char* nom;
+        // How long the input came before it stopped for `sansEntree`; none: the capture's own start.
+        Auralin::Duree avant;
+    };
+    constexpr auto sansEntree = 3s;
+    for (const auto& cas : {Cas{"au départ", {}}, Cas{"à la reprise", 2500ms}}) {
+        SCOPED_TRACE(cas.nom);
+        std::vector<CadenceEntree::Ecriture> ecritures;
+        std::int64_t ecritesAvant = 0;
+        for (const auto& ecriture : demarragePulseAudio()) {
+            if (ecriture.instant >= cas.avant) break;
+            ecritures.push_back(ecriture);
+            ecritesAvant += ecriture.images;
+        }
+        const auto reprise = cas.avant > Auralin::Duree{} ? cas.avant + sansEntree : Auralin::Duree{};
+        for (auto ecriture : demarragePulseAudio()) {
+            ecriture.instant += std::chrono::duration_cast<std::chrono::microseconds>(reprise);
+            ecritures.push_back(ecriture);
+        }
+        const auto e = joue({.ecritures = ecritures}, SignalEssai::Genre::balayageEtBruit, true);
+        EXPECT_EQ(occurrences(e.journal, debutSuivi), 0) << e.journal;
+        EXPECT_EQ(e.compteurs.imagesSautees, 0);
+        const auto enRetard = std::ranges::count_if(e.departs, [&](const auto& depart) {
+            return depart.first > reprise && depart.second > GroupePompe::retardNotable;
+        });
+        EXPECT_EQ(enRetard, 0);
+
+        // From the first frame of the last start on, the input bit for bit to the end, every frame that came
+        // before it sent.
+        const SignalEssai signal(SignalEssai::Genre::balayageEtBruit);
+        const auto images = static_cast<std::int64_t>(e.son.size() / 2);
+        const auto debut = debutDuDernierSon(e);
+        if (cas.avant == Auralin::Duree{}) {
+            EXPECT_EQ(debut, 0);
+        }
+        ASSERT_GT(images - debut, static_cast<std::int64_t>(HorlogeCommune::frequence * 14));
+        EXPECT_EQ(memeSon(e, signal, debut, ecritesAvant - debut, 1), images - debut);
+    }
 }
 
 } // namespace

@@ -48,7 +48,9 @@ TEST(GroupeMoteurPompe, SansEntreeAttendPuisComblePasDeSilence) {
     // A second of blocks, less the lead of a timeline set before any run came (166 ms).
     EXPECT_GT(c.blocsDeSilence, 90);
     EXPECT_EQ(c.imagesDeSilence, c.blocsDeSilence * 352);
-    EXPECT_EQ(c.blocsEnRetard, c.blocsDeSilence); // silence stands in only for blocks already 60 ms overdue
+    // Silence stands in for a block once it is 60 ms overdue; the next go out at their instants, and only those
+    // already overdue by more than 20 ms then leave late.
+    EXPECT_LE(c.blocsEnRetard, 6);
     EXPECT_EQ(c.imagesLues, 0);
     EXPECT_EQ(static_cast<std::int64_t>(banc.salon->blocs.size()), c.blocsDeSilence);
     attendConsecutifs(banc.salon->blocs);
