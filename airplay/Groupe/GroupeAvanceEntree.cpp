@@ -82,7 +82,8 @@ void GroupeAvanceEntree::releve(std::int64_t chargees, std::int64_t nonLues, std
         ecritesArrivee_ = ecrites;
         arrivee_ = present;
     }
-    if (present - reglage_ < debutEcoute) return;
+    // Silence waiting for the input's start again, like a setting's first moments, tells nothing of its pace.
+    if (repriseAttendue_ || present - reglage_ < debutEcoute) return;
     // The input written beyond the timeline's position now: what was loaded since the setting and what waits,
     // less what the timeline has gone through since its origin.
     const auto parcourues = images(present - origine_, frequence_);
