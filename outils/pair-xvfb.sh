@@ -26,7 +26,7 @@ demarre() {
     lance Xvfb /dev/null "$DOSSIER/xvfb.log" Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 \
       3>"$DOSSIER/affichage"
     attends 300 donne_ou_fini || echec_journal "Xvfb ne donne pas d'affichage en 30 s" "$DOSSIER/xvfb.log"
-    affichage_donne || ! grep -q "already running" "$DOSSIER/xvfb.log" && break
+    if affichage_donne || ! grep -q "already running" "$DOSSIER/xvfb.log"; then break; fi
   done
   affichage_donne || echec_journal "Xvfb s'arrête sans donner d'affichage (essai $essai)" "$DOSSIER/xvfb.log"
   trap - EXIT
