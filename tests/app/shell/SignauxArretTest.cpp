@@ -4,6 +4,7 @@
 
 #include "app/shell/SignauxArret.hpp"
 #include "tests/commun/Processus.hpp"
+#include "tests/commun/ProcessusSuspendu.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ TEST(SignauxArret, lesSignauxEnAttenteArriventAuFilPrincipalLePlusPetitDAbord) {
     AuralinTests::Processus programme({AURALIN_ARRET_RETENU, "libre"});
     ASSERT_EQ(programme.ligne(), "pret");
     // Both signals wait while the program is stopped: it reads them together.
-    ::kill(programme.pid(), SIGSTOP);
+    ASSERT_TRUE(AuralinTests::suspends(programme.pid()));
     ::kill(programme.pid(), SIGTERM);
     ::kill(programme.pid(), SIGINT);
     ::kill(programme.pid(), SIGCONT);

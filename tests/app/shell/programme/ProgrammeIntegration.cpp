@@ -8,6 +8,7 @@
 #include "tests/app/shell/programme/ProgrammeLance.hpp"
 #include "tests/commun/PairXvfb.hpp"
 #include "tests/commun/PidsPair.hpp"
+#include "tests/commun/ProcessusSuspendu.hpp"
 
 #include <gmock/gmock.h>
 
@@ -67,7 +68,7 @@ TEST_F(Programme, demarreDansLOrdrePuisUnSignalLArreteEtUnSecondNeFaitQueDireQua
     EXPECT_THAT(lancement, Contains(StartsWith("version 0.1.0 (")));
 
     // Both signals wait while the program is stopped: it reads them together, the lower number first.
-    programme.signal(SIGSTOP);
+    ASSERT_TRUE(AuralinTests::suspends(programme.pid())) << programme.texte();
     programme.signal(SIGTERM);
     programme.signal(SIGINT);
     programme.signal(SIGCONT);
@@ -176,7 +177,7 @@ TEST_F(Programme, quitterDemandeDeuxFoisNeFaitQuUnArret) {
     const int xQuitter = menu->x + menu->largeur / 2;
     const int yQuitter = menu->y + menu->hauteur - 6 - 12;
 
-    programme.signal(SIGSTOP);
+    ASSERT_TRUE(AuralinTests::suspends(programme.pid())) << programme.texte();
     // Apart by more than a double click's interval: two clicks, not one double click.
     ASSERT_TRUE(xvfb_.xdotool("mousemove " + std::to_string(xQuitter) + " " + std::to_string(yQuitter) +
                               " click 1 sleep 1 click 1"));
