@@ -5,6 +5,7 @@
 // every connection made meanwhile, in the test and in the programs it starts, reaches this server and its
 // files stay private. Read back with `pactl`, independently of the code under test.
 
+#include "tests/commun/AttendsQue.hpp"
 #include "tests/commun/CommandeShell.hpp"
 #include "tests/commun/Processus.hpp"
 
@@ -30,17 +31,6 @@ enum class ServeurSon { pulseaudio, pipewire };
 
 inline std::string nomServeur(ServeurSon serveur) {
     return serveur == ServeurSon::pulseaudio ? "PulseAudio" : "PipeWire";
-}
-
-// Polls `condition` every 10 ms for up to `delai` (a guard against hangs, not a measure).
-inline bool attendsQue(const std::function<bool()>& condition,
-                       std::chrono::milliseconds delai = std::chrono::seconds(10)) {
-    const auto fin = std::chrono::steady_clock::now() + delai;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > fin) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 class PairSon {

@@ -4,6 +4,8 @@
 // yet, so signals or clicks meant to wait together while the process is stopped came one by one. A test sends
 // them once every thread shows it is stopped.
 
+#include "tests/commun/AttendsQue.hpp"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace AuralinTests {
 
@@ -36,12 +37,7 @@ inline bool toutSesFilsArretes(pid_t pid) {
 // Sends SIGSTOP to `pid` and waits until all its threads are stopped; false if they are not within `delai`.
 inline bool suspends(pid_t pid, std::chrono::seconds delai = std::chrono::seconds(30)) {
     ::kill(pid, SIGSTOP);
-    const auto fin = std::chrono::steady_clock::now() + delai;
-    while (!toutSesFilsArretes(pid)) {
-        if (std::chrono::steady_clock::now() > fin) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return attendsQue([pid] { return toutSesFilsArretes(pid); }, delai);
 }
 
 } // namespace AuralinTests
