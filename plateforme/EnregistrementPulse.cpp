@@ -1,7 +1,5 @@
 #include "plateforme/EnregistrementPulse.hpp"
 
-#include "plateforme/RequetesPulse.hpp"
-
 #include <pulse/error.h>
 
 #include <chrono>
@@ -22,7 +20,10 @@ EnregistrementPulse::EnregistrementPulse() : connexion_("Auralin (enregistrement
 
 EnregistrementPulse::~EnregistrementPulse() {
     ConnexionPulse::Verrou verrou(connexion_);
-    // Once unlocked, the loop never enters the recording again.
+    ferme();
+}
+
+void EnregistrementPulse::ferme() noexcept {
     if (flux_ != nullptr) {
         pa_stream_set_read_callback(flux_, nullptr, nullptr);
         pa_stream_set_latency_update_callback(flux_, nullptr, nullptr);
@@ -37,10 +38,17 @@ EnregistrementPulse::~EnregistrementPulse() {
 std::int32_t EnregistrementPulse::ouvre(const std::string& moniteur, std::uint32_t frequence, Auralin::Duree fragment,
                                        FormatPrise& format) {
     ConnexionPulse::Verrou verrou(connexion_);
+    if (flux_ != nullptr) return PA_ERR_BADSTATE;
     if (const int erreur = connexion_.attendsPret(); erreur != 0) return erreur;
     const pa_sample_spec voulu{PA_SAMPLE_FLOAT32NE, frequence, 2};
     flux_ = pa_stream_new(connexion_.contexte(), "Auralin", &voulu, nullptr);
     if (flux_ == nullptr) return connexion_.erreur();
+    // A stream that failed to connect is no recording a later `demarre` could start.
+    const auto echec = [this] {
+        const auto erreur = connexion_.erreur();
+        ferme();
+        return erreur;
+    };
     pa_stream_set_state_callback(flux_, &RelaisEnregistrementPulse::etat, &connexion_);
     // Each fragment costs the server several wake-ups (its sink thread, its main thread, our release of the
     // shared block): at 40 ms PulseAudio worked about 15 ms/s more for the capture, at 100 ms 7; PipeWire's
@@ -56,11 +64,11 @@ std::int32_t EnregistrementPulse::ouvre(const std::string& moniteur, std::uint32
     // read index that tells the frames the server dropped.
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_record(flux_, moniteur.c_str(), &attributs, drapeaux) < 0) return connexion_.erreur();
+    if (pa_stream_connect_record(flux_, moniteur.c_str(), &attributs, drapeaux) < 0) return echec();
     for (;;) {
         const auto etat = pa_stream_get_state(flux_);
         if (etat == PA_STREAM_READY) break;
-        if (!PA_STREAM_IS_GOOD(etat)) return connexion_.erreur();
+        if (!PA_STREAM_IS_GOOD(etat)) return echec();
         connexion_.attendsSignal();
     }
     const pa_sample_spec* recu = pa_stream_get_sample_spec(flux_);
@@ -71,16 +79,14 @@ std::int32_t EnregistrementPulse::ouvre(const std::string& moniteur, std::uint32
     return 0;
 }
 
-std::int32_t EnregistrementPulse::demarre(LecteurPrise& lecteur, std::uint32_t puits) {
-    if (flux_ == nullptr) return PA_ERR_BADSTATE;
+std::int32_t EnregistrementPulse::demarre(LecteurPrise& lecteur) {
     ConnexionPulse::Verrou verrou(connexion_);
+    if (flux_ == nullptr) return PA_ERR_BADSTATE;
     lecteur_.store(&lecteur);
     pa_stream_set_read_callback(flux_, &RelaisEnregistrementPulse::donnees, this);
     pa_stream_set_latency_update_callback(flux_, &RelaisEnregistrementPulse::temps, this);
     connexion_.attends(pa_stream_cork(flux_, 0, &RelaisEnregistrementPulse::succes, &connexion_));
     if (!connexion_.pret() || pa_stream_get_state(flux_) != PA_STREAM_READY) return connexion_.erreur();
-    RequetesPulse::suspend(connexion_, puits, true);
-    RequetesPulse::suspend(connexion_, puits, false);
     return 0;
 }
 

@@ -32,16 +32,18 @@ public:
     EnregistrementPulse& operator=(const EnregistrementPulse&) = delete;
 
     // Opens the recording of source `moniteur` as float32 stereo at `frequence`, in fragments of about
-    // `fragment`, corked, and gives the format the server delivers. 0, or libpulse's error number.
+    // `fragment`, corked, and gives the format the server delivers. 0, or libpulse's error number; a failed
+    // opening leaves no recording, and a recording opens once only.
     std::int32_t ouvre(const std::string& moniteur, std::uint32_t frequence, Auralin::Duree fragment,
                        FormatPrise& format);
-    // Delivers every run to `lecteur` from now on, which must outlive this object, then wakes sink `puits` (the
-    // monitor's): a fresh null sink of PulseAudio renders every 2 s until it is woken once its reader is
-    // attached. 0, or libpulse's error number.
-    std::int32_t demarre(LecteurPrise& lecteur, std::uint32_t puits);
+    // Delivers every run to `lecteur` from now on, which must outlive this object. 0, or libpulse's error
+    // number.
+    std::int32_t demarre(LecteurPrise& lecteur);
 
 private:
     friend struct RelaisEnregistrementPulse;
+    // Lock held: the loop never enters the recording again, and the stream is gone.
+    void ferme() noexcept;
     // On the loop thread.
     void surDonnees();
     void surTemps();

@@ -213,8 +213,9 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     nettoieRestes(*connexion_);
     const auto frequence = RequetesPulse::frequenceServeur(*connexion_);
     if (!frequence) return connexion_->erreur();
-    lectures_.annonceLesDeplacements(
-        RequetesPulse::nomServeur(*connexion_).value_or("").find("PipeWire") == std::string::npos);
+    const bool pipeWire = RequetesPulse::nomServeur(*connexion_).value_or("").find("PipeWire") != std::string::npos;
+    lectures_.annonceLesDeplacements(!pipeWire);
+    reveilleLePuits_ = !pipeWire;
     client_ = pa_context_get_index(connexion_->contexte());
     for (int essai = 0; essai < essaisNom && puits_ == PA_INVALID_INDEX; ++essai)
         if (const auto statut = chargePuits(*frequence); statut != 0) return statut;
@@ -281,8 +282,14 @@ std::int32_t PrisePulse::ouvreLecture(FormatPrise& format) {
 }
 
 std::int32_t PrisePulse::demarre(LecteurPrise& lecteur) {
-    if (!enregistrement_) return PA_ERR_BADSTATE;
-    return enregistrement_->demarre(lecteur, puits_);
+    if (!enregistrement_ || !connexion_) return PA_ERR_BADSTATE;
+    if (const auto statut = enregistrement_->demarre(lecteur); statut != 0) return statut;
+    if (reveilleLePuits_) {
+        ConnexionPulse::Verrou verrou(*connexion_);
+        RequetesPulse::suspend(*connexion_, puits_, true);
+        RequetesPulse::suspend(*connexion_, puits_, false);
+    }
+    return 0;
 }
 
 std::int32_t PrisePulse::saisis() {

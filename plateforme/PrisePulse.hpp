@@ -134,7 +134,13 @@ private:
     std::uint32_t client_;
     std::uint32_t module_;
     std::uint32_t puits_;
-    // From `ouvreLecture` on.
+    // Whether the sink is suspended and resumed once its recording runs. PulseAudio's fresh null sink renders
+    // every 2 s until then: the recording's first frames came 2 s after its start. PipeWire's runs on its graph's cycles
+    // from the start, and there (0.3.65) a recording of a sink suspended and resumed while a stream played on
+    // it got exact zeros for good: an app started again while a room played, whose new stream the server
+    // made straight on the new sink, was never heard.
+    bool reveilleLePuits_ = false;
+    // From `ouvreLecture` on. Only the caller's operations, one at a time, use it: no follower does.
     std::unique_ptr<EnregistrementPulse> enregistrement_;
 
     // Under the loop's lock.

@@ -101,6 +101,17 @@ public:
         }
         return liste;
     }
+    // What the server says a sink is doing: RUNNING, IDLE or SUSPENDED; empty when there is no such sink.
+    std::string etatPuits(const std::string& nom) const {
+        std::istringstream lignes(pactl("list short sinks").value_or(""));
+        for (std::string ligne; std::getline(lignes, ligne);) {
+            std::istringstream champs(ligne);
+            std::string index, nomPuits, module, format, canaux, frequence, etat;
+            if (champs >> index >> nomPuits >> module >> format >> canaux >> frequence >> etat && nomPuits == nom)
+                return etat;
+        }
+        return "";
+    }
     std::optional<std::uint32_t> indexPuits(const std::string& nom) const {
         for (const auto& puits : puits())
             if (puits.nom == nom) return puits.index;

@@ -195,6 +195,61 @@ TEST_P(CaptureSurServeur, UnAutreProgrammeSurLaSortieDeCaptureRetourneALOrdinate
     EXPECT_EQ(renvois.qui(), (std::vector<std::string>{"avant", "faite", "deplacee"}));
 }
 
+// An app that quits and starts again while a room plays is captured anew: its new stream goes straight to the
+// new capture sink (the server remembers where its kind of stream went), as the sink's recording starts. The
+// recording gets that stream's sound whether it already played on the sink when the recording started or came
+// after. PipeWire 0.3.65 left a recording whose sink was suspended and resumed under a playing stream with
+// exact zeros for good.
+TEST_P(CaptureSurServeur, LeFluxDUneAppRevenueJoueDansLEnregistrementQuIlPrecedeOuSuive) {
+    for (const bool avant : {true, false}) {
+        SCOPED_TRACE(avant ? "le flux joue sur la sortie avant l'enregistrement" : "le flux vient après");
+        std::unique_ptr<AppMusique> app, revenue;
+        const auto client = lanceApp(app, "spotify");
+        const auto envoi = std::make_shared<EnvoiAudioEnregistreur>(serveur().frequence() * 20);
+        Capture capture(envoi);
+        capture.prepare({client});
+        ASSERT_EQ(serveur().puitsDeCapture().size(), 1u);
+        const auto notre = serveur().puitsDeCapture().front().nom;
+        app.reset();
+        ASSERT_TRUE(attendsQue([&] { return serveur().fluxDuClient(client).empty(); }));
+        const auto revient = [&] {
+            const auto clientRevenu = lanceApp(revenue, "spotify", notre);
+            ASSERT_TRUE(sur(clientRevenu, notre));
+        };
+        if (avant) {
+            ASSERT_NO_FATAL_FAILURE(revient());
+            ASSERT_TRUE(attendsQue([&] { return serveur().etatPuits(notre) == "RUNNING"; }))
+                << "la sortie de capture ne joue pas le flux";
+        }
+        const auto lancement = std::chrono::steady_clock::now();
+        capture.lance(true);
+        if (!avant) {
+            ASSERT_NO_FATAL_FAILURE(revient());
+        }
+
+        const auto premier = [&]() -> std::optional<std::int64_t> {
+            const auto recu = envoi->echantillons();
+            const auto son = std::find_if(recu.begin(), recu.end(), [](float x) { return x != 0; });
+            if (son == recu.end()) return std::nullopt;
+            return (son - recu.begin()) / 2;
+        };
+        ASSERT_TRUE(attendsQue([&] { return premier().has_value(); }, std::chrono::seconds(20)))
+            << "l'enregistrement ne reçoit que des zéros (" << envoi->images() << " images)";
+        RecordProperty(avant ? "msJusquAuSonDuFluxAvant" : "msJusquAuSonDuFluxApres",
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - lancement)
+                                            .count()));
+        // A second from a fifth of a second after the first sound is the file's.
+        const auto debut = *premier() + serveur().frequence() / 5;
+        ASSERT_TRUE(attendsQue([&] { return envoi->images() > debut + serveur().frequence(); }));
+        capture.arrete();
+        const auto recu = envoi->echantillons(debut);
+        const auto suivi = parcours(signal_, std::vector<float>(recu.begin(), recu.begin() + 2 * serveur().frequence()));
+        EXPECT_TRUE(suivi.debut) << "le son enregistré n'est pas le fichier joué";
+        EXPECT_EQ(suivi.etrangeres, 0u);
+    }
+}
+
 // The sink takes the first free name of a few, so that what the server stores per sink name stays the same
 // from one capture to the next: a sink of that name that is not ours, or a capture beside, moves it on, and a
 // name freed is taken again. Each capture's streams go to its own sink.

@@ -4,7 +4,7 @@
 // nothing to count. When the reading stalls longer than the pulse server holds, what the server drops is
 // counted exactly, and the stall as a stop of the recording. When PulseAudio itself stalls, it then hands over
 // at once what it held back, faster than the rooms play it: what the sender's buffer cannot hold is counted
-// as refused by it.
+// as refused by it. And a fresh sink's recording comes fragment by fragment from its start.
 
 #include "app/CaptureApp/Capture.hpp"
 
@@ -233,5 +233,57 @@ TEST(EnregistrementSurPulseAudio, UnServeurFigeRendDUnCoupCeQuIlARetenuEtLEnvoiC
     RecordProperty("imagesSauteesParLeServeur", static_cast<int>(c.imagesSauteesParLeServeur));
     RecordProperty("imagesManquantesAuFichier", static_cast<int>(parcouru.manquantes()));
 }
+
+// A sender that notes when the first write came: the recording's loop thread writes.
+class EnvoiQuiNoteLaPremiereArrivee final : public EnvoiAudioEnregistreur {
+public:
+    using EnvoiAudioEnregistreur::EnvoiAudioEnregistreur;
+
+    std::int64_t ecrit(const float* echantillons, std::int64_t images) noexcept override {
+        if (!premiere_.load(std::memory_order_relaxed))
+            premiere_.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_release);
+        return EnvoiAudioEnregistreur::ecrit(echantillons, images);
+    }
+    std::optional<std::chrono::steady_clock::time_point> premiere() const {
+        const auto instant = premiere_.load(std::memory_order_acquire);
+        if (instant == 0) return std::nullopt;
+        return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(instant));
+    }
+
+private:
+    std::atomic<std::chrono::steady_clock::rep> premiere_ = 0;
+};
+
+// A fresh null sink of PulseAudio renders every 2 s until it is suspended and resumed with its reader
+// attached: the capture's first frames then came 2 s after the start, the app's sound held back meanwhile.
+// Woken, the sink renders at the recording's fragment from the start: PulseAudio hands the first frames (part
+// of a fragment) a few milliseconds after it, PipeWire, whose graph drives its sink from the start, a whole
+// fragment about 90 ms after it.
+class EnregistrementSurServeur : public testing::TestWithParam<ServeurSon> {};
+
+TEST_P(EnregistrementSurServeur, UneSortieNeuveRendSesPremieresImagesSansAttendreSaPeriode) {
+    PairSon serveur(GetParam());
+    const auto frequence = serveur.frequence();
+    const auto fichier = serveur.dossier() + "/signal.wav";
+    ecrisSignal(fichier, frequence, 30);
+    AppMusique app(fichier, "spotify", "com.exemple.spotify");
+    const auto client = serveur.clientQuiJoue("spotify");
+    ASSERT_TRUE(client);
+    const auto envoi = std::make_shared<EnvoiQuiNoteLaPremiereArrivee>(frequence);
+    Capture capture(envoi);
+    capture.prepare({*client});
+    const auto lancement = std::chrono::steady_clock::now();
+    capture.lance(true);
+    ASSERT_TRUE(attendsQue([&] { return envoi->premiere().has_value(); }, 20s));
+    capture.arrete();
+
+    const auto delai = std::chrono::duration_cast<std::chrono::milliseconds>(*envoi->premiere() - lancement);
+    EXPECT_LT(delai, 1s) << "les premières images viennent " << delai.count() << " ms après le démarrage";
+    RecordProperty("msJusquAuxPremieresImages", static_cast<int>(delai.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Serveurs, EnregistrementSurServeur,
+                         testing::Values(ServeurSon::pulseaudio, ServeurSon::pipewire),
+                         [](const auto& info) { return nomServeur(info.param); });
 
 } // namespace
