@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -95,24 +94,25 @@ void demande(BouclePulse& boucle) {
         boucle.attends();
 }
 
-// Once its burst of one wake-up is spent, the loop holds its next one back for a minute: a request from
-// another thread, and the loop's end, come while it is seen held back and must not wait for it. Either takes
-// far less than the 30 s allowed; waiting for the hold-back fails here, well before ctest's time-out.
+// Once its burst of one wake-up is spent, the loop holds its next one back for 20 s: a request from another
+// thread, and the loop's end, come while it is seen held back and must not wait for it. Either takes
+// milliseconds; one that waits for the hold-back ends with it and fails then, 20 s in.
 TEST(BouclePulse, NiUneDemandeNiLaFinNAttendentLaRetenue) {
+    constexpr auto retenue = 20s;
     const struct {
         const char* quoi;
         std::function<void(BoucleEssai&)> fait;
     } cas[] = {
-        {"une demande", [](BoucleEssai& essai) { demande(*essai.boucle); }},
         {"la fin de la boucle", [](BoucleEssai& essai) { essai.boucle.reset(); }},
+        {"une demande", [](BoucleEssai& essai) { demande(*essai.boucle); }},
     };
     for (const auto& [quoi, fait] : cas) {
         SCOPED_TRACE(quoi);
-        BoucleEssai essai(CadenceReveils(1, 60s));
+        BoucleEssai essai(CadenceReveils(1, retenue));
         ASSERT_TRUE(essai.retenue()) << "la boucle ne se retient jamais";
-        auto fini = std::async(std::launch::async, fait, std::ref(essai));
-        EXPECT_TRUE(fini.wait_for(30s) == std::future_status::ready)
-            << quoi << " attend la fin de la retenue";
+        const auto debut = std::chrono::steady_clock::now();
+        fait(essai);
+        EXPECT_LT(std::chrono::steady_clock::now() - debut, retenue / 4) << quoi << " attend la fin de la retenue";
     }
 }
 
