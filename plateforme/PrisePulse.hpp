@@ -140,7 +140,8 @@ private:
     // it got exact zeros for good: an app started again while a room played, whose new stream the server
     // made straight on the new sink, was never heard.
     bool reveilleLePuits_ = false;
-    // From `ouvreLecture` on. Only the caller's operations, one at a time, use it: no follower does.
+    // From `ouvreLecture` to `detruis`. Only the caller's operations use it, and they come one at a time
+    // (`PriseSon`): no follower does, so it needs no lock.
     std::unique_ptr<EnregistrementPulse> enregistrement_;
 
     // Under the loop's lock.
