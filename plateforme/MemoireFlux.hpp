@@ -18,8 +18,11 @@
 //
 // `oublie`, at a capture's end, clears the entries that still name its sink (the kinds that had no stream
 // then): PulseAudio would otherwise give their next streams that sink as the one they prefer, and move them
-// onto the next capture's sink, which has the same name, the moment it is made. WirePlumber keeps no such
-// preference for a missing sink.
+// onto the next capture's sink, which has the same name, the moment it is made. WirePlumber keeps such an
+// entry too, and pipewire-pulse's extension neither lists nor clears it: it moves no stream when a sink of
+// that name comes back, but makes every new stream of that kind on it while one exists, the next capture's
+// sink included (one made while none exists goes to the default sink), and the capture sends back those that
+// are not its app's.
 
 #include "plateforme/ConnexionPulse.hpp"
 
