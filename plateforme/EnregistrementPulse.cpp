@@ -59,9 +59,12 @@ std::int32_t EnregistrementPulse::ouvre(const std::string& moniteur, std::uint32
                                    static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                    static_cast<std::uint32_t>(images * pa_frame_size(&voulu))};
     // ADJUST_LATENCY makes the fragment the monitor's latency, hence the sink's render period: without it the
-    // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. No peak detection: the
-    // level is measured on the samples themselves. The timing updates (every 1.5 s once settled) carry the
-    // read index that tells the frames the server dropped.
+    // sink keeps its own (up to 2 s) and the fragments would come in bursts of that. The price: a stream that
+    // starts while the sink plays (a player's next track on a stream of its own) joins it a render or two
+    // later; on PulseAudio two streams played back to back left 200 ms of silence between them, where a
+    // reader of 10 ms fragments got 31 ms. No peak detection: the level is measured on the samples
+    // themselves. The timing updates (every 1.5 s once settled) carry the read index that tells the frames
+    // the server dropped.
     const auto drapeaux = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
                                                          PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_record(flux_, moniteur.c_str(), &attributs, drapeaux) < 0) return echec();
