@@ -19,9 +19,10 @@
 // A drift beyond the bound cannot be followed: at the bound the lead goes on moving away. Once it moved on
 // 10 ms further than it stood nearest the wanted one, the drift held is set to the bound: the following stays
 // at the bound the input's way for as long as the drift lasts, whatever lead a backlog cut or a silence then
-// leaves, and never reads the input the other way. A stall of a loaded machine moves the lead that far too,
-// but only once: a line says that the input drifts beyond the bound (then at most every ten minutes) only
-// when its arrival keeps moving away faster than the bound, second after second (GroupeDeriveAuDela).
+// leaves, and never reads the input the other way. A stall of a loaded machine, or PipeWire's graph going a
+// cycle later, moves the lead that far too, but at once: a line says that the input drifts beyond the bound
+// (then at most every ten minutes) only when its arrival, less what moved it at once, keeps moving away
+// faster than the bound, second after second (GroupeDeriveAuDela).
 //
 // Each following is logged when it starts and when it ends, with how long it lasted, the largest ecart and
 // the frames it added or removed. Used from the engine's strand only.

@@ -262,10 +262,10 @@ void PrintTo(const Arrets& arrets, std::ostream* flux) {
 class ArretsEntree : public ::testing::TestWithParam<Arrets> {};
 
 // Stalls of a loaded machine, with no drift: runs held 50 to 300 ms then coming at once, one, three a few
-// seconds apart, or one every six to nine seconds for two minutes. The pump follows the input at the bound
-// meanwhile (after a graph cycle later, whose lead it makes up over 40 s, or the lead the stalls leave), and
-// does with the stalls what it does, but the log never says that the input drifts beyond what can be
-// followed.
+// seconds apart, or one every six to nine seconds for two minutes; or PipeWire going a graph cycle later
+// again and again, 1 to 3 s apart. The pump follows the input at the bound meanwhile (after a graph cycle
+// later, whose lead it makes up over 40 s, or the lead the stalls or steps leave), and does with the stalls
+// what it does, but the log never says that the input drifts beyond what can be followed.
 TEST_P(ArretsEntree, UnArretNEstPasUneDeriveAuDela) {
     const auto e = joue(GetParam().cadence, SignalEssai::Genre::balayageEtBruit, false);
     EXPECT_GE(occurrences(e.journal, debutSuivi), 1) << e.journal;
@@ -283,6 +283,23 @@ std::vector<CadenceEntree::Arret> machineChargee() {
     return arrets;
 }
 
+// Runs of 100 ms at the timeline's pace, each a graph cycle (43 ms) later from every change of PipeWire's
+// graph on, from 10 s to 40 s at irregular instants 1 to 3 s apart: another program's streams starting and
+// ending.
+std::vector<CadenceEntree::Ecriture> changementsIrreguliers() {
+    constexpr std::array<std::chrono::milliseconds, 8> entre{1617ms, 1079ms, 1926ms, 1191ms,
+                                                             2484ms, 2598ms, 1972ms, 1805ms};
+    std::vector<CadenceEntree::Ecriture> ecritures;
+    std::chrono::microseconds changement = 10s, retard{};
+    std::size_t i = 0;
+    for (std::chrono::microseconds prevu = 100ms; prevu <= 60s; prevu += 100ms) {
+        for (; changement <= prevu && changement < 40s; changement += entre[i++ % entre.size()])
+            retard += 43ms;
+        ecritures.push_back({prevu + retard, 4410});
+    }
+    return ecritures;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Arrets, ArretsEntree,
     ::testing::Values(
@@ -291,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(
                {.decalage = 43ms, .arrets = {{20s, 100ms}, {26s, 100ms}, {33s, 100ms}}, .duree = 60s}},
         Arrets{"UneMachineChargee", {.arrets = machineChargee(), .duree = 150s}},
         Arrets{"UneMachineChargeeSurLesCyclesDuGraphe",
-               {.frequence = 48000, .cycle = 2048, .arrets = machineChargee(), .duree = 150s}}),
+               {.frequence = 48000, .cycle = 2048, .arrets = machineChargee(), .duree = 150s}},
+        Arrets{"DesChangementsDuGrapheIrreguliers", {.ecritures = changementsIrreguliers()}}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 } // namespace
