@@ -135,10 +135,10 @@ private:
     std::uint32_t module_;
     std::uint32_t puits_;
     // Whether the sink is suspended and resumed once its recording runs. PulseAudio's fresh null sink renders
-    // every 2 s until then: the recording's first frames came 2 s after its start. PipeWire's runs on its graph's cycles
-    // from the start, and there (0.3.65) a recording of a sink suspended and resumed while a stream played on
-    // it got exact zeros for good: an app started again while a room played, whose new stream the server
-    // made straight on the new sink, was never heard.
+    // every 2 s until then: the recording's first frames came 2 s after its start. PipeWire's runs on its
+    // graph's cycles from the start, and there (0.3.65) a recording of a sink suspended and resumed while a
+    // stream played on it got exact zeros for good: an app started again while a room played, whose new
+    // stream the server made straight on the new sink, was never heard.
     bool reveilleLePuits_ = false;
     // From `ouvreLecture` to `detruis`. Only the caller's operations use it, and they come one at a time
     // (`PriseSon`): no follower does, so it needs no lock.

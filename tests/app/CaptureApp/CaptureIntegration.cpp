@@ -244,7 +244,8 @@ TEST_P(CaptureSurServeur, LeFluxDUneAppRevenueJoueDansLEnregistrementQuIlPrecede
         ASSERT_TRUE(attendsQue([&] { return envoi->images() > debut + serveur().frequence(); }));
         capture.arrete();
         const auto recu = envoi->echantillons(debut);
-        const auto suivi = parcours(signal_, std::vector<float>(recu.begin(), recu.begin() + 2 * serveur().frequence()));
+        const auto suivi =
+            parcours(signal_, std::vector<float>(recu.begin(), recu.begin() + 2 * serveur().frequence()));
         EXPECT_TRUE(suivi.debut) << "le son enregistré n'est pas le fichier joué";
         EXPECT_EQ(suivi.etrangeres, 0u);
     }

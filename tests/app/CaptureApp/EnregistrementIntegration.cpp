@@ -4,7 +4,7 @@
 // nothing to count. When the reading stalls longer than the pulse server holds, what the server drops is
 // counted exactly, and the stall as a stop of the recording. When PulseAudio itself stalls, it then hands over
 // at once what it held back, faster than the rooms play it: what the sender's buffer cannot hold is counted
-// as refused by it. And a fresh sink's recording comes fragment by fragment from its start.
+// as refused by it. And a fresh sink's recording starts without waiting for the sink's own render period.
 
 #include "app/CaptureApp/Capture.hpp"
 
