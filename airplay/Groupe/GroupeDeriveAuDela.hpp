@@ -24,7 +24,9 @@
 // What that gives up: a rate off by more than 2 %, which strays from a pace of 0 by more than `saut` every
 // second, is never told (no clock is that far off; the pump's counts of cuts and silences show such a rate);
 // nor is a drift just beyond the bound while steps come every second or two, as the seconds they move are
-// left out, drift and all.
+// left out, drift and all. Losses smaller than `saut` count as they come: mpv speaking PipeWire natively
+// costs 5 to 9 ms at each start and end, and started every few seconds it makes the input come later faster
+// than the bound for as long as it goes on.
 //
 // Counts are seconds of input. Used from the engine's strand only, forgotten as each following starts.
 

@@ -227,20 +227,24 @@ TEST_P(CaptureSurServeur, LeFluxDUneAppRevenueJoueDansLEnregistrementQuIlPrecede
             ASSERT_NO_FATAL_FAILURE(revient());
         }
 
-        const auto premier = [&]() -> std::optional<std::int64_t> {
-            const auto recu = envoi->echantillons();
+        // The first frame of sound, looked for in what came since the last look only.
+        std::optional<std::int64_t> premier;
+        std::int64_t vues = 0;
+        const auto sonVenu = [&] {
+            const auto recu = envoi->echantillons(vues);
             const auto son = std::find_if(recu.begin(), recu.end(), [](float x) { return x != 0; });
-            if (son == recu.end()) return std::nullopt;
-            return (son - recu.begin()) / 2;
+            if (son != recu.end()) premier = vues + (son - recu.begin()) / 2;
+            vues += static_cast<std::int64_t>(recu.size() / 2);
+            return premier.has_value();
         };
-        ASSERT_TRUE(attendsQue([&] { return premier().has_value(); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(attendsQue(sonVenu, std::chrono::seconds(20)))
             << "l'enregistrement ne reçoit que des zéros (" << envoi->images() << " images)";
         RecordProperty(avant ? "msJusquAuSonDuFluxAvant" : "msJusquAuSonDuFluxApres",
                        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::steady_clock::now() - lancement)
                                             .count()));
         // A second from a fifth of a second after the first sound is the file's.
-        const auto debut = *premier() + serveur().frequence() / 5;
+        const auto debut = *premier + serveur().frequence() / 5;
         ASSERT_TRUE(attendsQue([&] { return envoi->images() > debut + serveur().frequence(); }));
         capture.arrete();
         const auto recu = envoi->echantillons(debut);
