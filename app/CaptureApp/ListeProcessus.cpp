@@ -70,10 +70,22 @@ std::vector<ProcessusAudio> ListeProcessus::tire(const std::optional<AuralinPlat
 
     // Each program's executable as its first client declares it.
     std::map<std::uint32_t, std::string> binaires;
-    for (const auto& client : etat->clients)
+    std::set<std::int32_t> pidsDeclares;
+    for (const auto& client : etat->clients) {
         binaires.try_emplace(client.programme, client.binaire);
-    std::erase_if(finis_, [&](std::uint32_t programme) { return !binaires.contains(programme); });
-    std::erase_if(presents, [&](const ProcessusAudio& processus) { return finis_.contains(processus.objet); });
+        pidsDeclares.insert(client.pid);
+    }
+    // An ended process's clients go a moment after it, still declaring its pid; once its /proc entry is gone
+    // they no longer check out as its program and read as programs of their own, which must not come back
+    // either (a capture taken over by them went to a second tap at each player's quit).
+    std::erase_if(finis_, [&](std::uint32_t programme) {
+        return !pidsDeclares.contains(AuralinPlateforme::pidDe(programme));
+    });
+    std::erase_if(presents, [&](const ProcessusAudio& processus) {
+        return finis_.contains(processus.objet) ||
+               (processus.pid > 0 &&
+                finis_.contains(AuralinPlateforme::bitProcessus | static_cast<std::uint32_t>(processus.pid)));
+    });
 
     for (const auto& processus : presents)
         if (const auto retenu = retenus_.find(processus.objet); retenu != retenus_.end()) {

@@ -78,8 +78,9 @@ private:
     // The programs in the order they were first seen, as long as they are listed.
     std::vector<std::uint32_t> ordre_;
     std::map<std::uint32_t, Retenu> retenus_;
-    // Processes whose end was told while the server still showed clients of theirs: those clients are about to
-    // go, and do not bring the process back.
+    // Processes whose end was told while the server still showed clients of theirs: those clients are about
+    // to go, and neither bring the process back nor come as programs of their own, as long as a client
+    // declares the pid.
     std::set<std::uint32_t> finis_;
     std::uint64_t lectures_ = 0;
     bool sansPidfdDit_ = false;

@@ -146,22 +146,24 @@ TEST(SurveillanceProcessus, UnProgrammeResteListeEntreSesConnexionsJusquALaFinDe
     AuralinTests::Processus lecteur(
         {AuralinTests::sousLeNom(dossier.chemin(), "rhythmbox", "/bin/sleep"), "600"});
     AuralinTests::Processus longue({"sleep", "600"});
-    const auto programme = AuralinPlateforme::programmeDe(lecteur.pid(), "sleep", 20);
-    ASSERT_EQ(programme, AuralinPlateforme::bitProcessus | static_cast<std::uint32_t>(lecteur.pid()));
+    // Its connections keep declaring it once it has ended.
+    const auto pid = lecteur.pid();
+    const auto programme = AuralinPlateforme::programmeDe(pid, "sleep", 20);
+    ASSERT_EQ(programme, AuralinPlateforme::bitProcessus | static_cast<std::uint32_t>(pid));
     const auto programmeLongue = AuralinPlateforme::programmeDe(longue.pid(), "sleep", 31);
     ASSERT_TRUE(AuralinPlateforme::estUnProcessus(programmeLongue));
 
     MontageSurveillance m;
     m.surveillance.demarre();
     m.tourne();
-    const auto client = [&](std::uint32_t index) { return clientMusique(index, lecteur.pid(), programme); };
+    const auto client = [&](std::uint32_t index) { return clientMusique(index, pid, programme); };
     const auto flux = [&](std::uint32_t index, std::uint32_t client) {
         return AuralinPlateforme::FluxPulse{index, client, 0, false, "sleep", programme};
     };
     const AuralinPlateforme::ClientPulse autre{30, 77, "paplay", "", "", "paplay", 30};
     const auto imposteur = clientMusique(31, longue.pid(), programmeLongue);
-    const ProcessusAudio joue{programme, lecteur.pid(), "com.apple.Music", true};
-    const ProcessusAudio muet{programme, lecteur.pid(), "com.apple.Music", false};
+    const ProcessusAudio joue{programme, pid, "com.apple.Music", true};
+    const ProcessusAudio muet{programme, pid, "com.apple.Music", false};
 
     m.source->envoie(etat({client(20), autre, imposteur}, {flux(50, 20)}));
     m.tourne();
@@ -184,8 +186,10 @@ TEST(SurveillanceProcessus, UnProgrammeResteListeEntreSesConnexionsJusquALaFinDe
     ASSERT_EQ(m.listes.size(), 5u);
     EXPECT_EQ(m.listes.back(), std::vector<ProcessusAudio>{muet});
 
-    // The process ends while the last state still shows a connection of its: gone at once, and that connection
-    // does not bring it back until the server shows it no more.
+    // The process ends while the last state still shows a connection of its: gone at once, and that
+    // connection does not bring it back until the server shows it no more, neither as the process's nor, the
+    // process's /proc entry gone, as a program of its own still declaring the pid. Another client is listed
+    // meanwhile.
     m.source->envoie(etat({client(22)}, {flux(52, 22)}));
     m.tourne();
     ASSERT_EQ(m.listes.back(), std::vector<ProcessusAudio>{joue});
@@ -199,6 +203,15 @@ TEST(SurveillanceProcessus, UnProgrammeResteListeEntreSesConnexionsJusquALaFinDe
     m.source->envoie(etat({client(22)}, {flux(52, 22)}));
     m.tourne();
     EXPECT_EQ(m.listes.size(), avant + 1);
+    const auto restant = clientMusique(22, pid, 22);
+    ASSERT_EQ(AuralinPlateforme::programmeDe(restant.pid, restant.binaire, restant.index), 22u);
+    m.source->envoie(etat({restant}, {{52, 22, 0, false, "sleep", 22}}));
+    m.tourne();
+    EXPECT_EQ(m.listes.size(), avant + 1);
+    m.source->envoie(etat({restant, autre}, {{52, 22, 0, false, "sleep", 22}}));
+    m.tourne();
+    ASSERT_EQ(m.listes.size(), avant + 2);
+    EXPECT_EQ(m.listes.back(), (std::vector<ProcessusAudio>{{30, 77, "paplay", false}}));
     EXPECT_TRUE(m.lignes.empty()) << m.lignes.front();
     m.arrete();
 }
