@@ -33,6 +33,8 @@ constexpr int essaisListe = 200;
 constexpr auto pauseListe = std::chrono::milliseconds(10);
 // Loadings whose name another sink took meanwhile, before the creation gives up.
 constexpr int essaisNom = 5;
+// PipeWire's largest graph cycle unless configured otherwise (`clock.max-quantum`).
+constexpr int imagesParCyclePipeWire = 2048;
 
 // A stream sent back and still on the sink this long after the move was answered: the move did not hold (PipeWire
 // showed our moves back 2–14 ms after we asked them), and it is judged afresh.
@@ -218,7 +220,7 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     reveilleLePuits_ = !pipeWire;
     client_ = pa_context_get_index(connexion_->contexte());
     for (int essai = 0; essai < essaisNom && puits_ == PA_INVALID_INDEX; ++essai)
-        if (const auto statut = chargePuits(*frequence); statut != 0) return statut;
+        if (const auto statut = chargePuits(*frequence, pipeWire); statut != 0) return statut;
     if (puits_ == PA_INVALID_INDEX) return PA_ERR_EXIST;
     programmes_ = {programmes.begin(), programmes.end()};
     for (const auto& client : RequetesPulse::clients(*connexion_).value_or(std::vector<ClientPulse>{}))
@@ -229,13 +231,21 @@ std::int32_t PrisePulse::cree(const std::vector<std::uint32_t>& programmes) {
     return 0;
 }
 
-std::int32_t PrisePulse::chargePuits(std::uint32_t frequence) {
+std::int32_t PrisePulse::chargePuits(std::uint32_t frequence, bool pipeWire) {
     const auto tous = RequetesPulse::puits(*connexion_);
     if (!tous) return connexion_->erreur();
+    // PipeWire runs the sink's graph at the shortest cycle any of its streams asks for: a player's 10 ms
+    // made it 512 frames. On a busy machine the pulse server then came late for a cycle every second or so,
+    // and its readers of the monitor each lost or shifted that cycle differently. The longest cycle PipeWire
+    // allows by default (2048 frames, 42.7 ms at 48 kHz) costs nothing here: the recording's fragments are
+    // longer, and the app is heard only through the capture. It also holds when a stream asking another
+    // latency comes and goes, which changed the quantum and dropped what the sink had taken for the old one.
+    const std::string cycle = pipeWire ? " node.force-quantum=" + std::to_string(imagesParCyclePipeWire) : "";
     const auto module = RequetesPulse::charge(
         *connexion_, "module-null-sink",
-        "sink_name=" + nomLibre(*tous) + " sink_properties='device.description=Auralin " + proprieteEtiquette + "=" +
-            etiquette_ + "' format=float32le channels=2 channel_map=front-left,front-right rate=" +
+        "sink_name=" + nomLibre(*tous) + " sink_properties='device.description=Auralin " +
+            proprieteEtiquette + "=" + etiquette_ + cycle +
+            "' format=float32le channels=2 channel_map=front-left,front-right rate=" +
             std::to_string(frequence));
     if (!module) return connexion_->erreur();
     module_ = *module;

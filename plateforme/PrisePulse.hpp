@@ -113,9 +113,9 @@ private:
     void surRenvoi(std::uint32_t flux, bool reussi);
     // On `travailleurPulse()`: names the sink a stream moved at its `new` event came from, and saves the map.
     void noteOrigine(std::uint32_t flux, std::uint32_t puits);
-    // Lock held: loads a sink under the first free name and keeps it when no other sink has that name. 0
-    // (with or without a sink), or why it failed.
-    std::int32_t chargePuits(std::uint32_t frequence);
+    // Lock held: loads a sink under the first free name and keeps it when no other sink has that name, its
+    // graph's cycle fixed on PipeWire. 0 (with or without a sink), or why it failed.
+    std::int32_t chargePuits(std::uint32_t frequence, bool pipeWire);
     // Lock held: whether the stream belongs to the captured programs or executables.
     bool concerne(const FluxPulse& flux) const;
     // `operations_` held, the loop's lock not: notes where each stream of the captured programs is, saves the
