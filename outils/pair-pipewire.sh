@@ -52,7 +52,8 @@ FIN
   [ -z "$supplement" ] || cp "$supplement" "$DOSSIER/config/pipewire/pipewire.conf.d/supplement.conf"
   lance_local dbus-daemon dbus-daemon --session --nofork --nopidfile --address="unix:path=$DOSSIER/bus"
   attends 50 test -S "$DOSSIER/bus" || echec_journal "le bus de session privé ne démarre pas" "$DOSSIER/dbus-daemon.log"
-  lance_local pipewire pipewire
+  # Its log tells each graph cycle a client's node missed ("(NAME-ID) client too slow!"), which tests read.
+  lance_local pipewire env PIPEWIRE_DEBUG=pw.node:3 pipewire
   attends 50 test -S "$DOSSIER/run/pipewire-0" || echec_journal "pipewire ne démarre pas" "$DOSSIER/pipewire.log"
   lance_local wireplumber wireplumber
   lance_local pipewire-pulse pipewire-pulse

@@ -117,6 +117,19 @@ public:
             if (puits.nom == nom) return puits.index;
         return std::nullopt;
     }
+    // PipeWire only: how many graph cycles its log says the node named `noeud` missed (still to run as the
+    // next cycle began: "(NOEUD-ID) client too slow! …") since the server started.
+    std::size_t cyclesManques(const std::string& noeud) const {
+        std::ifstream journal(dossier() + "/pipewire.log");
+        const auto manque = "(" + noeud + "-";
+        std::size_t cycles = 0;
+        for (std::string ligne; std::getline(journal, ligne);) {
+            const auto nom = ligne.find(manque);
+            if (nom != std::string::npos && ligne.find(") client too slow!", nom) != std::string::npos)
+                ++cycles;
+        }
+        return cycles;
+    }
     // Our capture sinks still on the server.
     std::vector<Puits> puitsDeCapture() const {
         std::vector<Puits> notres;

@@ -11,6 +11,7 @@
 #include "tests/commun/PairSon.hpp"
 #include "tests/commun/Processus.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -33,6 +34,8 @@ struct PassageAutreApp {
     std::vector<float> hautParleurs;
     // What the sender got meanwhile.
     std::vector<float> envoye;
+    // Starts before this one that froze and were stopped.
+    int figees = 0;
 };
 
 inline std::vector<std::string> commandeAutreApp(const PairSon& serveur, AutreApp app,
@@ -45,24 +48,30 @@ inline std::vector<std::string> commandeAutreApp(const PairSon& serveur, AutreAp
     return {"paplay", "--client-name=autre", "--property=media.role=music", fichier};
 }
 
-// Blocking: it plays to its end.
+// Blocking: it plays to its end. mpv 0.35 on PipeWire 0.3.65 sometimes freezes for good when its stream is
+// moved as it starts, any mover alike (2 of 20 starts moved by `pactl move-sink-input` alone, about 1 in 750
+// sent back by the capture on a loaded machine): its stream runs on the speakers, silent, and the player
+// never ends. Such a start is the player's own fault, stopped once it has run far longer than its second
+// takes on a loaded machine, and made again.
 inline PassageAutreApp joueAutreAppMusique(const PairSon& serveur, const EnvoiAudioEnregistreur& envoi,
                                            AutreApp app) {
-    PassageAutreApp passage;
+    constexpr auto finAttendue = std::chrono::seconds(30);
+    constexpr int demarragesAuPlus = 3;
     const auto fichier = serveur.dossier() + "/autre-app.wav";
-    passage.signal = ecrisSignal(fichier, serveur.frequence(), 1, 777);
-    EnregistrementMoniteur hautParleurs(serveur, "speakers");
-    const auto avant = 2 * static_cast<std::size_t>(envoi.images());
-    {
+    const auto signal = ecrisSignal(fichier, serveur.frequence(), 1, 777);
+    for (int figees = 0;; ++figees) {
+        PassageAutreApp passage{signal, {}, {}, figees};
+        EnregistrementMoniteur hautParleurs(serveur, "speakers");
+        const auto avant = 2 * static_cast<std::size_t>(envoi.images());
         Processus joueur(commandeAutreApp(serveur, app, fichier));
-        // Its end closes its output.
-        joueur.ligne();
+        const bool fini = joueur.attendsFin(finAttendue).has_value();
+        joueur.arrete();
+        passage.hautParleurs = hautParleurs.arrete();
+        const auto tout = envoi.echantillons();
+        if (avant < tout.size())
+            passage.envoye.assign(tout.begin() + static_cast<std::ptrdiff_t>(avant), tout.end());
+        if (fini || figees + 1 == demarragesAuPlus) return passage;
     }
-    passage.hautParleurs = hautParleurs.arrete();
-    const auto tout = envoi.echantillons();
-    if (avant < tout.size())
-        passage.envoye.assign(tout.begin() + static_cast<std::ptrdiff_t>(avant), tout.end());
-    return passage;
 }
 
 // The sink the server's memory makes the next music stream on ("" for the default output); none when it

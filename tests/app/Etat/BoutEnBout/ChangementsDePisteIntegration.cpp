@@ -3,15 +3,14 @@
 // a real sound server: the coordinator, fed by the real audio-process watch, captures it once and keeps that
 // capture across 20 track changes, over a new connection to the server at each track or over one connection.
 // The speakers' monitor holds nothing of the app above -60 dBFS, on PulseAudio with and without its memory of
-// moved streams and on PipeWire with WirePlumber, and every track reaches the sender bit for bit, with no frame
-// set aside or lost by the capture.
-// When the player quits, the capture ends and gives the sound back. No duration is asserted: each wait only has
-// a generous bound.
-// With a second music app started during the capture (the first track is then silent, so that anything heard
-// meanwhile is that app), once as a client of the pulse protocol or ten times in a row as a native PipeWire
-// client, each start plays on the speakers, the sender gets only its first tens of milliseconds, each return
-// is in the log (rate-limited), the server's memory of music streams still names the capture's sink, and the
-// 20 changes after it hold as without it.
+// moved streams and on PipeWire with WirePlumber, and every 5 ms of each track that the capture's sink played
+// (recorded beside the capture) reaches the sender bit for bit, with no frame set aside or lost by the
+// capture. When the player quits, the capture ends and gives the sound back. No duration is asserted: each
+// wait only has a generous bound. With a second music app started during the capture (the first track is then
+// silent, so that anything heard meanwhile is that app), once as a client of the pulse protocol or ten times
+// in a row as a native PipeWire client, each start plays on the speakers, the sender gets only its first tens
+// of milliseconds, each return is in the log (rate-limited), the server's memory of music streams still names
+// the capture's sink, and the 20 changes after it hold as without it.
 
 #include "app/CaptureApp/SurveillanceProcessus.hpp"
 #include "app/Etat/Diffusion.hpp"
@@ -94,6 +93,42 @@ bool recue(const std::vector<std::int16_t>& piste, std::size_t debut, std::size_
                        [](float x, std::int16_t y) { return x * 32768.0f == static_cast<float>(y); }) != recu.end();
 }
 
+// Which of `blocs` blocks of `images` frames of `piste`, from frame `debut` on, `recu` holds whole. A
+// recording holds a track in order, give or take a few graph cycles: each block is looked for near where the
+// one before it was found, and in the whole recording when none was found yet or it is not there.
+std::vector<bool> blocsRecus(const std::vector<std::int16_t>& piste, std::size_t debut, std::size_t images,
+                             std::size_t blocs, const std::vector<float>& recu) {
+    constexpr std::ptrdiff_t voisinage = 2 * 8192;
+    const auto taille = static_cast<std::ptrdiff_t>(recu.size());
+    std::optional<std::ptrdiff_t> decalage;
+    std::vector<bool> tenus;
+    for (std::size_t bloc = 0; bloc < blocs; ++bloc) {
+        const auto dansLaPiste = static_cast<std::ptrdiff_t>(2 * (debut + bloc * images));
+        const auto longueur = static_cast<std::ptrdiff_t>(2 * images);
+        const auto cherche = [&](std::ptrdiff_t de, std::ptrdiff_t a) -> std::optional<std::ptrdiff_t> {
+            de = std::clamp<std::ptrdiff_t>(de, 0, taille);
+            a = std::clamp<std::ptrdiff_t>(a, de, taille);
+            const auto trouve =
+                std::search(recu.begin() + de, recu.begin() + a, piste.begin() + dansLaPiste,
+                            piste.begin() + dansLaPiste + longueur,
+                            [](float x, std::int16_t y) { return x * 32768.0f == static_cast<float>(y); });
+            if (trouve == recu.begin() + a) return std::nullopt;
+            return trouve - recu.begin();
+        };
+        std::optional<std::ptrdiff_t> position;
+        if (decalage)
+            position =
+                cherche(dansLaPiste + *decalage - voisinage, dansLaPiste + *decalage + voisinage + longueur);
+        if (!position) position = cherche(0, taille);
+        if (position) decalage = *position - dansLaPiste;
+        tenus.push_back(position.has_value());
+    }
+    return tenus;
+}
+
+// The node of the capture's recording on PipeWire's graph, named after its connection.
+constexpr const char* noeudEnregistrement = "Auralin (enregistrement)";
+
 class ChangementsDePiste : public testing::TestWithParam<Configuration> {};
 
 TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
@@ -136,6 +171,8 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
     std::optional<Auralin::BilanCapture> bilan;
     std::size_t lignesAvantLaFin = 0;
     std::vector<PassageAutreApp> passages;
+    // The graph cycles PipeWire says the capture's recording missed during the changes.
+    std::size_t cyclesManques = 0;
     bool memoireSurCapture = false;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
@@ -188,6 +225,7 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
         };
         auto temoinDuPuits =
             co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(ecouteDuPuits));
+        const auto cyclesAvant = serveur.cyclesManques(noeudEnregistrement);
         for (int changement = 1; changement <= changements && captee; ++changement) {
             joueur.ecris("suivante");
             auto lis = [&] { return joueur.ligne(); };
@@ -204,6 +242,7 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
             };
             co_await attends(moitieRecue, dureePiste);
         }
+        cyclesManques = serveur.cyclesManques(noeudEnregistrement) - cyclesAvant;
         auto arrete = [&] { return moniteur->arrete(); };
         hautParleurs = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(arrete));
         if (temoinDuPuits) {
@@ -277,6 +316,10 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
         EXPECT_GE(dits, 1) << journal;
         EXPECT_LE(dits, configuration.demarrages) << journal;
         RecordProperty("autreAppRenvois", std::to_string(dits));
+        int figees = 0;
+        for (const auto& autre : passages)
+            figees += autre.figees;
+        RecordProperty("autreAppDemarragesFiges", figees);
         EXPECT_TRUE(memoireSurCapture) << "la mémoire des flux de musique ne nomme plus la sortie de capture";
     } else {
         EXPECT_EQ(nombre("autre que l'app suivie", lignes.size()), 0) << journal;
@@ -288,17 +331,39 @@ TEST_P(ChangementsDePiste, UneSeuleCaptureTientEtRienNeSortDesHautParleurs) {
                                     << " ms au-dessus de -60 dBFS";
     RecordProperty("creteHautParleursDBFS", std::to_string(sorti.creteDBFS));
 
-    // Every track's stretch that the sink played reached the sender whole. The player's own losses are few: a
-    // sink recording that missed most tracks would show nothing.
-    int perduesParLeLecteur = 0;
+    // Every 5 ms of each track's stretch that the sink played reached the sender whole. What the sink did not
+    // play (the player's losses, or a graph cycle PipeWire ran late for everyone) is few: a sink recording
+    // that missed most of it would show nothing.
+    const std::size_t imagesParBloc = serveur.frequence() / 200;
+    const std::size_t blocsParPiste = quart / imagesParBloc;
+    std::size_t blocsJoues = 0;
+    std::size_t blocsNonJoues = 0;
+    std::vector<std::string> manques;
     for (std::size_t piste = 1; piste < pistes.size(); ++piste) {
-        if (recue(pistes[piste], quart, quart, recu)) continue;
-        EXPECT_FALSE(recue(pistes[piste], quart, quart, joueParLePuits))
-            << "la piste " << piste + 1 << " n'a pas été captée, et la sortie de capture l'a jouée";
-        ++perduesParLeLecteur;
+        const auto joues = blocsRecus(pistes[piste], quart, imagesParBloc, blocsParPiste, joueParLePuits);
+        const auto captes = blocsRecus(pistes[piste], quart, imagesParBloc, blocsParPiste, recu);
+        for (std::size_t bloc = 0; bloc < blocsParPiste; ++bloc) {
+            if (!joues[bloc]) {
+                ++blocsNonJoues;
+                continue;
+            }
+            ++blocsJoues;
+            if (!captes[bloc])
+                manques.push_back(
+                    "piste " + std::to_string(piste + 1) + " à " +
+                    std::to_string((quart + bloc * imagesParBloc) * 1000 / serveur.frequence()) + " ms");
+        }
     }
-    EXPECT_LE(perduesParLeLecteur, changements / 4) << "le lecteur a perdu le début de trop de pistes";
-    RecordProperty("pistesPerduesParLeLecteur", perduesParLeLecteur);
+    // The graph cycles PipeWire says it ran the recording late are told beside what is missing: on cycles of
+    // 512 frames its readers of one monitor each lost or put off such a cycle differently.
+    EXPECT_TRUE(manques.empty()) << "la sortie de capture a joué ce que l'envoi n'a pas reçu : "
+                                 << testing::PrintToString(manques) << " ; " << cyclesManques
+                                 << " cycle(s) du graphe manqué(s) par l'enregistrement";
+    EXPECT_LE(blocsNonJoues, (blocsJoues + blocsNonJoues) / 4)
+        << "la sortie de capture n'a pas joué assez de musique";
+    RecordProperty("blocsNonJoues", std::to_string(blocsNonJoues));
+    RecordProperty("blocsJouesNonRecus", std::to_string(manques.size()));
+    RecordProperty("cyclesManquesParLEnregistrement", std::to_string(cyclesManques));
     ASSERT_TRUE(bilan);
     EXPECT_EQ(bilan->compteurs.imagesEcartees, 0);
     // Nothing lost by the capture; a stop of a busy machine's server is counted apart.
