@@ -85,14 +85,6 @@ std::int64_t renvoisJournalises(const std::vector<std::string>& lignes) {
     return total;
 }
 
-// Whether the frames of `piste` from `debut` for `images` are in `recu`, whole and in order.
-bool recue(const std::vector<std::int16_t>& piste, std::size_t debut, std::size_t images,
-           const std::vector<float>& recu) {
-    const auto depuis = piste.begin() + static_cast<std::ptrdiff_t>(2 * debut);
-    return std::search(recu.begin(), recu.end(), depuis, depuis + static_cast<std::ptrdiff_t>(2 * images),
-                       [](float x, std::int16_t y) { return x * 32768.0f == static_cast<float>(y); }) != recu.end();
-}
-
 // Which of `blocs` blocks of `images` frames of `piste`, from frame `debut` on, `recu` holds whole. A
 // recording holds a track in order, give or take a few graph cycles: each block is looked for near where the
 // one before it was found, and in the whole recording when none was found yet or it is not there.
@@ -124,6 +116,12 @@ std::vector<bool> blocsRecus(const std::vector<std::int16_t>& piste, std::size_t
         tenus.push_back(position.has_value());
     }
     return tenus;
+}
+
+// Whether the frames of `piste` from `debut` for `images` are in `recu`, whole and in order.
+bool recue(const std::vector<std::int16_t>& piste, std::size_t debut, std::size_t images,
+           const std::vector<float>& recu) {
+    return blocsRecus(piste, debut, images, 1, recu).front();
 }
 
 // The node of the capture's recording on PipeWire's graph, named after its connection.
