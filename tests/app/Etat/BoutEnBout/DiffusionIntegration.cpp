@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,29 @@ std::optional<std::size_t> position(const std::vector<std::int16_t>& signal, con
     const auto trouve = std::search(signal.begin(), signal.end(), fenetre, fenetre + 64);
     if (trouve == signal.end()) return std::nullopt;
     return static_cast<std::size_t>(trouve - signal.begin());
+}
+
+// The runs of exact zeros of a millisecond or more in interleaved stereo `joue` at `frequence`, from its
+// first sound to its last, each as "<ms from the first sound> ms : <frames> images".
+template <typename Echantillon>
+std::vector<std::string> trous(const std::vector<Echantillon>& joue, std::uint32_t frequence,
+                               Echantillon fort) {
+    const auto sonore = [&](Echantillon x) { return x >= fort || x <= -fort; };
+    const auto premier = std::find_if(joue.begin(), joue.end(), sonore);
+    const auto dernier = std::find_if(joue.rbegin(), joue.rend(), sonore).base();
+    const auto debut = static_cast<std::size_t>(premier - joue.begin()) / 2;
+    const auto fin = premier < dernier ? static_cast<std::size_t>(dernier - joue.begin()) / 2 : debut;
+    std::vector<std::string> liste;
+    for (auto i = debut; i < fin;) {
+        auto j = i;
+        while (j < fin && joue[2 * j] == 0 && joue[2 * j + 1] == 0)
+            ++j;
+        if (j - i >= frequence / 1000)
+            liste.push_back(std::to_string((i - debut) * 1000 / frequence) +
+                            " ms : " + std::to_string(j - i) + " images");
+        i = std::max(j, i + 1);
+    }
+    return liste;
 }
 
 // shairport-sync as the room "Cuisine", a sound server, and paplay playing 30 s of a known signal on it as
@@ -149,13 +173,13 @@ TEST(DiffusionBoutEnBout, LeSonJoueParLAppArriveAShairportSyncEtRevientSurSaSort
                            signal.begin() + static_cast<std::ptrdiff_t>(*ou)));
 }
 
-// PipeWire drops a graph cycle of what the capture sink plays at each change of its graph's quantum (another
-// program's stream asking another latency makes one as it starts and as it ends; here `clock.force-quantum`,
-// as a desktop tool sets it, to 1024 and back, ten times): the recording's runs come that much later each
-// time, for good. The pump waits for them rather than fill their place with silence: what shairport-sync
-// plays of the app holds no run of exact zeros (before, the second or third change on put in 4 to 13 ms of
-// silence: 14 and 16 gaps in two runs), but where the recording itself stopped coming for a while (a busy
-// machine), which the capture counts. About 20 s.
+// PipeWire drops a graph cycle of what the capture sink plays at each change of its graph's quantum (here
+// `clock.force-quantum`, as a desktop tool sets it, to 1024 and back, ten times): the recording's runs come
+// that much later each time, for good. The pump waits for them rather than fill their place with silence:
+// what shairport-sync plays of the app holds no run of exact zeros (before, the second or third change on put
+// in 4 to 13 ms of silence: 14 and 16 gaps in two runs), but where the recording itself stopped coming for a
+// while (a busy machine), which the capture counts, or where the sink itself played silence (PipeWire late to
+// a cycle on a busy machine), which a recording of its monitor beside the capture shows. About 20 s.
 TEST(DiffusionBoutEnBout, LesChangementsDuGrapheDePipeWireNeLaissentPasDeTrouDansLaPiece) {
     CuisineEtSpotify pairs(ServeurSon::pipewire);
     ASSERT_TRUE(pairs.recepteur.vue()) << "shairport-sync's AirPlay 1 service not seen";
@@ -163,11 +187,20 @@ TEST(DiffusionBoutEnBout, LesChangementsDuGrapheDePipeWireNeLaissentPasDeTrouDan
 
     std::vector<std::string> lignes;
     std::optional<Auralin::BilanCapture> bilan;
+    std::vector<float> joueParLePuits;
     asio::io_context io;
     AuralinTests::execute(io, [&]() -> asio::awaitable<void> {
         DiffusionVersLaPiece vers;
         co_await diffuseVers(vers, io, pairs.recepteur.id(), lignes);
         EXPECT_TRUE(vers.captee) << "aucun cycle de capture";
+        auto ecoute = [&] {
+            const auto notre = pairs.serveur.puitsDeCapture();
+            return notre.empty() ? nullptr
+                                 : std::make_unique<EnregistrementMoniteur>(pairs.serveur, notre.front().nom,
+                                                                            ReveilPuits::dejaEnMarche);
+        };
+        auto temoin =
+            co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur, std::move(ecoute));
         co_await Auralin::dors(2s);
         for (int changement = 0; changement < 10 && vers.captee; ++changement)
             for (const auto* quantum : {"1024", "0"}) {
@@ -177,36 +210,35 @@ TEST(DiffusionBoutEnBout, LesChangementsDuGrapheDePipeWireNeLaissentPasDeTrouDan
                 co_await Auralin::dors(300ms);
             }
         co_await Auralin::dors(2s);
+        if (temoin) {
+            auto arrete = [&] { return temoin->arrete(); };
+            joueParLePuits = co_await Auralin::surFileGlobale(Auralin::FileGlobale::initieeParUtilisateur,
+                                                              std::move(arrete));
+        }
         co_await vers.diffusion->arreteTout(15s, "tout arrêter");
         bilan = vers.diffusion->dernierBilanCapture();
     }());
 
     // From the app's first sound in the room to its last: no run of exact zeros of a millisecond or more, but
-    // one for each stop of the recording at most.
+    // one for each stop of the recording and each the sink itself played at most.
     const auto joue = pairs.recepteur.shairport.echantillonsJoues();
-    const auto fort = [](std::int16_t x) { return x >= 256 || x <= -256; };
-    const auto premier = std::find_if(joue.begin(), joue.end(), fort);
-    const auto dernier = std::find_if(joue.rbegin(), joue.rend(), fort).base();
     // The room plays 44.1 kHz: the changes' 6 s and more.
-    const auto debut = (premier - joue.begin()) / 2;
-    const auto fin = (dernier - joue.begin()) / 2;
-    ASSERT_GT(fin - debut, 8 * 44100) << "la pièce n'a pas joué la musique pendant les changements";
-    std::vector<std::string> trous;
-    for (auto i = debut; i < fin;) {
-        auto j = i;
-        while (j < fin && joue[static_cast<std::size_t>(2 * j)] == 0 &&
-               joue[static_cast<std::size_t>(2 * j + 1)] == 0)
-            ++j;
-        if (j - i >= 44)
-            trous.push_back(std::to_string((i - debut) * 1000 / 44100) + " ms : " + std::to_string(j - i) +
-                            " images");
-        i = std::max(j, i + 1);
-    }
+    const auto sonore = [](std::int16_t x) { return x >= 256 || x <= -256; };
+    ASSERT_GT(std::find_if(joue.rbegin(), joue.rend(), sonore).base() -
+                  std::find_if(joue.begin(), joue.end(), sonore),
+              2 * 8 * 44100)
+        << "la pièce n'a pas joué la musique pendant les changements";
+    const auto dansLaPiece = trous<std::int16_t>(joue, 44100, 256);
+    ASSERT_GT(joueParLePuits.size(), 2u * 8 * pairs.serveur.frequence())
+        << "la sortie de capture non enregistrée";
+    const auto dansLePuits = trous<float>(joueParLePuits, pairs.serveur.frequence(), 256.0f / 32768);
     ASSERT_TRUE(bilan);
     const auto arrets = bilan->compteurs.arretsEnregistrement;
     RecordProperty("arretsEnregistrement", static_cast<int>(arrets));
-    EXPECT_LE(static_cast<std::int64_t>(trous.size()), arrets)
-        << trous.size() << " trou(s) dans la pièce, le premier à " << trous.front() << "\n"
+    RecordProperty("trousJouesParLePuits", static_cast<int>(dansLePuits.size()));
+    EXPECT_LE(dansLaPiece.size(), static_cast<std::size_t>(arrets) + dansLePuits.size())
+        << "trous dans la pièce : " << testing::PrintToString(dansLaPiece)
+        << " ; joués par la sortie de capture : " << testing::PrintToString(dansLePuits) << "\n"
         << texteJournal(lignes);
 }
 
