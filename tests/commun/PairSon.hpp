@@ -9,14 +9,18 @@
 #include "tests/commun/CommandeShell.hpp"
 #include "tests/commun/Processus.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -84,11 +88,37 @@ public:
                             sortie);
     }
 
-    // Runs `pactl ARGUMENTS`; its output, or none when it fails.
+    // Runs `pactl ARGUMENTS`; its output, or none when it fails. PipeWire's pulse server answers a new
+    // connection's greeting only once its view of the graph has settled, and a client that changes its
+    // streams' properties all the time keeps unsettling it: on two loaded cores pactl then waited up to 25 s,
+    // or gave up at libpulse's 30 s ("Connection failure: Timeout") before it had sent its command. Such a
+    // run is made again; one that never gets through ends the test with that reason, rather than passing for
+    // an empty list.
     std::optional<std::string> pactl(const std::string& arguments) const {
-        std::string sortie;
-        if (!executeShell("pactl " + arguments + " 2>/dev/null", sortie)) return std::nullopt;
-        return sortie;
+        constexpr int essais = 3;
+        std::string erreurs = dossier() + "/pactl-XXXXXX";
+        const int descripteur = ::mkstemp(erreurs.data());
+        if (descripteur < 0) throw std::runtime_error("pas de fichier pour les erreurs de pactl");
+        ::close(descripteur);
+        for (int essai = 1;; ++essai) {
+            std::string sortie;
+            // In the C locale, so that its messages read the same under every test's locale.
+            const bool reussi = executeShell("LC_ALL=C pactl " + arguments + " 2>" + erreurs, sortie);
+            std::ifstream entree(erreurs);
+            const std::string message{std::istreambuf_iterator<char>(entree), {}};
+            const bool pasConnecte =
+                !reussi && message.find("Connection failure: Timeout") != std::string::npos;
+            if (pasConnecte && essai < essais) continue;
+            std::remove(erreurs.c_str());
+            if (pasConnecte) {
+                const auto raison = message.substr(0, message.find_last_not_of('\n') + 1);
+                throw std::runtime_error("pactl " + arguments +
+                                         " : le serveur n'a pas pris sa connexion en " +
+                                         std::to_string(essais) + " essais : " + raison);
+            }
+            if (!reussi) return std::nullopt;
+            return sortie;
+        }
     }
 
     std::vector<Puits> puits() const {
@@ -186,9 +216,7 @@ public:
     // The clients that declare process `pid` (application.process.id).
     std::vector<std::uint32_t> clientsDuProcessus(pid_t pid) const {
         std::vector<std::uint32_t> siens;
-        std::string sortie;
-        executeShell("LC_ALL=C pactl list clients 2>/dev/null", sortie);
-        std::istringstream lignes(sortie);
+        std::istringstream lignes(pactl("list clients").value_or(""));
         const std::string entete = "Client #";
         const std::string declare = "application.process.id = \"" + std::to_string(pid) + "\"";
         std::uint32_t index = 0;

@@ -157,7 +157,12 @@ TEST_P(CaptureInondee, LEnregistrementVientEntierEtLesRequetesRestentBornees) {
         << envoi->images() - imagesAvant << " images enregistrées, " << evenements() << " évènements";
     const auto sommeilsApres = sommeilsDesBouclesPulse();
     const std::chrono::duration<double> fenetre = std::chrono::steady_clock::now() - debutFenetre;
-    EXPECT_GT(etats, etatsAvant) << "la surveillance ne rend plus l'état du serveur";
+    const auto& veilleAvant = avant["Auralin (processus)"];
+    const auto& veilleApres = apres["Auralin (processus)"];
+    EXPECT_GT(etats, etatsAvant) << "la surveillance ne rend plus l'état du serveur : "
+                                 << veilleApres.evenements - veilleAvant.evenements << " évènements reçus et "
+                                 << veilleApres.requetes - veilleAvant.requetes << " requêtes en "
+                                 << fenetre.count() << " s";
     RecordProperty("evenements", std::to_string(evenements()));
     // Whatever the flood made the capture hear (the watch hears little of it: it stops listening while its
     // next reading waits), each connection asks at its own pace.
