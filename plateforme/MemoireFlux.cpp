@@ -11,10 +11,10 @@ namespace AuralinPlateforme {
 
 namespace {
 
-// What PulseAudio keys its entries by (the key itself first), and WirePlumber by, in its order.
-constexpr std::array<const char*, 5> proprietesIdentite{"module-stream-restore.id", PA_PROP_MEDIA_ROLE,
-                                                        PA_PROP_APPLICATION_ID, PA_PROP_APPLICATION_NAME,
-                                                        PA_PROP_MEDIA_NAME};
+// What PulseAudio keys its entries by, and what WirePlumber keys them by, in its order.
+constexpr const char* cleMemoirePulse = "module-stream-restore.id";
+constexpr std::array<const char*, 4> clesWirePlumber{PA_PROP_MEDIA_ROLE, PA_PROP_APPLICATION_ID,
+                                                     PA_PROP_APPLICATION_NAME, PA_PROP_MEDIA_NAME};
 
 } // namespace
 
@@ -49,9 +49,15 @@ struct RelaisMemoireFlux {
 
 MemoireFlux::Identite MemoireFlux::identiteDe(const pa_proplist* proprietes) {
     Identite identite;
-    for (const char* cle : proprietesIdentite)
-        if (const char* valeur = proprietes != nullptr ? pa_proplist_gets(proprietes, cle) : nullptr)
+    if (proprietes == nullptr) return identite;
+    if (const char* valeur = pa_proplist_gets(proprietes, cleMemoirePulse))
+        identite.emplace_back(cleMemoirePulse, valeur);
+    // WirePlumber keys the entry by the first of these that the stream has, whatever else it declares.
+    for (const char* cle : clesWirePlumber)
+        if (const char* valeur = pa_proplist_gets(proprietes, cle)) {
             identite.emplace_back(cle, valeur);
+            break;
+        }
     return identite;
 }
 

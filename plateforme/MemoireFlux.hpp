@@ -14,7 +14,11 @@
 // move only while the stream exists). pipewire-pulse's stream-restore extension writes to a store that
 // WirePlumber reads for volumes, never for sinks, so the extension cannot do it there. While one such stream
 // of a kind has not asked its move yet, it serves every later call for that kind (its move comes after the
-// moves that called for it): 200 music streams sent back at once made 200 of them.
+// moves that called for it): 200 music streams sent back at once made 200 of them. Streams are of one kind
+// when the properties that pick their entry are the same (`identiteDe`), whatever else they declare: 200 music
+// streams named each its own way, compared on all their properties, made 200 streams of ours, whose making,
+// moves and closing went on for seconds at the loop's pace, and on PulseAudio all but 56 of them were refused,
+// the computer's sink being full at 256 streams.
 //
 // `oublie`, at a capture's end, clears the entries that still name its sink (the kinds that had no stream
 // then): PulseAudio would otherwise give their next streams that sink as the one they prefer, and move them

@@ -157,12 +157,16 @@ TEST_P(CaptureInondee, LEnregistrementVientEntierEtLesRequetesRestentBornees) {
         << envoi->images() - imagesAvant << " images enregistrées, " << evenements() << " évènements";
     const auto sommeilsApres = sommeilsDesBouclesPulse();
     const std::chrono::duration<double> fenetre = std::chrono::steady_clock::now() - debutFenetre;
+    // The watch hands a state over at each reading the server answers, about 1.3 s apart beside 200 streams.
+    // pipewire-pulse, kept busy by the flood on two loaded cores, answered no client at all for 2 s at a time
+    // (its own log showed it): a reading asked in the window may be answered only after it, and its state is
+    // awaited past the window, bounded.
     const auto& veilleAvant = avant["Auralin (processus)"];
     const auto& veilleApres = apres["Auralin (processus)"];
-    EXPECT_GT(etats, etatsAvant) << "la surveillance ne rend plus l'état du serveur : "
-                                 << veilleApres.evenements - veilleAvant.evenements << " évènements reçus et "
-                                 << veilleApres.requetes - veilleAvant.requetes << " requêtes en "
-                                 << fenetre.count() << " s";
+    EXPECT_TRUE(attendsQue([&] { return etats > etatsAvant; }, 60s))
+        << "la surveillance ne rend plus l'état du serveur : " << veilleApres.evenements - veilleAvant.evenements
+        << " évènements reçus et " << veilleApres.requetes - veilleAvant.requetes << " requêtes en "
+        << fenetre.count() << " s, puis aucun état en 60 s";
     RecordProperty("evenements", std::to_string(evenements()));
     // Whatever the flood made the capture hear (the watch hears little of it: it stops listening while its
     // next reading waits), each connection asks at its own pace.
