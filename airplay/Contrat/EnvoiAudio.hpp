@@ -71,7 +71,9 @@ public:
 
     // Input of which nothing came for this long has stopped coming: once what came before has played, the
     // speakers get silence in its place until it comes again. Input that still comes, late, is waited for.
-    static constexpr Auralin::Duree arretEntree = std::chrono::milliseconds(250);
+    // PipeWire's pulse server, on two cores shared with busy loops, held every reader's recording back for a
+    // quarter to a third of a second now and then, and handed it all over after: that input is waited for.
+    static constexpr Auralin::Duree arretEntree = std::chrono::milliseconds(500);
     // A capture hands its input in runs of this long, a sound server's recording fragments: shorter ones would
     // cost the server more wake-ups, longer ones would near the backlog the sender cuts (a quarter of a
     // second). The timeline stands behind the runs by what they need. A first run shorter than this is a server

@@ -88,7 +88,8 @@ public:
     void releve(std::int64_t chargees, std::int64_t nonLues, std::int64_t ecrites);
     // Whether the input still comes: a run came less than `EnvoiAudio::arretEntree` before the last look.
     // PipeWire's runs come 85 to 128 ms apart on its graph's cycles, seldom more than 200 ms apart on a
-    // loaded machine; a sound server that stalls, or a capture that ends, leaves a longer wait.
+    // loaded machine, up to a third of a second when its pulse server stalls on busy cores; a sound server
+    // that stalls for longer, or a capture that ends, leaves a longer wait.
     bool entreeVient() const noexcept;
     // When the next run should come at the input's pace: the longest run's length after the last one came.
     Auralin::Instant runAttendue() const noexcept;

@@ -84,8 +84,13 @@ asio::awaitable<void> GroupeMoteur::pompeEnBoucle() {
             recale(pompe, ecart, avance.marge(0, imagesChargees()));
             continue;
         }
-        if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard) {
-            const auto sautees = nonLues - avance.gardeesALaCoupe();
+        // Input that blocks already due are waiting for is no backlog: a server that stalled while they
+        // waited hands over at once what it held back.
+        const auto dues = ecart > Auralin::Duree::zero()
+                              ? static_cast<std::int64_t>(std::chrono::duration<double>(ecart).count() * frequence)
+                              : std::int64_t{0};
+        if (const auto nonLues = tampon_->disponibles(); nonLues > seuilRetard + dues) {
+            const auto sautees = nonLues - dues - avance.gardeesALaCoupe();
             tampon_->saute(sautees);
             compteurs_.imagesSautees += sautees;
             avance.rupture();

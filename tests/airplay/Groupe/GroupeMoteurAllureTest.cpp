@@ -253,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct Arrets {
     const char* nom;
     CadenceEntree cadence;
+    // Whether the lead the stalls or steps leave has the pump follow the input at all.
+    bool suivi = true;
 };
 
 void PrintTo(const Arrets& arrets, std::ostream* flux) {
@@ -264,12 +266,23 @@ class ArretsEntree : public ::testing::TestWithParam<Arrets> {};
 // Stalls of a loaded machine, with no drift: runs held 50 to 300 ms then coming at once, one, three a few
 // seconds apart, or one every six to nine seconds for two minutes; or PipeWire going a graph cycle later
 // again and again, 1 to 3 s apart. The pump follows the input at the bound meanwhile (after a graph cycle
-// later, whose lead it makes up over 40 s, or the lead the stalls or steps leave), and does with the stalls
-// what it does, but the log never says that the input drifts beyond what can be followed.
+// later, whose lead it makes up over 40 s, or the lead the steps leave), and does with the stalls what it
+// does, but the log never says that the input drifts beyond what can be followed. A stall shorter than the
+// wait for input that stopped coming is waited through: what it held back is sent late, none of it cut, no
+// silence in its place.
 TEST_P(ArretsEntree, UnArretNEstPasUneDeriveAuDela) {
     const auto e = joue(GetParam().cadence, SignalEssai::Genre::balayageEtBruit, false);
-    EXPECT_GE(occurrences(e.journal, debutSuivi), 1) << e.journal;
+    if (GetParam().suivi) {
+        EXPECT_GE(occurrences(e.journal, debutSuivi), 1) << e.journal;
+    }
     EXPECT_EQ(occurrences(e.journal, auDelaSuivi), 0) << e.journal;
+    const auto& arrets = GetParam().cadence.arrets;
+    if (!arrets.empty() && std::all_of(arrets.begin(), arrets.end(), [](const CadenceEntree::Arret& arret) {
+            return arret.duree < EnvoiAudio::arretEntree;
+        })) {
+        EXPECT_EQ(e.compteurs.blocsDeSilence, 0) << e.journal;
+        EXPECT_EQ(e.compteurs.imagesSautees, 0) << e.journal;
+    }
 }
 
 // From 17 s on, every six to nine seconds, stalls of 50 to 300 ms.
@@ -306,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
         Arrets{"UnDe100msALaBorne", {.decalage = 43ms, .arrets = {{25s, 100ms}}, .duree = 60s}},
         Arrets{"TroisDe100msALaBorne",
                {.decalage = 43ms, .arrets = {{20s, 100ms}, {26s, 100ms}, {33s, 100ms}}, .duree = 60s}},
-        Arrets{"UneMachineChargee", {.arrets = machineChargee(), .duree = 150s}},
+        Arrets{"UneMachineChargee", {.arrets = machineChargee(), .duree = 150s}, false},
         Arrets{"UneMachineChargeeSurLesCyclesDuGraphe",
                {.frequence = 48000, .cycle = 2048, .arrets = machineChargee(), .duree = 150s}},
         Arrets{"DesChangementsDuGrapheIrreguliers", {.ecritures = changementsIrreguliers()}}),

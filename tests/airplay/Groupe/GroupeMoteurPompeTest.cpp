@@ -62,12 +62,12 @@ TEST(GroupeMoteurPompe, PremierAudioTardifPuisPauseEtReprise) {
     banc.temps.avance(100ms);
     banc.ecrit(run);
     banc.temps.avance(4ms); // the next check sets the timeline: the frames written stay and are sent
-    banc.temps.avance(200ms);
-    // The input ran out, but a run came less than a quarter of a second ago: its next one is waited for.
+    banc.temps.avance(350ms);
+    // The input ran out, but a run came less than half a second ago: its next one is waited for.
     auto c = banc.compteurs();
     EXPECT_EQ(c.imagesLues, run);
     EXPECT_EQ(c.blocsDeSilence, 0);
-    banc.temps.avance(100ms);
+    banc.temps.avance(200ms);
     c = banc.compteurs();
     EXPECT_GT(c.blocsDeSilence, 0); // once no run came for that long
     EXPECT_EQ(static_cast<std::int64_t>(banc.salon->blocs.size()), 13 + c.blocsDeSilence);

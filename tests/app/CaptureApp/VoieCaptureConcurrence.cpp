@@ -22,8 +22,8 @@ constexpr std::int64_t runs = 200'000;
 
 // Every run comes a second after the one before, on virtual time that the writer moves: each stop lasts
 // exactly a second, so a snapshot is whole only if its stops' duration is its count of seconds, and the
-// rooms' silence three quarters of that. A snapshot taken while a stop's duration is written and its count
-// not yet (or the clock read after runs that came since) breaks that, by a quarter second of silence or more.
+// rooms' silence half of that. A snapshot taken while a stop's duration is written and its count not yet (or
+// the clock read after runs that came since) breaks that, by half a second of silence or more.
 TEST(VoieCaptureConcurrence, UnInstantaneNeCompteJamaisLaDureeDUnArretSansLui) {
     AuralinTests::TempsVirtuel temps(AuralinTests::TempsVirtuel::Dehors::aucun);
     auto envoi = std::make_shared<AuralinTests::EnvoiAudioEnregistreur>(runs);
@@ -39,7 +39,7 @@ TEST(VoieCaptureConcurrence, UnInstantaneNeCompteJamaisLaDureeDUnArretSansLui) {
             const auto c = voie.compteurs(48000);
             ++lectures;
             const bool entier = c.dureeArrets == c.arretsEnregistrement * Duree(1s) &&
-                                c.imagesSansEnregistrement == c.arretsEnregistrement * 36000;
+                                c.imagesSansEnregistrement == c.arretsEnregistrement * 24000;
             if (!entier && ++dechires <= 3)
                 ADD_FAILURE() << c.arretsEnregistrement << " arrêt(s) pour "
                               << std::chrono::duration<double>(c.dureeArrets).count() << " s, "

@@ -146,8 +146,8 @@ TEST(VoieCapture, LeNiveauSuitLaFenetreDUneSecondeEtLaCreteResteLaPlusHaute) {
 
 } // namespace
 
-// The recording that stops coming, on virtual time: a wait between two runs beyond the quarter second the
-// sender waits for its input is a stop, the time beyond that quarter second is the silence the rooms got, and
+// The recording that stops coming, on virtual time: a wait between two runs beyond the half second the
+// sender waits for its input is a stop, the time beyond that half second is the silence the rooms got, and
 // it counts among the lost frames; a stop going on counts up to the reading of the counters, and no further
 // than the end of the reading. Waits while writing is closed are no stop. Frames the server then says it
 // dropped, within 3 s of the stop's end, are lost only beyond the stop's silence.
@@ -169,12 +169,12 @@ TEST(VoieCapture, UnEnregistrementQuiNeVientPlusCompteLeSilenceDesPieces) {
     };
     recois(0ms);
     recois(100ms);
-    recois(250ms); // at the bound: no stop
+    recois(500ms); // at the bound: no stop
     EXPECT_EQ(voie.compteurs(48000).arretsEnregistrement, 0);
-    recois(1250ms);
+    recois(1500ms);
     auto c = voie.compteurs(48000);
     EXPECT_EQ(c.arretsEnregistrement, 1);
-    EXPECT_EQ(c.dureeArrets, Duree(1250ms));
+    EXPECT_EQ(c.dureeArrets, Duree(1500ms));
     EXPECT_EQ(c.arretEnCours, Duree::zero());
     EXPECT_EQ(c.imagesSansEnregistrement, 48000);
     EXPECT_EQ(c.imagesPerdues, 48000);
@@ -201,13 +201,13 @@ TEST(VoieCapture, UnEnregistrementQuiNeVientPlusCompteLeSilenceDesPieces) {
     c = voie.compteurs(48000);
     EXPECT_EQ(c.arretsEnregistrement, 2);
     EXPECT_EQ(c.arretEnCours, Duree(2s));
-    EXPECT_EQ(c.imagesPerdues, 60100 + 84000);
+    EXPECT_EQ(c.imagesPerdues, 60100 + 72000);
     voie.termine();
     temps.avance(5s);
     recois(0ms); // the teardown's last run
     c = voie.compteurs(48000);
     EXPECT_EQ(c.arretsEnregistrement, 2);
     EXPECT_EQ(c.arretEnCours, Duree::zero());
-    EXPECT_EQ(c.dureeArrets, Duree(3250ms));
-    EXPECT_EQ(c.imagesSansEnregistrement, 48000 + 84000);
+    EXPECT_EQ(c.dureeArrets, Duree(3500ms));
+    EXPECT_EQ(c.imagesSansEnregistrement, 48000 + 72000);
 }

@@ -196,18 +196,18 @@ TEST_F(Diffusion, unEnregistrementQuiNeVientPlusEstDitAvecSaDureeEtCompteAuBilan
     joue(1s);
     EXPECT_TRUE(nouvellesLignes().empty());
 
-    regarde(400ms);
+    regarde(600ms);
     EXPECT_EQ(nouvellesLignes(), (Lignes{"capture : l'enregistrement ne vient plus du serveur de son depuis "
-                                         "0.50 s : les pièces reçoivent du silence à sa place"}));
-    regarde(500ms);
+                                         "0.70 s : les pièces reçoivent du silence à sa place"}));
+    regarde(300ms);
     temps.avance(2s);
     joue(500ms);
     EXPECT_EQ(nouvellesLignes(),
               (Lignes{"capture : l'enregistrement revient du serveur de son après 3.00 s sans venir : les pièces "
-                      "ont reçu 2.75 s de silence à sa place, 2.75 s depuis le début de la capture"}));
+                      "ont reçu 2.50 s de silence à sa place, 2.50 s depuis le début de la capture"}));
 
-    // A stop of 0.4 s between two looks, within 10 s of the first: counted, then said at the interval's end.
-    temps.avance(300ms);
+    // A stop of 0.7 s between two looks, within 10 s of the first: counted, then said at the interval's end.
+    temps.avance(600ms);
     joue(1s);
     EXPECT_TRUE(nouvellesLignes().empty());
     joue(7s);
@@ -221,9 +221,9 @@ TEST_F(Diffusion, unEnregistrementQuiNeVientPlusEstDitAvecSaDureeEtCompteAuBilan
     reconcilie(*diffusion);
     EXPECT_EQ(nouvellesLignes().back(),
               "capture de « com.spotify.client » arrêtée (aucune source), son rendu à l'ordinateur : 96 appels, "
-              "456010 images écrites, 223200 perdues, dont 223200 de silence dans les pièces faute d'enregistrement "
-              "(3 arrêt(s), 5.40 s sans enregistrement), plus long appel à ecrit 0.0 µs, niveau crête -6.0 dBFS, "
-              "dont 223200 perdues avant l'arrêt");
+              "456010 images écrites, 201600 perdues, dont 201600 de silence dans les pièces faute d'enregistrement "
+              "(3 arrêt(s), 5.70 s sans enregistrement), plus long appel à ecrit 0.0 µs, niveau crête -6.0 dBFS, "
+              "dont 201600 perdues avant l'arrêt");
 }
 
 // The sender's buffer fills (the recording comes faster than the rooms play it, as when a sound server that
@@ -597,9 +597,9 @@ TEST_F(Diffusion, unTapRelinexactBasculeADeuxTapsQuiRedemarreLEnvoiAuNouveauForm
                       "capture : tap prêt en 0.00 s, 44100 Hz, 2 canaux, 32 bits, entrelacé",
                       // The first capture's recording gave its launch cycle, then nothing for that second.
                       "capture de « com.spotify.client » arrêtée (bascule, processus de l'app changés), son rendu à "
-                      "l'ordinateur : 1 appels, 10 images écrites, 36000 perdues, dont 36000 de silence dans les "
+                      "l'ordinateur : 1 appels, 10 images écrites, 24000 perdues, dont 24000 de silence dans les "
                       "pièces faute d'enregistrement (1 arrêt(s), 1.00 s sans enregistrement), plus long appel à "
-                      "ecrit 0.0 µs, niveau crête -6.0 dBFS, dont 36000 perdues avant l'arrêt",
+                      "ecrit 0.0 µs, niveau crête -6.0 dBFS, dont 24000 perdues avant l'arrêt",
                       "capture : bascule à deux taps : nouveau tap lancé en 0.00 s et PAS ENCORE LU 1 s après son "
                       "lancement (aucune cible ne sort de son, ou l'app a pu ressortir sur l'ordinateur) ; ancien "
                       "arrêté en 0.0 ms ; écriture de la nouvelle ouverte 0 µs après la fin de l'ancienne (envoi "
