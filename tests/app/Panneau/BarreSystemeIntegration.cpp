@@ -377,5 +377,7 @@ INSTANTIATE_TEST_SUITE_P(NoireEtBlanche, BarreColoree,
 
 } // namespace
 
-// Fontconfig keeps its caches until the process ends, by design: not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Fontconfig keeps its caches until the process ends, by design: not a leak of ours. Nor is what Qt D-Bus
+// holds when the test's portal connection leaves as the process ends, which it warns of ("had owner '' but we
+// thought it was …"): once in about 80 runs on a busy machine, 181 bytes allocated inside libQt6DBus.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libQt6DBus.so\n"; }
